@@ -41,12 +41,17 @@ class ZEL_EXPORT ZELUnicodeString {
     // Returns 0.
     int BuildFromNum(int value, const char* format = "%d");
     int BuildFromNum(uint64_t value, const char* format = "%I64u");
+    // Also for unsigned 32-bit values, which would otherwise be ambiguous between the two.
+    int BuildFromNum(uint32_t value, const char* format = "%u");
 
     // Reads a decimal number ("%d" or "%u" into int; "%u" or "%I64u" into uint64_t).
-    // Leading and trailing blanks are allowed. Returns 0 when the whole text converts;
+    // Leading and trailing blanks are allowed; an unsigned format refuses a '-' sign, and
+    // "%u" into int refuses a value past INT_MAX. Returns 0 when the whole text converts;
     // otherwise non-zero and the value is left unchanged.
     int ConvertToNum(int& value, const char* format = "%d") const;
     int ConvertToNum(uint64_t& value, const char* format = "%I64u") const;
+    // "%u" into an unsigned 32-bit value; a number past its range does not convert.
+    int ConvertToNum(uint32_t& value, const char* format = "%u") const;
 
     // Every occurrence of oldText, left to right, without overlap.
     void ReplaceAll(const ZELUnicodeString& oldText, const ZELUnicodeString& newText);

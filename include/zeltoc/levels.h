@@ -1,0 +1,13 @@
+// GA, service-pack and hot-fix levels of an installation, read from its PRESENT found
+// along a path list (directories separated by ';'), or "ZELInstallPath" when null.
+#pragma once
+
+#include "zeltoc/export.h"
+
+extern "C" {
+// The GA level, owned by the library and valid until the next read; null when none
+// was ever read.
+ZEL_EXPORT const char* ZELGetGALevel(const char* installPathList);
+ZEL_EXPORT int ZELGetSPKLevel(const char* installPathList);
+ZEL_EXPORT int ZELGetHFXLevel(const char* installPathList);
+}

@@ -1,0 +1,17 @@
+// Everything the library exports.
+#pragma once
+
+#include "zeltoc/export.h"
+#include "zeltoc/limits.h"
+#include "zeltoc/platform.h"
+
+#include "zeltoc/levels.h"
+#include "zeltoc/read_file.h"
+#include "zeltoc/stock_name.h"
+#include "zeltoc/toc.h"
+#include "zeltoc/unit_toc.h"
+
+#include "zeltoc/inst_toc.h"
+#include "zeltoc/media_toc.h"
+
+#include "zeltoc/checksum.h"

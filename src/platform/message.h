@@ -1,0 +1,20 @@
+// Building and printing the library's messages.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "zeltoc/platform/unicode_string.h"
+
+namespace zel {
+
+// printf-style formatting into a string of any length.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The text of key in the catalog "ZELWFToc" with at most four parameters put in; else
+// defaultText, which the caller has already formatted.
+ZELUnicodeString Message(const char* key, std::initializer_list<std::string> params,
+                         const std::string& defaultText);
+// Writes text and a line feed on standard error, and flushes.
+void PrintToStderr(const ZELUnicodeString& text);
+
+} // namespace zel
