@@ -59,7 +59,9 @@ int ReadChar(OpenFile& f) {
     return c;
 }
 
-int Failure() { return errno != 0 ? errno : -1; }
+int Failure() {
+    return errno != 0 ? errno : -1;
+}
 
 } // namespace
 

@@ -12,7 +12,9 @@ std::string NativePath(std::string_view path) {
     return native;
 }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::string DirName(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i) {

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::size_t ClampPosition(int position, std::size_t size) {
     if (position <= 0) {
@@ -81,8 +83,8 @@ bool ParseSigned(std::string_view text, int& value) {
     if (magnitude > limit) {
         return false;
     }
-    value = negative ? static_cast<int>(-static_cast<int64_t>(magnitude))
-                     : static_cast<int>(magnitude);
+    value =
+        negative ? static_cast<int>(-static_cast<int64_t>(magnitude)) : static_cast<int>(magnitude);
     return true;
 }
 

@@ -1,0 +1,75 @@
+#include "zeltoc/platform/env.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/atomic_file.h"
+
+namespace {
+
+// The text of LINE.field=text in the file named by ZELProductLineFile; "" when unlisted.
+ZELUnicodeString ProductLineText(const char* productLine, std::string_view field) {
+    try {
+        const char* file = std::getenv("ZELProductLineFile");
+        std::string content;
+        if (!productLine || !file || !zel::ReadWholeFile(file, content)) {
+            return ZELUnicodeString();
+        }
+        const std::string wanted = std::string(productLine) + "." + std::string(field);
+        std::size_t from = 0;
+        while (from < content.size()) {
+            std::size_t end = content.find('\n', from);
+            if (end == std::string::npos) {
+                end = content.size();
+            }
+            std::string_view line = std::string_view(content).substr(from, end - from);
+            from = end + 1;
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            const std::size_t equal = line.find('=');
+            if (equal != std::string_view::npos && line.substr(0, equal) == wanted) {
+                return ZELUnicodeString(std::string(line.substr(equal + 1)));
+            }
+        }
+    } catch (...) {
+    }
+    return ZELUnicodeString();
+}
+
+} // namespace
+
+const char* ZELGetEnv(const char* name) {
+    return name ? std::getenv(name) : nullptr;
+}
+
+const char* ZELComponent::GetExtension(int componentType) {
+    switch (componentType) {
+    case 8:
+        return "Doc.prd";
+    case 6:
+        return ".prd";
+    default:
+        return "";
+    }
+}
+
+ZELUnicodeString ZELSysEnvManager::GetLabelForProductLine(const char* productLine) {
+    return ProductLineText(productLine, "label");
+}
+
+ZELUnicodeString ZELSysEnvManager::GetCopyRigthForProductLine(const char* productLine) {
+    return ProductLineText(productLine, "copyright");
+}
+
+ZELUnicodeString ZELSysEnvManager::GetDocHomepageForProductLine(const char* productLine) {
+    return ProductLineText(productLine, "homepage");
+}
+
+void ZELMessageBox(const char* text) {
+    std::fputs(text ? text : "", stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
