@@ -1,0 +1,66 @@
+#include "toc/install_location.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/message.h"
+#include "platform/path.h"
+#include "zeltoc/platform/env.h"
+#include "zeltoc/platform/file.h"
+
+namespace {
+
+std::string& CallerNameStatic() {
+    static std::string name;
+    return name;
+}
+
+} // namespace
+
+namespace zel {
+
+void SetCallerName(const char* name) {
+    CallerNameStatic().assign(name ? name : "");
+}
+
+const char* CallerName() {
+    return CallerNameStatic().c_str();
+}
+
+ZELUnicodeString LocatePresentFile(const char* pathList) {
+    const char* list = pathList ? pathList : ZELGetEnv("ZELInstallPath");
+    const std::string caller = CallerName();
+    if (!list || *list == '\0') {
+        PrintToStderr(
+            Message("ZELINSTocLib.NoZELInstallPath", {caller},
+                    Format(" Error ( %s ) : ZELInstallPath is not set. Verify your environment.\n",
+                           caller.c_str())));
+        return ZELUnicodeString();
+    }
+    // Empty items between separators name no directory and are passed over.
+    const std::string_view dirs(list);
+    std::string tried;
+    std::size_t from = 0;
+    while (from <= dirs.size()) {
+        std::size_t end = dirs.find(';', from);
+        if (end == std::string_view::npos) {
+            end = dirs.size();
+        }
+        const std::string_view dir = dirs.substr(from, end - from);
+        from = end + 1;
+        if (dir.empty()) {
+            continue;
+        }
+        tried = JoinPath(dir, "control/PRESENT");
+        const ZELUnicodeString present(tried);
+        if (ZELFileAccess(present, 0) == 0) {
+            return present;
+        }
+    }
+    PrintToStderr(Message("ZELINSTocLib.NoFilePRESENT", {caller, tried},
+                          Format(" Error ( %s ) : File %s is not found. Check Setup integrity.\n",
+                                 caller.c_str(), tried.c_str())));
+    return ZELUnicodeString();
+}
+
+} // namespace zel

@@ -1,0 +1,179 @@
+#include "zeltoc/levels.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/message.h"
+#include "toc/install_location.h"
+#include "zeltoc/limits.h"
+#include "zeltoc/platform/token.h"
+#include "zeltoc/read_file.h"
+#include "zeltoc/unit_toc.h"
+
+namespace {
+
+// The levels of the last successful read, kept until a caller passes a path list.
+struct Levels {
+    int toLoad = 1;
+    // A fresh copy at each read; the one handed out before stays valid until then.
+    std::unique_ptr<char[]> gaLevel;
+    int spkLevel = -1;
+    int hfxLevel = -1;
+};
+
+Levels& State() {
+    static Levels levels;
+    return levels;
+}
+
+// The line without its line end.
+std::string WithoutLineEnd(const ZELUnicodeString& line) {
+    std::string text = line.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Part `index` (from 0) of name split at '.'; empty when the name has fewer parts.
+std::string NamePart(std::string_view name, int index) {
+    for (int i = 0; i < index; ++i) {
+        const std::size_t dot = name.find('.');
+        if (dot == std::string_view::npos) {
+            return std::string();
+        }
+        name.remove_prefix(dot + 1);
+    }
+    return std::string(name.substr(0, name.find('.')));
+}
+
+// The name (third ':' field, trimmed) of an SPK or HFX line.
+std::string UnitName(const std::string& line) {
+    ZELToken fields{ZELUnicodeString(line)};
+    const ZELUnicodeString colon(":");
+    fields.GetNextToken(colon);
+    fields.GetNextToken(colon);
+    return fields.GetNextToken(colon).Strip(3, ZELUnicodeChar(' ')).str();
+}
+
+void LoadLevels(const char* pathList) {
+    Levels& levels = State();
+    if (pathList) {
+        levels.toLoad = 1;
+    } else if (levels.toLoad == 0) {
+        return;
+    }
+
+    const ZELUnicodeString present = zel::LocatePresentFile(pathList);
+    if (present.GetLengthInChar() == 0) {
+        return;
+    }
+    const std::string path = present.str();
+    int status = 0;
+    VORReadFile file(present, status);
+    if (status != 0) {
+        zel::PrintToStderr(zel::Message("CheckIntegrity.rOpenFailed", {path, ""},
+                                        zel::Format("Cannot open file %s.\n", path.c_str())));
+        return;
+    }
+
+    ZELUnicodeString line;
+    if (file.GetNextLine(line) != 0) {
+        // An empty inventory: nothing to read, and nothing to read again.
+        levels.toLoad = 0;
+        return;
+    }
+    if (line.GetLengthInChar() == 0) {
+        return;
+    }
+    ZELUnicodeString prepared(WithoutLineEnd(line));
+    prepared.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
+    prepared.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
+    ZELToken token(prepared);
+    ZELINSUnitToc first;
+    ZELUnicodeString error;
+    if (first.ParseLine(token, error) != 1) {
+        ZELUnicodeString message = zel::Message(
+            "ZELINSInstToc.Error_Init", {"1", path},
+            zel::Format("ZELINSInstToc: Init of line number 1 from %s failed\n", path.c_str()));
+        message.Append(error);
+        zel::PrintToStderr(message);
+        return;
+    }
+
+    auto gaLevel = std::make_unique<char[]>(zel::kGALevelField);
+    std::memcpy(gaLevel.get(), first.GetGALevel(),
+                strnlen(first.GetGALevel(), zel::kGALevelField - 1));
+    levels.gaLevel = std::move(gaLevel);
+    levels.spkLevel = 0;
+    levels.hfxLevel = 0;
+
+    std::string spkText;
+    std::string hfxText;
+    bool spkFound = false;
+    bool hfxFound = false;
+    while (file.GetNextLine(line) == 0 && line.GetLengthInChar() != 0) {
+        const std::string text = WithoutLineEnd(line);
+        // A name without the wanted part gives no text, and an earlier one stands.
+        if (text.find("code:SPK:") != std::string::npos) {
+            const std::string part = NamePart(UnitName(text), 1);
+            if (!part.empty()) {
+                spkText = part;
+                spkFound = true;
+            }
+        } else if (text.find("code:HFX:") != std::string::npos) {
+            const std::string part = NamePart(UnitName(text), 2);
+            if (!part.empty()) {
+                hfxText = part;
+                hfxFound = true;
+            }
+        }
+    }
+    if (spkFound) {
+        ZELUnicodeString(spkText).ConvertToNum(levels.spkLevel, "%d");
+    }
+    if (hfxFound) {
+        ZELUnicodeString(hfxText).ConvertToNum(levels.hfxLevel, "%d");
+    }
+    levels.toLoad = 0;
+}
+
+// Runs the read for an export; a failure inside leaves the statics as they stand.
+void LoadLevelsFor(const char* caller, const char* pathList) noexcept {
+    try {
+        zel::SetCallerName(caller);
+        LoadLevels(pathList);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+namespace zel {
+
+void ResetLevels() {
+    State() = Levels();
+}
+
+} // namespace zel
+
+extern "C" {
+
+const char* ZELGetGALevel(const char* installPathList) {
+    LoadLevelsFor("ZELGetGALevel", installPathList);
+    return State().gaLevel.get();
+}
+
+int ZELGetSPKLevel(const char* installPathList) {
+    LoadLevelsFor("ZELGetSPKLevel", installPathList);
+    return State().spkLevel;
+}
+
+int ZELGetHFXLevel(const char* installPathList) {
+    LoadLevelsFor("ZELGetHFXlevel", installPathList);
+    return State().hfxLevel;
+}
+
+} // extern "C"
