@@ -40,7 +40,10 @@ Measure MeasureFile(const ZELUnicodeString& path) {
             current = 0;
         }
     }
-    longest = current > longest ? current : longest;
+    // A last line without line feed is measured as if it had one.
+    if (current > 0 && current + 1 > longest) {
+        longest = current + 1;
+    }
     ZELFClose(handle);
     measure.lines = lines > INT_MAX ? INT_MAX : static_cast<int>(lines);
     measure.longest =
