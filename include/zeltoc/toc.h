@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "zeltoc/export.h"
@@ -43,16 +44,25 @@ class ZEL_EXPORT ZELINSToc {
     // 1 when the entry was removed, 0 when there is none (message set).
     int Remove(const char* name, ZELINSType type, ZELUnicodeString& message);
 
-    // The information message, to which queries and planners append.
+    // The information message, to which queries and planners append. Reset releases it
+    // and its narrow copy and creates an empty one; Clear releases both and leaves none.
     static void sResetInfoMsg();
     static void sClearInfoMsg();
+    // The information message; an empty scratch string when none exists (what is put
+    // into that scratch string is lost).
     static ZELUnicodeString& sGetInfoMsg();
-    // A narrow copy of the information message, valid until the next call.
+    // *out receives the library's narrow copy of the information message, made afresh
+    // when the message exists and is not empty (else the previous copy, or null). The
+    // copy stays valid until the next sGetInfoMsg(char**), sResetInfoMsg or sClearInfoMsg;
+    // the caller never releases it.
     static void sGetInfoMsg(char** out);
     // Appends to the information message when it exists.
     static void sAppendInfoMsg(const ZELUnicodeString& text);
 
   protected:
+    // Reads the file into `lines` (nbToc of them, one a line feed) and makes nbToc empty
+    // `entries`, and reads "PCFG.list" beside the file. The derived loader then parses
+    // each line into its entry and MUST call RebuildIndex() before any lookup or query.
     int Init(const char* path, ZELUnicodeString& message);
     int SetOS(ZELUnicodeString& message);
     int SetOS();
@@ -70,11 +80,17 @@ class ZEL_EXPORT ZELINSToc {
     void GetPrerequing(const char* name, ZELINSType type, ZELINSStockIndex* list) const;
     void GetIfrequing(const char* name, ZELINSType type, ZELINSStockIndex* list) const;
 
-    // Rebuilds the name index after the entries were parsed or changed.
+    // Rebuilds the indexes of GetIndex and of the superseding, prerequing and ifrequing
+    // queries from entries[0..nbToc-1]. Derived loaders call it once their entries are
+    // parsed, and again after any other change to names, types or lists of the entries;
+    // Remove keeps the indexes true by itself. Until it is called after Init, the lookups
+    // scan the entries: the same answers at a linear cost per lookup.
     void RebuildIndex();
     // Prints a trace line when the trace is on.
     void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
+    // After Init and after Remove, entries.size() == nbToc (0 entries when nbToc is -1);
+    // lines keep the file's raw lines and are not moved by Remove.
     std::string tocFileName;
     int nbToc = -1;
     int maxLineSize = 0;
@@ -93,6 +109,26 @@ class ZEL_EXPORT ZELINSToc {
     int allVisible = 1;
 
   private:
-    // name + '\0' + type digit -> first index in file order.
+    // The list of an entry that a dependency query looks through.
+    enum class Relation { Extra, Prereq, Required };
+    // Entries in file order, each once, by name and entry type.
+    using Postings = std::unordered_map<std::string, std::vector<int>>;
+
+    // The entries of that type whose list holds name, in file order, each once: from the
+    // index, or scanned into scratch while the index is not built.
+    const std::vector<int>& Related(Relation relation, const char* name, ZELINSType type,
+                                    std::vector<int>& scratch) const;
+    void FillIndexList(const char* area, Relation relation, const char* name, ZELINSType type,
+                       ZELINSStockIndex* list) const;
+
+    // name + '\0' + type value -> first index in file order.
     std::unordered_map<std::string, int> index_;
+    Postings superseding_;
+    Postings prerequing_;
+    Postings ifrequing_;
+    // True once RebuildIndex has indexed the entries; until then (or when it could not
+    // build them) the lookups scan the entries, with the same answers.
+    bool indexValid_ = false;
+    // The names of visibleNames, for IsVisible.
+    std::unordered_set<std::string> visibleSet_;
 };
