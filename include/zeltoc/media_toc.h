@@ -11,6 +11,9 @@
 #include "zeltoc/toc.h"
 
 class ZELINSInstToc;
+namespace zel {
+class PlanEngine;
+}
 
 struct ZEL_EXPORT ZELINSMediaPrefix {
     char mark;
@@ -62,6 +65,9 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
     uint64_t GetMaxSizeCaf(uint64_t nbNames, const _TabcharNameLength* names) const;
 
   private:
+    // The planners' shared pass engine reads the prefixes and the lookups.
+    friend class zel::PlanEngine;
+
     int GetIndexI(int seq) const;
     // The first entry in file order with that name, any type, or -1.
     int GetIndexAnyType(const char* name) const;

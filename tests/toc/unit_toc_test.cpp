@@ -13,14 +13,19 @@
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
+// Sets (or, with null, unsets) an environment variable for one test and puts the old
+// value back.
 class ScopedEnv {
   public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
         }
-        setenv(name, value, 1);
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
     }
     ~ScopedEnv() {
         if (old_) {
@@ -203,6 +208,7 @@ const std::vector<GoldenRow>& GoldenRows() {
 }
 
 TEST(UnitTocParse, GoldenTable) {
+    ScopedEnv noCatalog("ZELMsgCatalogPath", nullptr);
     for (const GoldenRow& row : GoldenRows()) {
         EXPECT_EQ(ParseAndPrint(row.line), row.expected) << row.what << "\n  line: " << row.line;
     }
@@ -263,6 +269,7 @@ TEST(UnitTocParse, FormatThenParseKeepsEveryField) {
 }
 
 TEST(UnitTocParse, ListsAtMostMaxNamesItems) {
+    ScopedEnv noCatalog("ZELMsgCatalogPath", nullptr);
     std::string names;
     for (int i = 0; i < zel::kMaxNames; ++i) {
         names += "N" + std::to_string(i) + " ";
@@ -280,6 +287,7 @@ TEST(UnitTocParse, ListsAtMostMaxNamesItems) {
 }
 
 TEST(UnitTocParse, ErrorReplacesMessageAndKeepsFieldsReadSoFar) {
+    ScopedEnv noCatalog("ZELMsgCatalogPath", nullptr);
     ZELINSUnitToc record;
     ZELToken token{ZELUnicodeString(FillEmptyFields("code:PRD:P:E1 E2 ::A/B :1:1:OS345678:"))};
     ZELUnicodeString message("text before");
