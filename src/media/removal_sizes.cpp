@@ -1,0 +1,62 @@
+// Size queries on a list of unit names, without planning: the size of what removing them
+// frees, and the largest unit.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "zeltoc/media_toc.h"
+
+namespace {
+
+// The name field up to its NUL, never past the field.
+std::string FieldName(const char* field) {
+    return std::string(field, strnlen(field, zel::kNameField));
+}
+
+constexpr int kRemovalSlots = 8;
+
+} // namespace
+
+uint64_t ZELINSMediaToc::GetSizeFilesToRemove(int excludeMask, uint64_t nbNames,
+                                              const _TabcharNameLength* names,
+                                              uint64_t& maxSize) const {
+    maxSize = 0;
+    if (nbNames > static_cast<uint64_t>(zel::kMaxNames) || (nbNames != 0 && !names)) {
+        return 0;
+    }
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < nbNames; ++i) {
+        const ZELINSUnitToc* unit = GetEntry(GetIndexAnyType(FieldName(names[i]).c_str()));
+        if (!unit) {
+            continue;
+        }
+        uint64_t contribution = 0;
+        for (int slot = 0; slot < kRemovalSlots; ++slot) {
+            if ((excludeMask & (1 << slot)) == 0) {
+                contribution += unit->GetSizeSlot(slot);
+            }
+        }
+        total += contribution;
+        maxSize = std::max(maxSize, contribution);
+    }
+    // No unit, or a single one that counts: there is no "largest of several" to tell.
+    if (total == maxSize) {
+        maxSize = 0;
+    }
+    return total;
+}
+
+uint64_t ZELINSMediaToc::GetMaxSizeCaf(uint64_t nbNames, const _TabcharNameLength* names) const {
+    if (nbNames == 0 || nbNames > static_cast<uint64_t>(zel::kMaxNames) || !names) {
+        return 0;
+    }
+    uint64_t largest = 0;
+    for (uint64_t i = 0; i < nbNames; ++i) {
+        const ZELINSUnitToc* unit = GetEntry(GetIndexAnyType(FieldName(names[i]).c_str()));
+        if (unit) {
+            largest = std::max(largest, unit->GetSize());
+        }
+    }
+    return largest;
+}
