@@ -2,6 +2,7 @@
 // per-type name tables, the installed queries, write-back and the integrity check.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -79,7 +80,22 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
     struct NameTable {
         std::vector<std::array<char, zel::kNameField>> names;
         std::unordered_set<std::string> members;
+
+        bool Contains(const char* name) const;
+        // 1 added at the end, 0 already held, -1 full (kMaxNames names).
+        int Add(const char* name);
+        void Clear();
     };
+    // Fills the six tables from the entries; 1, or -1 with message set.
+    int BuildNameTables(const char* path, ZELUnicodeString& message);
+    // Raises the maxSpkLevel of each FSP entry's framework; 1, or -1 with message set.
+    int RaiseFrameworkLevels(ZELUnicodeString& message);
+    void TraceTable(int table, const char* heading) const;
+    void FillPackageInst(ZELINSPkg pkg, ZELINSType type, ZELINSStockNameInst& list,
+                         int visibleOnly) const;
+    void FillPackageInstOPT(const _TabcharNameLength* names, int nbNames,
+                            ZELINSStockNameInst& list) const;
+
     NameTable instNames[zel::kTypeCount];
 };
 

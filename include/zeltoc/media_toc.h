@@ -65,6 +65,8 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
     uint64_t GetMaxSizeCaf(uint64_t nbNames, const _TabcharNameLength* names) const;
 
   private:
+    // Lets the tests reach the private lookups.
+    friend class ZELINSMediaTocProbe;
     // The planners' shared pass engine reads the prefixes and the lookups.
     friend class zel::PlanEngine;
 

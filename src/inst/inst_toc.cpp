@@ -1,0 +1,224 @@
+#include "zeltoc/inst_toc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/message.h"
+
+namespace {
+
+// Table of an entry's own name is its type; table of its extra products is 3 + type.
+constexpr int kExtrasTableBase = 3;
+
+// What each table holds, for the message of a table that would overflow.
+const char* const kTableContents[zel::kTypeCount] = {
+    "code units",          "kex2 units",          "documentation units",
+    "code extra products", "kex2 extra products", "samples units and documentation extra products"};
+
+std::string NameOf(const char* field) {
+    return std::string(field, strnlen(field, zel::kNameField));
+}
+
+// An empty field reaches the parser as one blank: "::" twice over, since one pass turns
+// ":::" into ": ::" only.
+ZELUnicodeString FillEmptyFields(const ZELUnicodeString& raw) {
+    ZELUnicodeString line(raw);
+    line.ReplaceAll("::", ": :");
+    line.ReplaceAll("::", ": :");
+    return line;
+}
+
+} // namespace
+
+bool ZELINSInstToc::NameTable::Contains(const char* name) const {
+    // The caller's name whole: a longer one than a table holds matches nothing.
+    try {
+        return members.find(std::string(name)) != members.end();
+    } catch (...) {
+        return false;
+    }
+}
+
+int ZELINSInstToc::NameTable::Add(const char* name) {
+    std::string key = NameOf(name);
+    if (members.find(key) != members.end()) {
+        return 0;
+    }
+    if (names.size() >= static_cast<std::size_t>(zel::kMaxNames)) {
+        return -1;
+    }
+    std::array<char, zel::kNameField> slot{};
+    std::memcpy(slot.data(), key.data(), key.size());
+    names.push_back(slot);
+    members.insert(std::move(key));
+    return 1;
+}
+
+void ZELINSInstToc::NameTable::Clear() {
+    names.clear();
+    members.clear();
+}
+
+ZELINSInstToc::ZELINSInstToc() = default;
+ZELINSInstToc::ZELINSInstToc(const ZELINSInstToc& other) = default;
+ZELINSInstToc& ZELINSInstToc::operator=(const ZELINSInstToc& other) = default;
+ZELINSInstToc::~ZELINSInstToc() = default;
+
+uint64_t ZELINSInstToc::GetNbInstNames(int table) const {
+    if (table < 0 || table >= zel::kTypeCount) {
+        return 0;
+    }
+    return instNames[table].names.size();
+}
+
+const char* ZELINSInstToc::GetInstName(int table, int i) const {
+    if (table < 0 || table >= zel::kTypeCount || i < 0 ||
+        static_cast<std::size_t>(i) >= instNames[table].names.size()) {
+        return nullptr;
+    }
+    return instNames[table].names[static_cast<std::size_t>(i)].data();
+}
+
+void ZELINSInstToc::TraceTable(int table, const char* heading) const {
+    Trace(heading, static_cast<int>(instNames[table].names.size()));
+    for (const auto& name : instNames[table].names) {
+        Trace("%s\n", name.data());
+    }
+}
+
+int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) {
+    for (NameTable& table : instNames) {
+        table.Clear();
+    }
+    const auto tooMany = [&](int table) {
+        message = zel::Message("ZELINSInstToc.Error_TooMany",
+                               {std::to_string(zel::kMaxNames), kTableContents[table], path},
+                               zel::Format("ZELINSInstToc: more than %d %s in %s\n", zel::kMaxNames,
+                                           kTableContents[table], path));
+        return -1;
+    };
+
+    for (int i = 0; i < nbToc; ++i) {
+        const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
+        const int table = entry.GetType();
+        if (instNames[table].Add(entry.GetName()) < 0) {
+            return tooMany(table);
+        }
+    }
+
+    // A name repeated within one type is held once, so the sum falls short.
+    const std::size_t held =
+        instNames[ZELINS_code].names.size() + instNames[ZELINS_kex2].names.size() +
+        instNames[ZELINS_documentation].names.size() + instNames[ZELINS_samples].names.size();
+    if (held != static_cast<std::size_t>(nbToc)) {
+        message = zel::Message("ZELINSInstToc.Error_Duplicate", {path},
+                               zel::Format("ZELINSInstToc:Duplicate entry in %s\n", path));
+        return -1;
+    }
+
+    TraceTable(ZELINS_code, "ZELINSInstToc::ZELINSInstToc: %d objets installes\n");
+    TraceTable(ZELINS_documentation, "ZELINSInstToc::ZELINSInstToc: %d objets docinstalles\n");
+    TraceTable(ZELINS_kex2, "ZELINSInstToc::ZELINSInstToc: %d objets kex installes\n");
+
+    for (int i = 0; i < nbToc; ++i) {
+        const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
+        const int table = kExtrasTableBase + entry.GetType();
+        // Samples units have no table of extra products; theirs are passed over.
+        if (table >= zel::kTypeCount) {
+            continue;
+        }
+        for (int e = 0; e < entry.GetNbExtra(); ++e) {
+            if (instNames[table].Add(entry.GetExtra(e)) < 0) {
+                return tooMany(table);
+            }
+        }
+    }
+
+    auto& extras = instNames[kExtrasTableBase + ZELINS_code].names;
+    std::sort(extras.begin(), extras.end(), [](const auto& a, const auto& b) {
+        return ZELINSUnitToc::CompareNamesLongestFirst(a.data(), b.data()) < 0;
+    });
+    TraceTable(kExtrasTableBase + ZELINS_code,
+               "ZELINSInstToc::ZELINSInstToc: %d extra_products de code\n");
+    return 1;
+}
+
+int ZELINSInstToc::RaiseFrameworkLevels(ZELUnicodeString& message) {
+    for (int i = 0; i < nbToc; ++i) {
+        const ZELINSUnitToc& fsp = entries[static_cast<std::size_t>(i)];
+        if (fsp.GetPkg() != ZELINS_FSP) {
+            continue;
+        }
+        const int framework = GetIndex(fsp.BaseName().c_str(), fsp.GetType());
+        if (framework < 0) {
+            message = zel::Message(
+                "ZELINSInstToc.Error_NoFramework", {fsp.GetName()},
+                zel::Format("ZELINSInsToc: Np Framework associated with %s\n", fsp.GetName()));
+            return -1;
+        }
+        entries[static_cast<std::size_t>(framework)].RaiseMaxSPKLevel(fsp.GetSPKLevel());
+    }
+    return 1;
+}
+
+int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
+    const auto fail = [this]() {
+        nbToc = -1;
+        // A failed inventory must not answer that anything is installed.
+        for (NameTable& table : instNames) {
+            table.Clear();
+        }
+        return -1;
+    };
+    if (!path) {
+        message = zel::Message("ZELINSToc.Error_Init3", {""}, "ZELINSToc::file   not found\n");
+        return fail();
+    }
+    try {
+        if (Init(path, message) != 1) {
+            return fail();
+        }
+        for (int i = 0; i < nbToc; ++i) {
+            ZELToken token(FillEmptyFields(lines[static_cast<std::size_t>(i)]));
+            ZELUnicodeString error;
+            if (entries[static_cast<std::size_t>(i)].ParseLine(token, error) != 1) {
+                const std::string number = std::to_string(i + 1);
+                message = zel::Message(
+                    "ZELINSInstToc.Error_Init", {number, path},
+                    zel::Format("ZELINSInstToc: Init of line number %d from %s failed\n", i + 1,
+                                tocFileName.c_str()));
+                message.Append(error);
+                return fail();
+            }
+        }
+        RebuildIndex();
+
+        if (SetOS(message) != 1) {
+            return fail();
+        }
+        Trace("ZELINSInstToc::ZELINSInstToc OS = %s\n", os);
+        if (SetGALevel(message) != 1) {
+            return fail();
+        }
+        Trace("ZELINSInstToc::ZELINSInstToc GALevel = %s\n", gaLevel);
+        SetSPKLevel();
+        Trace("ZELINSInstToc::ZELINSInstToc SPKLevel = %d\n", spkLevel);
+        SetHFXLevel();
+        SetHFXName();
+
+        if (BuildNameTables(path, message) != 1 || RaiseFrameworkLevels(message) != 1) {
+            return fail();
+        }
+        Trace("ZELINSInsToc::ZELINSInsToc END\n ");
+        return 1;
+    } catch (const std::bad_alloc&) {
+        message = zel::Message(
+            "ZELINSToc.Error_Allocate", {std::to_string(nbToc), path},
+            zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n", nbToc, path));
+        return fail();
+    } catch (...) {
+        return fail();
+    }
+}

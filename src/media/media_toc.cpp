@@ -1,0 +1,209 @@
+#include "zeltoc/media_toc.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/message.h"
+
+namespace {
+
+std::string NameOf(const char* field) {
+    return std::string(field, strnlen(field, zel::kNameField));
+}
+
+// An empty field reaches the readers as one blank: "::" twice over, since one pass turns
+// ":::" into ": ::" only.
+ZELUnicodeString FillEmptyFields(const ZELUnicodeString& raw) {
+    ZELUnicodeString line(raw);
+    line.ReplaceAll("::", ": :");
+    line.ReplaceAll("::", ": :");
+    return line;
+}
+
+ZELUnicodeString NextField(ZELToken& token) {
+    return token.GetNextToken(":").Strip(3, ZELUnicodeChar(' '));
+}
+
+// Mark, sequence number and media size; a field that does not convert reads as 0.
+ZELINSMediaPrefix ReadPrefix(ZELToken& token) {
+    ZELINSMediaPrefix prefix{'\0', 0, 0};
+    const ZELUnicodeString mark = NextField(token);
+    if (mark.GetLengthInChar() > 0) {
+        prefix.mark = mark.ConvertToChar()[0];
+    }
+    NextField(token).ConvertToNum(prefix.seq, "%u");
+    NextField(token).ConvertToNum(prefix.mediaSize, "%u");
+    return prefix;
+}
+
+} // namespace
+
+ZELINSMediaToc::ZELINSMediaToc() = default;
+ZELINSMediaToc::ZELINSMediaToc(const ZELINSMediaToc& other) = default;
+ZELINSMediaToc& ZELINSMediaToc::operator=(const ZELINSMediaToc& other) = default;
+ZELINSMediaToc::~ZELINSMediaToc() = default;
+
+int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
+    const auto fail = [this]() {
+        nbToc = -1;
+        bySeq_.clear();
+        byName_.clear();
+        return -1;
+    };
+    if (!path) {
+        message = zel::Message("ZELINSToc.Error_Init3", {""}, "ZELINSToc::file   not found\n");
+        return fail();
+    }
+    try {
+        prefixes_.clear();
+        bySeq_.clear();
+        byName_.clear();
+        if (Init(path, message) != 1) {
+            return fail();
+        }
+        try {
+            prefixes_.assign(static_cast<std::size_t>(nbToc), ZELINSMediaPrefix{'\0', 0, 0});
+        } catch (const std::bad_alloc&) {
+            message = zel::Message(
+                "ZELINSMediaToc.Error_Alloc", {std::to_string(nbToc), tocFileName},
+                zel::Format(
+                    "Internal error in ZELINSMediaToc: unable to allocate %d prefix entries "
+                    "from %s\n",
+                    nbToc, tocFileName.c_str()));
+            return fail();
+        }
+
+        for (int i = 0; i < nbToc; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            ZELToken token(FillEmptyFields(lines[at]));
+            prefixes_[at] = ReadPrefix(token);
+            ZELUnicodeString error;
+            if (entries[at].ParseLine(token, error) != 1) {
+                message = zel::Message(
+                    "ZELINSMediaToc.Error_Init", {std::to_string(i + 1), path},
+                    zel::Format("ZELINSMediaToc: Init of line number %d from %s failed\n", i + 1,
+                                tocFileName.c_str()));
+                message.Append(error);
+                return fail();
+            }
+        }
+        RebuildIndex();
+        for (int i = 0; i < nbToc; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            // emplace keeps the first index in file order for a repeated key.
+            bySeq_.emplace(prefixes_[at].seq, i);
+            byName_.emplace(NameOf(entries[at].GetName()), i);
+        }
+
+        if (SetOS(message) != 1 || SetGALevel(message) != 1) {
+            return fail();
+        }
+        SetSPKLevel();
+        SetHFXLevel();
+        SetHFXName();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        message = zel::Message(
+            "ZELINSToc.Error_Allocate", {std::to_string(nbToc), path},
+            zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n", nbToc, path));
+        return fail();
+    } catch (...) {
+        return fail();
+    }
+}
+
+const ZELINSMediaPrefix* ZELINSMediaToc::GetPrefix(int i) const {
+    if (i < 0 || i >= nbToc || static_cast<std::size_t>(i) >= prefixes_.size()) {
+        return nullptr;
+    }
+    return &prefixes_[static_cast<std::size_t>(i)];
+}
+
+int ZELINSMediaToc::GetIndexI(int seq) const {
+    // A medium numbered from 3 by one a line keeps every number at seq - 3.
+    if (seq >= 3) {
+        const ZELINSMediaPrefix* direct = GetPrefix(seq - 3);
+        if (direct && direct->seq == seq) {
+            return seq - 3;
+        }
+    }
+    const auto found = bySeq_.find(seq);
+    if (found == bySeq_.end() || !GetPrefix(found->second)) {
+        return -1;
+    }
+    return found->second;
+}
+
+int ZELINSMediaToc::GetIndexAnyType(const char* name) const {
+    if (!name) {
+        return -1;
+    }
+    const auto found = byName_.find(name);
+    if (found == byName_.end() || found->second >= nbToc) {
+        return -1;
+    }
+    return found->second;
+}
+
+int ZELINSMediaToc::GetNbPrereqOf(const char* name) {
+    if (!name) {
+        return -1;
+    }
+    const int index = GetIndex(name, ZELINS_documentation);
+    return index < 0 ? -1 : entries[static_cast<std::size_t>(index)].GetNbPrereq();
+}
+
+int ZELINSMediaToc::GetIiemePrereqOf(const char* name, int i, char* out) {
+    if (!name || !out) {
+        return -1;
+    }
+    const int index = GetIndex(name, ZELINS_documentation);
+    if (index < 0) {
+        return -1;
+    }
+    const ZELINSUnitToc& unit = entries[static_cast<std::size_t>(index)];
+    if (i < 0 || i >= unit.GetNbPrereq()) {
+        return -1;
+    }
+    const char* prereq = unit.GetPrereq(i);
+    const std::size_t length = strnlen(prereq, zel::kNameMax);
+    std::memcpy(out, prereq, length);
+    out[length] = '\0';
+    return 0;
+}
+
+int ZELINSMediaToc::GetUnitToc(ZELUnicodeString& line, const char* name) {
+    const int index = GetIndexAnyType(name);
+    if (index < 0) {
+        return -1;
+    }
+    try {
+        ZELUnicodeString text;
+        entries[static_cast<std::size_t>(index)].FormatLine(text);
+        line = std::move(text);
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void ZELINSMediaToc::GetTabCFGPRDToInstall(const _TabcharNameLength* names, int count,
+                                           _TabcharNameLength* out, int* outCount) {
+    if (!out || !outCount) {
+        return;
+    }
+    int kept = 0;
+    for (int n = 0; names && n < count; ++n) {
+        const int index = GetIndex(NameOf(names[n]).c_str(), ZELINS_code);
+        if (index < 0) {
+            continue;
+        }
+        const ZELINSPkg pkg = entries[static_cast<std::size_t>(index)].GetPkg();
+        if (pkg == ZELINS_PRD || pkg == ZELINS_SLT) {
+            std::memcpy(out[kept], names[n], zel::kNameField);
+            ++kept;
+        }
+    }
+    *outCount = kept;
+}

@@ -1,0 +1,178 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "inst_helpers.h"
+#include "platform/atomic_file.h"
+#include "zeltoc/inst_toc.h"
+
+namespace {
+
+using insttest::CodeLine;
+using insttest::EntryLines;
+using insttest::Fixture;
+using insttest::Lines;
+using insttest::Load;
+using zel::testing::FileStep;
+using zeltest::ScopedEnv;
+using zeltest::ScratchDir;
+using zeltest::Slurp;
+
+class UpdatePresent : public ::testing::Test {
+  protected:
+    void TearDown() override { zel::testing::ClearFileFailures(); }
+    ScratchDir dir;
+};
+
+TEST_F(UpdatePresent, WrittenBackUnchangedReloadsToTheSameEntries) {
+    const std::string original = Slurp(Fixture("inst/basic/control/PRESENT"));
+    const std::string present = dir.Write("PRESENT", original);
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+
+    ZELUnicodeString message("untouched");
+    ASSERT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), 1);
+    EXPECT_EQ(message.str(), "untouched");
+    // The fixture is in the writer's own form, so the bytes come back as they were.
+    EXPECT_EQ(Slurp(present), original);
+    EXPECT_EQ(Slurp(dir.File("PRESENT-old")), original);
+
+    const auto reloaded = Load(present);
+    ASSERT_EQ(reloaded.result, 1) << reloaded.message;
+    EXPECT_EQ(EntryLines(*reloaded.inventory), EntryLines(*loaded.inventory));
+    EXPECT_EQ(reloaded.inventory->GetMaxSPKLevel("KLM", ZELINS_code), 5);
+}
+
+TEST_F(UpdatePresent, RemovedEntryIsLeftOutAndThePreviousFileKept) {
+    const std::vector<std::string> lines = {CodeLine("FWK", "K"), CodeLine("PRD", "P", "", "K "),
+                                            CodeLine("PRD", "Q", "X Y ")};
+    const std::string before = Lines(lines);
+    const std::string present = dir.Write("PRESENT", before);
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+    ZELUnicodeString message;
+    ASSERT_EQ(loaded.inventory->Remove("P", ZELINS_code, message), 1);
+
+    ASSERT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), 1);
+    EXPECT_EQ(Slurp(present), Lines({lines[0], lines[2]}));
+    EXPECT_EQ(Slurp(dir.File("PRESENT-old")), before);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"PRESENT", "PRESENT-old"}));
+
+    // Writing to a new file keeps nothing beside it; a backslash path reaches it too.
+    std::filesystem::create_directories(dir.File("other/control"));
+    const std::string fresh = dir.path() + "\\other\\control\\PRESENT";
+    ASSERT_EQ(loaded.inventory->UpdatePresent(fresh.c_str(), message), 1);
+    EXPECT_EQ(Slurp(dir.File("other/control/PRESENT")), Lines({lines[0], lines[2]}));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("other/control/PRESENT-old")));
+}
+
+TEST_F(UpdatePresent, InventoryWithoutEntriesWritesAnEmptyFile) {
+    const std::string present = dir.Write("PRESENT", Lines({CodeLine("PRD", "P")}));
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1);
+    ZELUnicodeString message;
+    ASSERT_EQ(loaded.inventory->Remove("P", ZELINS_code, message), 1);
+    ASSERT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), 1);
+    EXPECT_EQ(Slurp(present), "");
+}
+
+TEST_F(UpdatePresent, MissingDirectoryIsAnOpenFailure) {
+    const auto loaded = Load(Fixture("inst/basic/control/PRESENT"));
+    ASSERT_EQ(loaded.result, 1);
+    ZELUnicodeString message;
+    const std::string path = dir.File("missing/control/PRESENT");
+    EXPECT_EQ(loaded.inventory->UpdatePresent(path.c_str(), message), -1);
+    EXPECT_EQ(message.str(), "Error opening file PRESENT");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+    EXPECT_EQ(loaded.inventory->UpdatePresent(nullptr, message), -1);
+    EXPECT_EQ(message.str(), "Error opening file PRESENT");
+}
+
+// An inventory whose load failed has nothing to write: the file is not touched at all.
+TEST_F(UpdatePresent, InventoryThatFailedToLoadIsRefused) {
+    const std::string before = Lines({CodeLine("PRD", "P"), CodeLine("PRD", "P")});
+    const std::string present = dir.Write("PRESENT", before);
+    const auto failed = Load(present);
+    ASSERT_EQ(failed.result, -1);
+    ZELINSInstToc neverLoaded;
+    for (ZELINSInstToc* inv : {failed.inventory.get(), &neverLoaded}) {
+        ZELUnicodeString message;
+        EXPECT_EQ(inv->UpdatePresent(present.c_str(), message), -1);
+        EXPECT_EQ(message.str(), "Error writing in file PRESENT");
+        EXPECT_EQ(Slurp(present), before);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"PRESENT"});
+    }
+}
+
+TEST_F(UpdatePresent, AnyFailingStepLeavesTheOldPresentWhole) {
+    // Over 64 KiB, so that the content goes out in more than one write.
+    std::vector<std::string> lines = {CodeLine("FWK", "K")};
+    for (int i = 0; i < 1200; ++i) {
+        lines.push_back("code:PRD:P" + std::to_string(i) +
+                        "::K ::1:20120101120000:OSA:GA3:0:A product with a long label " +
+                        std::string(40, 'x') + ":");
+    }
+    const std::string before = Lines(lines);
+    ASSERT_GT(before.size(), 64u * 1024u);
+    const std::string present = dir.Write("PRESENT", before);
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+    ZELUnicodeString message;
+    ASSERT_EQ(loaded.inventory->Remove("P7", ZELINS_code, message), 1);
+
+    struct Case {
+        FileStep step;
+        int nth;
+        const char* name;
+    };
+    const Case cases[] = {{FileStep::Write, 1, "first write"},
+                          {FileStep::Write, 2, "second write"},
+                          {FileStep::Flush, 1, "flush"},
+                          {FileStep::Fsync, 1, "fsync"},
+                          {FileStep::Rename, 1, "rename"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel::testing::ClearFileFailures();
+        zel::testing::FailFileStep(c.step, c.nth);
+        message = "untouched";
+        EXPECT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), -1);
+        EXPECT_EQ(message.str(), "Error writing in file PRESENT");
+        EXPECT_EQ(Slurp(present), before);
+        // No temporary file is left; a PRESENT-old, when kept, is the same old file.
+        for (const std::string& name : dir.Entries()) {
+            EXPECT_TRUE(name == "PRESENT" || name == "PRESENT-old") << name;
+        }
+        if (std::filesystem::exists(dir.File("PRESENT-old"))) {
+            EXPECT_EQ(Slurp(dir.File("PRESENT-old")), before);
+        }
+    }
+
+    // With every step let through, the change is written.
+    zel::testing::ClearFileFailures();
+    ASSERT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), 1);
+    lines.erase(lines.begin() + 8);
+    EXPECT_EQ(Slurp(present), Lines(lines));
+    EXPECT_EQ(Slurp(dir.File("PRESENT-old")), before);
+}
+
+TEST_F(UpdatePresent, MessagesCarryThePathAsParameter) {
+    dir.Write("ZELWFToc.msg", "ZELINSInstToc.ErrorOpenPresent = \"open [/p1] [/p2]\"\n"
+                              "ZELINSInstToc.ErrorWritePresent = \"write [/p1] [/p2]\"\n");
+    ScopedEnv catalog("ZELMsgCatalogPath", dir.path());
+    const std::string present = dir.Write("PRESENT", Lines({CodeLine("PRD", "P")}));
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1);
+
+    ZELUnicodeString message;
+    const std::string missing = dir.File("missing/PRESENT");
+    EXPECT_EQ(loaded.inventory->UpdatePresent(missing.c_str(), message), -1);
+    EXPECT_EQ(message.str(), "open [" + missing + "] []");
+
+    zel::testing::FailFileStep(FileStep::Fsync);
+    EXPECT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), -1);
+    EXPECT_EQ(message.str(), "write [] [" + present + "]");
+}
+
+} // namespace
