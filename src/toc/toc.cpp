@@ -148,7 +148,12 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         visibleSet_.clear();
         nbVisible = 0;
         allVisible = 1;
+        // The entries are empty until the loader parses them: no index yet.
         indexValid_ = false;
+        index_.clear();
+        superseding_.clear();
+        prerequing_.clear();
+        ifrequing_.clear();
         Trace("ZELINSToc::Init DEBUT file = %s\n", file.c_str());
 
         ZELUnicodeString filePath(file);

@@ -65,7 +65,8 @@ TEST(StockNameInst, CopiesOwnTheirArrays) {
     ZELINSStockNameInst copied(*original);
     ZELINSStockNameInst assigned(1);
     assigned = *original;
-    assigned = assigned;
+    ZELINSStockNameInst& self = assigned;
+    assigned = self; // assigning a list to itself keeps it
     std::strcpy(original->GetName(2), "XXX");
     for (ZELINSStockNameInst* list : {&copied, &assigned}) {
         EXPECT_EQ(list->Capacity(), 3);
