@@ -1,0 +1,74 @@
+// Control of a running integrity check (ZELINSInstToc::CheckIntegrity): a stop request that a
+// signal handler may set, and an observer told of each entry the walk reaches and of each
+// finding, as a value, so that a caller can show progress and count findings by kind. The
+// messages that the check puts into the caller's string are the same with or without them.
+#pragma once
+
+#include "zeltoc/export.h"
+
+extern "C" {
+
+// Asks a running check to stop: the walk stops before its next entry with the message
+// "CheckIntegrity.Interrupted" (naming signalNumber when it is not 0), and the prerequisite
+// and co-requisite pass is skipped. The request stays until ZELCheckClearStop, so a check
+// started while it stands stops before its first entry. Async-signal-safe.
+ZEL_EXPORT void ZELCheckRequestStop(int signalNumber);
+// Withdraws the request. Async-signal-safe.
+ZEL_EXPORT void ZELCheckClearStop(void);
+// 1 when a stop is requested, with *signalNumber (when not null) set to its signal number;
+// 0 otherwise.
+ZEL_EXPORT int ZELCheckStopRequested(int* signalNumber);
+
+// The kinds of findings. Problems put a message (or a raw record) into the caller's string;
+// the ZELCHECK_ALLOWED_* and ZELCHECK_CHECKSUM_SKIPPED kinds are tolerated and put nothing.
+typedef enum ZELCheckFindingKind {
+    ZELCHECK_PCFG_MISSING = 0,       // "PcfgMissing": the control directory lacks "PCFG.list"
+    ZELCHECK_CONTROL_MISSING = 1,    // "FilenotFound": a unit's control file is missing
+    ZELCHECK_CONTROL_UNREADABLE = 2, // "statFailed", "rOpenFailed", "readFailed": control file
+    ZELCHECK_FILE_MISSING = 3,       // "FilenotFound": a listed file is missing
+    ZELCHECK_FILE_UNREADABLE = 4,    // "rOpenFailed": a listed file's checksum cannot be made
+    ZELCHECK_CHECKSUM_MISMATCH = 5,  // "CheckSumMisMatch"
+    ZELCHECK_ALONE_FWK = 6,          // "Alonefwk": a framework that nothing requires
+    ZELCHECK_ALONE_FSP = 7,          // "Alonefsp": a framework service pack no SPK requires
+    ZELCHECK_PREREQ = 8,             // "Prereq": a prerequisite is not installed
+    ZELCHECK_COREQ = 9,              // "Coreq": a co-requisite is not installed
+    ZELCHECK_ALLOWED_LANGUAGE = 10,  // "AllowedLanguage": a missing catalog of an absent language
+    ZELCHECK_ALLOWED_FONT = 11,      // "AllowedFont": a missing language-indexed font
+    ZELCHECK_ALLOWED_DELETED = 12,   // "AllowedDeleted": missing, listed as "d*" in the skip list
+    ZELCHECK_CHECKSUM_SKIPPED = 13,  // "CheckSumSkipped": checksum not verified (skip list)
+    ZELCHECK_INTERRUPTED = 14        // "Interrupted": the walk stopped on request
+} ZELCheckFindingKind;
+
+// One finding. The texts are valid during the call only.
+typedef struct ZELCheckFinding {
+    ZELCheckFindingKind kind;
+    // The short key of the kind, as in the raw records ("FilenotFound", "CheckSumMisMatch",
+    // "rOpenFailed", "readFailed", "statFailed", "Alonefwk", "Alonefsp", "Prereq", "Coreq",
+    // "PcfgMissing", "AllowedLanguage", "AllowedFont", "AllowedDeleted", "CheckSumSkipped",
+    // "Interrupted").
+    const char* key;
+    // The ZELINSType value of the unit concerned (0 when no unit is: "PCFG.list", interruption).
+    int type;
+    // The inventory entry the walk was examining, or null outside the walk.
+    const char* unit;
+    // The path or unit name the finding is about (the prerequisite or the required unit for
+    // Prereq and Coreq); null for an interruption.
+    const char* name;
+    // The requiring unit for Prereq and Coreq; null otherwise.
+    const char* secondName;
+    // 1 when the finding put a message or a raw record into the caller's string.
+    int reported;
+} ZELCheckFinding;
+
+// The observer: either function may be null; user is handed back to both.
+typedef struct ZELCheckObserver {
+    // Each inventory entry as the walk reaches it: position from 1 to total, and its name.
+    void (*entry)(void* user, int index, int total, const char* name);
+    void (*finding)(void* user, const ZELCheckFinding* finding);
+    void* user;
+} ZELCheckObserver;
+
+// Installs a copy of observer for the checks that follow; null removes it.
+ZEL_EXPORT void ZELCheckSetObserver(const ZELCheckObserver* observer);
+
+} // extern "C"

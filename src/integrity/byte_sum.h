@@ -1,0 +1,13 @@
+// The byte sum under the file checksum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zel::integrity {
+
+// The sum of the bytes, each taken as 0 to 255. A 64-bit total cannot wrap for any file a
+// disk holds; the checksum keeps its low 32 bits.
+std::uint64_t SumBytes(const unsigned char* data, std::size_t size);
+
+} // namespace zel::integrity

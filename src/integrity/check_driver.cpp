@@ -1,0 +1,279 @@
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "integrity/control_file.h"
+#include "integrity/element_core.h"
+#include "integrity/findings.h"
+#include "integrity/text_file.h"
+#include "platform/message.h"
+#include "platform/path.h"
+#include "zeltoc/inst_toc.h"
+#include "zeltoc/platform/env.h"
+
+namespace zel::integrity {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Blanks gone from both ends, each run of separators made one (a leading pair, a network
+// path, stays a pair), no trailing separator, and the native separator throughout.
+std::string CleanInstallDir(std::string_view dir) {
+    while (!dir.empty() && dir.front() == ' ') {
+        dir.remove_prefix(1);
+    }
+    while (!dir.empty() && dir.back() == ' ') {
+        dir.remove_suffix(1);
+    }
+    const bool network =
+        dir.size() >= 2 && zel::IsPathSeparator(dir[0]) && zel::IsPathSeparator(dir[1]);
+    std::string clean;
+    for (const char c : dir) {
+        if (zel::IsPathSeparator(c) && !clean.empty() && zel::IsPathSeparator(clean.back())) {
+            continue;
+        }
+        clean.push_back(c);
+    }
+    if (network) {
+        clean.insert(clean.begin(), clean.front());
+    }
+    while (!clean.empty() && zel::IsPathSeparator(clean.back())) {
+        clean.pop_back();
+    }
+    return zel::NativePath(clean);
+}
+
+// The flags of "NLS.txt": all set when it cannot be opened, else set by its lines only.
+LanguageFlags ReadLanguageFlags(const std::string& path) {
+    static constexpr std::string_view kNames[] = {"French",   "German",
+                                                  "Italian",  "Russian",
+                                                  "Japanese", "Simplified_Chinese",
+                                                  "Korean",   "Language-indexed fonts"};
+    LanguageFlags flags;
+    std::string content;
+    if (ReadWholeText(path, content) == ReadStatus::OpenFailed) {
+        return flags;
+    }
+    flags.present.fill(0);
+    for (std::string_view line : SplitLines(content)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.remove_suffix(1);
+        }
+        for (std::size_t i = 0; i < flags.present.size(); ++i) {
+            if (line == kNames[i]) {
+                flags.present[i] = 1;
+            }
+        }
+    }
+    return flags;
+}
+
+// "CI3SkippedFiles" from the first directory of "ZELReffilesPath" that holds one (the last
+// directory without looking); loaded is false when there is none or it is empty.
+SkipList LoadSkipList(bool& loaded) {
+    constexpr std::string_view kLeaf = "CI3SkippedFiles";
+    loaded = false;
+    const char* value = ZELGetEnv("ZELReffilesPath");
+    if (!value) {
+        return SkipList();
+    }
+    std::string_view list(value);
+    while (!list.empty() && list.back() == ':') {
+        list.remove_suffix(1);
+    }
+    // Empty items between separators name no directory.
+    std::vector<std::string_view> dirs;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t end = list.find(';', from);
+        if (end == std::string_view::npos) {
+            end = list.size();
+        }
+        if (end > from) {
+            dirs.push_back(list.substr(from, end - from));
+        }
+        from = end + 1;
+    }
+    if (dirs.empty()) {
+        return SkipList();
+    }
+    std::string path;
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        path = zel::JoinPath(zel::NativePath(dirs[i]), kLeaf);
+        if (i + 1 == dirs.size() || Exists(path)) {
+            break;
+        }
+    }
+    std::uint64_t size = 0;
+    std::string content;
+    if (!FileSize(path, size) || size == 0 || ReadWholeText(path, content) != ReadStatus::Ok) {
+        return SkipList();
+    }
+    std::string text(":");
+    for (const std::string_view line : SplitLines(content)) {
+        text.append(line).push_back(':');
+    }
+    loaded = true;
+    return SkipList(std::move(text));
+}
+
+void AppendInterrupted(ZELUnicodeString& message, int signalNumber) {
+    constexpr const char* kKey = "CheckIntegrity.Interrupted";
+    if (signalNumber != 0) {
+        message.Append(zel::Message(
+            kKey, {std::to_string(signalNumber)},
+            zel::Format("CheckIntegrity has been interrupted (signal %d)", signalNumber)));
+    } else {
+        message.Append(zel::Message(kKey, {}, "CheckIntegrity has been interrupted"));
+    }
+    NotifyFinding(ZELCHECK_INTERRUPTED, "Interrupted", ZELINS_code, nullptr, nullptr, true);
+}
+
+// Units named B, two digits and a point have a control file but no listed files to verify.
+bool IsUnverifiedUnit(std::string_view name) {
+    return name.size() >= 4 && name[0] == 'B' && IsDigit(name[1]) && IsDigit(name[2]) &&
+           name[3] == '.';
+}
+
+} // namespace
+
+} // namespace zel::integrity
+
+using zel::integrity::Reporter;
+
+int ZELINSInstToc::CheckIntegrity(ZELUnicodeString& message, const char* installDir, int checkLevel,
+                                  int docRecords) {
+    int status = 1;
+    try {
+        std::optional<std::string> dir;
+        if (installDir) {
+            dir = zel::integrity::CleanInstallDir(installDir);
+        }
+        CheckAllFWKPrerequed(message, docRecords, status);
+        CheckAllFSPIfrequed(message, status);
+        MainChecks(message, dir ? dir->c_str() : nullptr, checkLevel, docRecords, status);
+        CheckPrereqIfreq(message, docRecords, status);
+    } catch (...) {
+        // A check that could not run to its end found no proof of integrity.
+        return 0;
+    }
+    return status;
+}
+
+void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir, int checkLevel,
+                               int docRecords, int& status) {
+    if (!installDir) {
+        return;
+    }
+    try {
+        // A documentation installation has no configuration list. An inventory without
+        // entries is taken as a code one.
+        if (entries.empty() || entries.front().GetType() != ZELINS_documentation) {
+            const std::string pcfg = std::string(installDir) + "/control/PCFG.list";
+            if (!zel::integrity::Exists(pcfg)) {
+                Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+                report.Problem(ZELCHECK_PCFG_MISSING, ZELINS_code, pcfg.c_str());
+            }
+        }
+    } catch (...) {
+        status = 0;
+        return;
+    }
+    CheckIntegAllTOCElements(message, installDir, checkLevel, docRecords, status);
+}
+
+void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir,
+                                             int checkLevel, int docRecords, int& status) {
+    using namespace zel::integrity;
+    if (!installDir) {
+        return;
+    }
+    try {
+        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        const std::string dir(installDir);
+        const std::string controlDir = dir + "/control/";
+        const int spkLevelInst = GetSPKLevel(1);
+        const LanguageFlags flags = ReadLanguageFlags(dir + "/NLS.txt");
+        bool skipListLoaded = false;
+        const SkipList skipList = LoadSkipList(skipListLoaded);
+        SeenIndex seen;
+        // Service-pack maxima by base name and type: the units of one base share theirs.
+        std::unordered_map<std::string, int> maxima;
+
+        const int total = static_cast<int>(entries.size());
+        for (int i = 0; i < total; ++i) {
+            int signalNumber = 0;
+            if (StopRequested(signalNumber)) {
+                AppendInterrupted(message, signalNumber);
+                break;
+            }
+            const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
+            const char* name = entry.GetName();
+            const ZELINSType type = entry.GetType();
+            NotifyEntry(i + 1, total, name);
+            const UnitScope unit(name);
+            if (entry.GetPkg() == ZELINS_PDO) {
+                continue;
+            }
+            const std::string controlPath = controlDir + name;
+            if (!Exists(controlPath)) {
+                report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
+                continue;
+            }
+            if (IsUnverifiedUnit(name) || checkLevel < 1) {
+                continue;
+            }
+
+            int spkMax = 0;
+            std::string base;
+            if (spkLevelInst > 0) {
+                base = SpkBaseName(name);
+                std::string key = base;
+                key.push_back('\0');
+                key.append(std::to_string(static_cast<int>(type)));
+                const auto known = maxima.find(key);
+                if (known != maxima.end()) {
+                    spkMax = known->second;
+                } else {
+                    spkMax = SpkMaximum(*this, base, type);
+                    maxima.emplace(std::move(key), spkMax);
+                }
+            }
+            std::string text;
+            if (!ObtainControlText(*this, report, spkLevelInst, spkMax, seen, base.c_str(), type,
+                                   controlPath, controlDir.size(), text)) {
+                continue;
+            }
+
+            const std::string baseDir = BaseDirectory(dir, OwnLineDepth(text, name));
+            for (const std::string_view line : SplitLines(text)) {
+                if (line.empty()) {
+                    continue;
+                }
+                const std::size_t space = line.find(' ');
+                std::string_view path = line.substr(0, space);
+                const bool hasCheckSum = space != std::string_view::npos;
+                const std::string_view checkSumText =
+                    hasCheckSum ? line.substr(space + 1) : std::string_view();
+                if (!path.empty() && path.front() == '.') {
+                    path.remove_prefix(1);
+                }
+                const std::string filePath = baseDir + zel::NativePath(path);
+                if (!Exists(filePath)) {
+                    CheckMissingFile(report, filePath, flags, skipList, type);
+                } else {
+                    CheckListedFile(report, hasCheckSum, checkSumText, checkLevel, skipListLoaded,
+                                    filePath, skipList, type);
+                }
+            }
+        }
+    } catch (...) {
+        // A walk cut short by a lack of memory cannot vouch for the installation.
+        status = 0;
+    }
+}

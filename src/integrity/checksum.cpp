@@ -1,0 +1,193 @@
+#include "zeltoc/checksum.h"
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "integrity/byte_sum.h"
+#include "integrity/control_file.h"
+#include "integrity/findings.h"
+#include "integrity/text_file.h"
+#include "platform/atomic_file.h"
+#include "platform/message.h"
+#include "platform/path.h"
+
+namespace {
+
+// Files are read in chunks of this size, so memory stays small whatever their size.
+constexpr std::size_t kChunk = 1024 * 1024;
+
+uint32_t CheckSum(const char* path) {
+    constexpr uint32_t kFailure = 1;
+    if (!path || *path == '\0') {
+        return kFailure;
+    }
+    const zel::integrity::Descriptor fd(
+        ::open(zel::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return kFailure;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return kFailure;
+    }
+    if (st.st_size <= 0) {
+        return 0;
+    }
+    const auto size = static_cast<uint64_t>(st.st_size);
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const std::size_t bufferSize = size < kChunk ? static_cast<std::size_t>(size) : kChunk;
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
+    uint64_t sum = 0;
+    uint64_t done = 0;
+    // Exactly the bytes the status announced: a file that is shorter than it claims is one
+    // that could not be read whole.
+    while (done < size) {
+        const uint64_t left = size - done;
+        const std::size_t want = left < bufferSize ? static_cast<std::size_t>(left) : bufferSize;
+        const ssize_t got = ::read(fd.get(), buffer.get(), want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return kFailure;
+        }
+        sum += zel::integrity::SumBytes(buffer.get(), static_cast<std::size_t>(got));
+        done += static_cast<uint64_t>(got);
+    }
+    return static_cast<uint32_t>(sum);
+}
+
+void PrintMessage(const char* key, const char* format, const std::string& path) {
+    zel::PrintToStderr(
+        zel::Message(key, {path}, zel::integrity::FormatNames(format, path.c_str(), nullptr)));
+}
+
+// Extension after the last point of the name.
+bool HasUncheckedExtension(std::string_view name) {
+    const std::size_t point = name.rfind('.');
+    if (point == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view extension = name.substr(point + 1);
+    return extension == "QMidx" || extension == "SOLidx";
+}
+
+int AddCheckSums(const char* oldControl, const char* newControl) {
+    const std::string oldPath = oldControl ? oldControl : "";
+    const std::string newPath = newControl ? newControl : "";
+    std::string content;
+    switch (zel::integrity::ReadWholeText(oldPath, content)) {
+    case zel::integrity::ReadStatus::Ok:
+        break;
+    case zel::integrity::ReadStatus::StatFailed:
+        return -1;
+    case zel::integrity::ReadStatus::OpenFailed:
+    case zel::integrity::ReadStatus::ReadFailed:
+        // A file that cannot be read to its end would give a truncated control file.
+        PrintMessage("ZELCheckSum.rOpenFailedControl",
+                     "%s : unable to open this file in reading mode, check permissions mode ; "
+                     "new control file not created\n",
+                     oldPath);
+        return 0;
+    }
+
+    const std::size_t lastSeparator = zel::integrity::LastSeparator(oldPath);
+    const std::string_view ownName = lastSeparator == std::string::npos
+                                         ? std::string_view(oldPath)
+                                         : std::string_view(oldPath).substr(lastSeparator + 1);
+    const std::string directory =
+        lastSeparator == std::string::npos ? std::string() : oldPath.substr(0, lastSeparator + 1);
+
+    const std::vector<std::string_view> lines = zel::integrity::SplitLines(content);
+    std::vector<zel::integrity::WriterLine> parsed;
+    parsed.reserve(lines.size());
+    // Every line is checked before anything is computed: a malformed checksum refuses the
+    // whole file, and then no message is printed.
+    for (const std::string_view line : lines) {
+        parsed.push_back(zel::integrity::ParseWriterLine(line));
+        if (parsed.back().malformed) {
+            return -1;
+        }
+    }
+
+    int climb = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (zel::integrity::IsWriterOwnLine(lines[i], parsed[i], ownName)) {
+            climb = zel::integrity::CountSeparators(lines[i]) - 1;
+            break;
+        }
+    }
+    std::string prefix = zel::NativePath(directory);
+    for (int i = 0; i < climb; ++i) {
+        prefix.append("../");
+    }
+
+    std::string out;
+    out.reserve(content.size() + lines.size() * 12 + 12);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        out.append(line);
+        // An empty line names no file: it is carried over as it is.
+        if (!line.empty() && !parsed[i].hasCheckSum && !HasUncheckedExtension(parsed[i].name) &&
+            !zel::integrity::IsWriterOwnLine(line, parsed[i], ownName)) {
+            const std::string file = prefix + zel::NativePath(line);
+            const uint32_t sum = ZELCalcCheckSum(file.c_str());
+            if (sum == 1) {
+                PrintMessage("ZELCheckSum.rOpenFailedCksum",
+                             "%s : unable to open this file in reading mode, check permissions "
+                             "mode ; CheckSum not calculated\n",
+                             file);
+            } else {
+                out.push_back(' ');
+                out.append(std::to_string(sum));
+            }
+        }
+        out.push_back('\n');
+    }
+
+    switch (zel::ReplaceFileAtomically(newPath, out)) {
+    case zel::ReplaceResult::Ok:
+        return 1;
+    case zel::ReplaceResult::OpenFailed:
+        PrintMessage("ZELCheckSum.wOpenFailedControl",
+                     "%s : unable to open this file in writing mode, check permissions mode ; "
+                     "new control file not created\n",
+                     newPath);
+        return 0;
+    case zel::ReplaceResult::WriteFailed:
+        break;
+    }
+    PrintMessage("ZELCheckSum.fputs",
+                 "Error : fputs failed ; new control file for %s not created\n", oldPath);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t ZELCalcCheckSum(const char* path) {
+    try {
+        return CheckSum(path);
+    } catch (...) {
+        return 1;
+    }
+}
+
+int ZELAddCheckSum(const char* oldControl, const char* newControl) {
+    try {
+        return AddCheckSums(oldControl, newControl);
+    } catch (...) {
+        // Nothing has been written: the atomic replacement leaves the old file whole.
+        return 0;
+    }
+}
+
+} // extern "C"

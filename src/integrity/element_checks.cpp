@@ -1,0 +1,346 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "integrity/control_file.h"
+#include "integrity/element_core.h"
+#include "integrity/findings.h"
+#include "integrity/text_file.h"
+#include "zeltoc/checksum.h"
+#include "zeltoc/inst_toc.h"
+
+namespace zel::integrity {
+
+namespace {
+
+// Text after a NUL byte is not part of a control text, which callers receive as a narrow
+// string.
+void CutAtNul(std::string& text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        text.resize(nul);
+    }
+}
+
+std::string_view FileName(std::string_view path) {
+    const std::size_t last = LastSeparator(path);
+    return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// Reports why a control file could not be read; false when it was.
+bool ReportUnreadable(Reporter& report, ReadStatus status, bool empty, const std::string& path,
+                      ZELINSType type) {
+    const char* key = nullptr;
+    switch (status) {
+    case ReadStatus::Ok:
+        key = empty ? "readFailed" : nullptr;
+        break;
+    case ReadStatus::OpenFailed:
+        key = "rOpenFailed";
+        break;
+    case ReadStatus::StatFailed:
+        key = "statFailed";
+        break;
+    case ReadStatus::ReadFailed:
+        key = "readFailed";
+        break;
+    }
+    if (!key) {
+        return false;
+    }
+    report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, path.c_str(), nullptr, key);
+    return true;
+}
+
+} // namespace
+
+SkipList::SkipList(std::string text) : text_(std::move(text)) {
+    // The entries are the texts between two consecutive colons: exactly the e for which
+    // ":" e ":" occurs, as long as e holds no colon itself.
+    std::size_t colon = text_.find(':');
+    while (colon != std::string::npos) {
+        const std::size_t next = text_.find(':', colon + 1);
+        if (next == std::string::npos) {
+            break;
+        }
+        entries_.emplace(text_, colon + 1, next - colon - 1);
+        colon = next;
+    }
+}
+
+bool SkipList::Holds(std::string_view entry) const {
+    if (entry.find(':') != std::string_view::npos) {
+        std::string needle(":");
+        needle.append(entry).push_back(':');
+        return text_.find(needle) != std::string::npos;
+    }
+    return entries_.find(std::string(entry)) != entries_.end();
+}
+
+bool SeenText::Add(const std::string& name) {
+    const std::string needle = ":" + name + ":";
+    if (text_.str().find(needle) != std::string::npos) {
+        return false;
+    }
+    text_.Append((name + ":").c_str());
+    return true;
+}
+
+bool SeenIndex::Add(const std::string& name) {
+    return names_.insert(name).second;
+}
+
+std::string SpkBaseName(std::string_view name) {
+    const std::size_t point = name.rfind('.');
+    if (point != std::string_view::npos && point + 1 < name.size() && name[point + 1] >= '0' &&
+        name[point + 1] <= '9') {
+        name = name.substr(0, point);
+    }
+    return std::string(name);
+}
+
+int SpkMaximum(const ZELINSInstToc& toc, const std::string& base, ZELINSType type) {
+    if (toc.IsInstalled(base.c_str(), type) == 0) {
+        return toc.GetMaxSPKLevel(base.c_str(), type);
+    }
+    int level = 1;
+    while (toc.IsInstalled((base + "." + std::to_string(level)).c_str(), type) == 0) {
+        ++level;
+    }
+    return level - 1;
+}
+
+bool ReadControlText(Reporter& report, const std::string& path, ZELINSType type,
+                     std::string& text) {
+    const ReadStatus status = ReadWholeText(path, text);
+    if (ReportUnreadable(report, status, text.empty(), path, type)) {
+        return false;
+    }
+    CutAtNul(text);
+    return true;
+}
+
+bool MergeControlTexts(const ZELINSInstToc& toc, Reporter& report, const std::string& primary,
+                       const char* baseName, const std::string& secondary, ZELINSType type,
+                       std::string& result) {
+    std::uint64_t size = 0;
+    if (!FileSize(primary, size)) {
+        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, primary.c_str(), nullptr, "statFailed");
+        return false;
+    }
+    const bool baseInstalled = toc.IsInstalled(baseName ? baseName : "", type) == 0;
+    if (baseInstalled && !FileSize(secondary, size)) {
+        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, secondary.c_str(), nullptr, "statFailed");
+        return false;
+    }
+    std::string text;
+    if (ReportUnreadable(report, ReadWholeText(primary, text), text.empty(), primary, type)) {
+        return false;
+    }
+    CutAtNul(text);
+    std::replace(text.begin(), text.end(), '/', '\\');
+    if (baseInstalled) {
+        std::string base;
+        const ReadStatus status = ReadWholeText(secondary, base);
+        // An empty base file adds nothing; only a file that cannot be read is a problem.
+        if (status != ReadStatus::Ok && ReportUnreadable(report, status, false, secondary, type)) {
+            return false;
+        }
+        CutAtNul(base);
+        // The paths the service pack lists, compared as the rescan of each base line
+        // against every service-pack line compares them: case folded, '/' read as '\'.
+        std::unordered_set<std::string> listed;
+        for (const std::string_view line : SplitLines(text)) {
+            listed.insert(MergeKey(line));
+        }
+        const std::size_t primaryEnd = text.size();
+        for (const std::string_view line : SplitLines(base)) {
+            if (listed.count(MergeKey(line)) != 0) {
+                continue;
+            }
+            // A service-pack text whose last line has no line feed must not swallow the
+            // first added line.
+            if (text.size() == primaryEnd && !text.empty() && text.back() != '\n') {
+                text.push_back('\n');
+            }
+            const std::size_t space = line.find(' ');
+            std::string added(line.substr(0, space));
+            std::replace(added.begin(), added.end(), '/', '\\');
+            if (space != std::string_view::npos) {
+                added.append(line.substr(space));
+            }
+            text.append(added).push_back('\n');
+        }
+    }
+    result.swap(text);
+    return true;
+}
+
+bool ObtainControlText(const ZELINSInstToc& toc, Reporter& report, int spkLevelInst, int spkMax,
+                       SeenNames& seen, const char* baseName, ZELINSType type,
+                       const std::string& controlPath, std::size_t controlDirLength,
+                       std::string& text) {
+    if (spkLevelInst < 1 || spkMax < 1) {
+        return ReadControlText(report, controlPath, type, text);
+    }
+    const std::string base = baseName ? baseName : "";
+    if (!seen.Add(base)) {
+        return false;
+    }
+    const std::string directory = controlPath.substr(0, controlDirLength);
+    const std::string primary = directory + base + "." + std::to_string(spkMax);
+    const std::string secondary = directory + base;
+    return MergeControlTexts(toc, report, primary, base.c_str(), secondary, type, text);
+}
+
+int CheckListedFile(Reporter& report, bool hasCheckSum, std::string_view checkSumText,
+                    int checkLevel, bool skipListLoaded, const std::string& filePath,
+                    const SkipList& skipList, ZELINSType type) {
+    if (!hasCheckSum || checkSumText == "0" || checkLevel != 2) {
+        return 1;
+    }
+    if (skipListLoaded && skipList.Holds(FileName(filePath))) {
+        report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, filePath.c_str());
+        return 1;
+    }
+    const uint32_t sum = ZELCalcCheckSum(filePath.c_str());
+    if (sum == 1) {
+        report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str());
+        return 0;
+    }
+    if (std::to_string(sum) != checkSumText) {
+        report.Problem(ZELCHECK_CHECKSUM_MISMATCH, type, filePath.c_str());
+    }
+    return 0;
+}
+
+void CheckMissingFile(Reporter& report, const std::string& filePath, const LanguageFlags& flags,
+                      const SkipList& skipList, ZELINSType type) {
+    static constexpr std::string_view kLanguages[] = {
+        "French", "German", "Italian", "Russian", "Japanese", "Simplified_Chinese", "Korean"};
+    static constexpr std::string_view kFonts[] = {"KANJ.font", "KOHG.font", "SICH.font",
+                                                  "SSS4.font", "TRCH.font"};
+    const std::string_view path(filePath);
+    for (std::size_t i = 0; i < std::size(kLanguages); ++i) {
+        if (flags.present[i] == 0 && Contains(path, kLanguages[i]) &&
+            Contains(path, "msgcatalog")) {
+            report.Tolerated(ZELCHECK_ALLOWED_LANGUAGE, type, filePath.c_str());
+            return;
+        }
+    }
+    if (flags.present[7] == 0 && Contains(path, "fonts") && Contains(path, "Stroke") &&
+        std::any_of(std::begin(kFonts), std::end(kFonts),
+                    [&](std::string_view font) { return Contains(path, font); })) {
+        report.Tolerated(ZELCHECK_ALLOWED_FONT, type, filePath.c_str());
+        return;
+    }
+    if (skipList.Holds("d*" + std::string(FileName(path)))) {
+        report.Tolerated(ZELCHECK_ALLOWED_DELETED, type, filePath.c_str());
+        return;
+    }
+    report.Problem(ZELCHECK_FILE_MISSING, type, filePath.c_str());
+}
+
+} // namespace zel::integrity
+
+using zel::integrity::Reporter;
+
+int ZELINSInstToc::GetPathnameStr(int spkLevelInst, int spkMax, ZELUnicodeString& seenList,
+                                  const char* baseName, ZELINSType type, ZELUnicodeString& message,
+                                  int docRecords, int& status, ZELUnicodeString /*scratch*/,
+                                  char** controlText, ZELUnicodeString controlPath,
+                                  int controlDirLength) {
+    try {
+        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        zel::integrity::SeenText seen(seenList);
+        std::string text;
+        const std::size_t dirLength =
+            controlDirLength > 0 ? static_cast<std::size_t>(controlDirLength) : 0;
+        if (!zel::integrity::ObtainControlText(*this, report, spkLevelInst, spkMax, seen, baseName,
+                                               type, controlPath.str(), dirLength, text)) {
+            return 1;
+        }
+        if (controlText) {
+            char* copy = new char[text.size() + 1];
+            std::memcpy(copy, text.c_str(), text.size() + 1);
+            *controlText = copy;
+        }
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+int ZELINSInstToc::GetControleTotalStr(ZELUnicodeString primaryPath, const char* baseName,
+                                       ZELUnicodeString secondaryPath, ZELINSType type,
+                                       ZELUnicodeString& message, int docRecords, int& status,
+                                       ZELUnicodeString& result) {
+    try {
+        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        std::string merged;
+        if (!zel::integrity::MergeControlTexts(*this, report, primaryPath.str(), baseName,
+                                               secondaryPath.str(), type, merged)) {
+            return 1;
+        }
+        result = ZELUnicodeString(std::move(merged));
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+int ZELINSInstToc::CheckCheckSum(int hasCheckSum, const char* checkSumText, int checkLevel,
+                                 int skipListLoaded, const char* filePath,
+                                 ZELUnicodeString skipList, ZELINSType type,
+                                 ZELUnicodeString& message, int docRecords, int& status) {
+    try {
+        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        return zel::integrity::CheckListedFile(report, hasCheckSum != 0,
+                                               checkSumText ? checkSumText : "", checkLevel,
+                                               skipListLoaded != 0, filePath ? filePath : "",
+                                               zel::integrity::SkipList(skipList.str()), type);
+    } catch (...) {
+        return 1;
+    }
+}
+
+void ZELINSInstToc::CheckNLSOrFontsOrDeleted(const char* filePath, int french, int german,
+                                             int italian, int russian, int japanese,
+                                             int simplifiedChinese, int korean, int fonts,
+                                             ZELUnicodeString skipList, ZELINSType type,
+                                             ZELUnicodeString& message, int docRecords,
+                                             int& status) {
+    try {
+        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        zel::integrity::LanguageFlags flags;
+        flags.present = {french, german, italian, russian, japanese, simplifiedChinese,
+                         korean, fonts};
+        zel::integrity::CheckMissingFile(report, filePath ? filePath : "", flags,
+                                         zel::integrity::SkipList(skipList.str()), type);
+    } catch (...) {
+        // Out of memory: the file goes unreported, which the status cannot tell; nothing
+        // better is possible without memory.
+    }
+}
+
+void ZELINSInstToc::GetSPKMaxAndControlNameBase(const char* name, ZELINSType type, int spkLevelInst,
+                                                int& spkMax, char* baseName) {
+    try {
+        if (spkLevelInst <= 0 || !name || !baseName) {
+            return;
+        }
+        const std::string base = zel::integrity::SpkBaseName(name);
+        // No unit has a longer name; the caller's buffer holds a name field.
+        if (base.size() > zel::kNameMax) {
+            return;
+        }
+        spkMax = zel::integrity::SpkMaximum(*this, base, type);
+        std::memcpy(baseName, base.c_str(), base.size() + 1);
+    } catch (...) {
+    }
+}

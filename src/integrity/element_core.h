@@ -1,0 +1,99 @@
+// The work on one installed unit: its control text, its listed files, and the lists the walk
+// keeps (seen units, skipped files, languages). The public operations of ZELINSInstToc and
+// the walk share these; the walk holds its lists indexed, so that it costs no square.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "integrity/findings.h"
+#include "zeltoc/inst_toc.h"
+#include "zeltoc/platform/unicode_string.h"
+
+namespace zel::integrity {
+
+// The skip list: ":" then each entry followed by ":". Holds(e) tells whether ":" e ":"
+// occurs in the text, answered from an index of the entries.
+class SkipList {
+  public:
+    SkipList() : SkipList(std::string(":")) {}
+    explicit SkipList(std::string text);
+    bool Holds(std::string_view entry) const;
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+    std::unordered_set<std::string> entries_;
+};
+
+// The flags of "NLS.txt", in its order: French, German, Italian, Russian, Japanese,
+// Simplified Chinese, Korean, language-indexed fonts. A set flag: the installation has it.
+struct LanguageFlags {
+    std::array<int, 8> present{1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+// The base names of the service-pack units already examined.
+class SeenNames {
+  public:
+    virtual ~SeenNames() = default;
+    // False when name was already there; otherwise adds it and answers true.
+    virtual bool Add(const std::string& name) = 0;
+};
+
+// The seen list as the public operation gets it: ":"-delimited text.
+class SeenText : public SeenNames {
+  public:
+    explicit SeenText(ZELUnicodeString& text) : text_(text) {}
+    bool Add(const std::string& name) override;
+
+  private:
+    ZELUnicodeString& text_;
+};
+
+// The walk's seen list, held as a set.
+class SeenIndex : public SeenNames {
+  public:
+    bool Add(const std::string& name) override;
+
+  private:
+    std::unordered_set<std::string> names_;
+};
+
+// The name less a final point and number: the text from the last point on goes when a
+// decimal digit follows that point.
+std::string SpkBaseName(std::string_view name);
+
+// The service-pack maximum of a base name: GetMaxSPKLevel when it is installed for the type,
+// else how many of base.1, base.2, ... are installed in a row.
+int SpkMaximum(const ZELINSInstToc& toc, const std::string& base, ZELINSType type);
+
+// Reads one control file whole. False after a reported problem.
+bool ReadControlText(Reporter& report, const std::string& path, ZELINSType type, std::string& text);
+
+// The service-pack control file (primary) merged with the base one (secondary): every line of
+// the base file whose path the primary does not list, in any letter case or with either
+// separator, is added. False after a reported problem.
+bool MergeControlTexts(const ZELINSInstToc& toc, Reporter& report, const std::string& primary,
+                       const char* baseName, const std::string& secondary, ZELINSType type,
+                       std::string& result);
+
+// The control text of a unit. False when it is passed over: seen already, or a problem was
+// reported. controlPath is the control directory and the entry's name.
+bool ObtainControlText(const ZELINSInstToc& toc, Reporter& report, int spkLevelInst, int spkMax,
+                       SeenNames& seen, const char* baseName, ZELINSType type,
+                       const std::string& controlPath, std::size_t controlDirLength,
+                       std::string& text);
+
+// A listed file that exists: 1 when it was not verified, 0 when it was (match or not).
+int CheckListedFile(Reporter& report, bool hasCheckSum, std::string_view checkSumText,
+                    int checkLevel, bool skipListLoaded, const std::string& filePath,
+                    const SkipList& skipList, ZELINSType type);
+
+// A listed file that is missing: reported unless it may be missing.
+void CheckMissingFile(Reporter& report, const std::string& filePath, const LanguageFlags& flags,
+                      const SkipList& skipList, ZELINSType type);
+
+} // namespace zel::integrity

@@ -1,0 +1,145 @@
+#include "integrity/findings.h"
+
+#include <cstring>
+
+#include "platform/message.h"
+
+namespace zel::integrity {
+
+namespace {
+
+constexpr const char* kFileNotFound = "%s: file not found, possible trouble in case of removal";
+
+constexpr KindInfo kKinds[] = {
+    // ZELCHECK_PCFG_MISSING: its default text has a blank before the colon.
+    {"PcfgMissing", "CheckIntegrity.FilenotFound",
+     "%s : file not found, possible trouble in case of removal", Form::Catalog},
+    // ZELCHECK_CONTROL_MISSING
+    {"FilenotFound", "CheckIntegrity.FilenotFound", kFileNotFound, Form::Report},
+    // ZELCHECK_CONTROL_UNREADABLE (the rOpenFailed form; see kControlUnreadable)
+    {"rOpenFailed", "CheckIntegrity.rOpenFailed", "%s: unable to open this file in reading mode",
+     Form::Report},
+    // ZELCHECK_FILE_MISSING
+    {"FilenotFound", "CheckIntegrity.FilenotFound", kFileNotFound, Form::Report},
+    // ZELCHECK_FILE_UNREADABLE
+    {"rOpenFailed", "CheckIntegrity.rOpenFailed", "%s: unable to open this file in reading mode",
+     Form::Report},
+    // ZELCHECK_CHECKSUM_MISMATCH
+    {"CheckSumMisMatch", "CheckIntegrity.CheckSumMisMatch",
+     "%s: CheckSum mismatch. Bad or modified file", Form::Report},
+    // ZELCHECK_ALONE_FWK
+    {"Alonefwk", "CheckIntegrity.Alonefwk", "%s: alone framework (no PRD or SLT prereqs it)",
+     Form::Report},
+    // ZELCHECK_ALONE_FSP
+    {"Alonefsp", "CheckIntegrity.Alonefsp", "%s :alone FSP (no SPK prereqs it)", Form::Catalog},
+    // ZELCHECK_PREREQ
+    {"Prereq", "CheckIntegrity.Prereq", "%s is a prerequisite of %s, but is not installed",
+     Form::Report},
+    // ZELCHECK_COREQ
+    {"Coreq", "CheckIntegrity.Coreq", "%s is a corequisite of %s, but is not installed",
+     Form::Catalog},
+    // ZELCHECK_ALLOWED_LANGUAGE, ZELCHECK_ALLOWED_FONT, ZELCHECK_ALLOWED_DELETED,
+    // ZELCHECK_CHECKSUM_SKIPPED
+    {"AllowedLanguage", nullptr, nullptr, Form::Silent},
+    {"AllowedFont", nullptr, nullptr, Form::Silent},
+    {"AllowedDeleted", nullptr, nullptr, Form::Silent},
+    {"CheckSumSkipped", nullptr, nullptr, Form::Silent},
+    // ZELCHECK_INTERRUPTED: its message is built by the walk, which knows the signal.
+    {"Interrupted", "CheckIntegrity.Interrupted", nullptr, Form::Silent},
+};
+static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == ZELCHECK_INTERRUPTED + 1);
+
+// The other two ways a control file can fail to be read.
+constexpr KindInfo kControlUnreadable[] = {
+    {"statFailed", "CheckIntegrity.statFailed", "%s: unable to determine this file's size",
+     Form::Report},
+    {"readFailed", "CheckIntegrity.readFailed", "%s: unable to read this file", Form::Report},
+};
+
+} // namespace
+
+const KindInfo& Describe(ZELCheckFindingKind kind, const char* shortKey) {
+    if (kind == ZELCHECK_CONTROL_UNREADABLE && shortKey) {
+        for (const KindInfo& info : kControlUnreadable) {
+            if (std::strcmp(info.shortKey, shortKey) == 0) {
+                return info;
+            }
+        }
+    }
+    return kKinds[kind];
+}
+
+std::string FormatNames(const char* format, const char* first, const char* second) {
+    // Only "%s" occurs in these texts; the names are put in as they are, whatever they hold
+    // and however long they are.
+    std::string text;
+    const char* names[2] = {first ? first : "", second ? second : ""};
+    int next = 0;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            text.append(next < 2 ? names[next] : "");
+            ++next;
+            ++p;
+            continue;
+        }
+        text.push_back(*p);
+    }
+    return text;
+}
+
+ZELUnicodeString CatalogMessage(const char* key, const char* format, const char* first,
+                                const char* second) {
+    const std::string defaultText = FormatNames(format, first, second);
+    if (second) {
+        return zel::Message(key, {first ? first : "", second}, defaultText);
+    }
+    return zel::Message(key, {first ? first : ""}, defaultText);
+}
+
+std::string RawRecord(const char* shortKey, const char* first, const char* second) {
+    std::string record(shortKey);
+    record.push_back('|');
+    record.append(first ? first : "");
+    if (second) {
+        record.push_back('|');
+        record.append(second);
+    }
+    record.push_back('\n');
+    return record;
+}
+
+void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
+                       const char* second, const char* shortKey) {
+    const KindInfo& info = Describe(kind, shortKey);
+    status_ = kind == ZELCHECK_COREQ ? 2 : 0;
+    if (info.form == Form::Report) {
+        (toc_.*throwError_)(type, info.shortKey, first, second, info.defaultFormat, info.catalogKey,
+                            message_, docRecords_);
+    } else if (info.form == Form::Catalog) {
+        message_.Append(CatalogMessage(info.catalogKey, info.defaultFormat, first, second));
+    }
+    NotifyFinding(kind, info.shortKey, type, first, second, info.form != Form::Silent);
+}
+
+void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name) {
+    NotifyFinding(kind, Describe(kind).shortKey, type, name, nullptr, false);
+}
+
+} // namespace zel::integrity
+
+void ZELINSInstToc::throwError(ZELINSType type, const char* shortKey, const char* firstName,
+                               const char* secondName, const char* defaultFormat,
+                               const char* catalogKey, ZELUnicodeString& message, int docRecords) {
+    try {
+        if (type == ZELINS_documentation && docRecords != 0) {
+            message.Append(
+                zel::integrity::RawRecord(shortKey ? shortKey : "", firstName, secondName));
+            return;
+        }
+        message.Append(zel::integrity::CatalogMessage(catalogKey ? catalogKey : "",
+                                                      defaultFormat ? defaultFormat : "", firstName,
+                                                      secondName));
+    } catch (...) {
+        // A report that cannot be built (no memory) is lost; the status already tells.
+    }
+}

@@ -1,0 +1,93 @@
+// Findings of the integrity check as values, and the one place that turns them into the
+// caller's messages or raw records and tells the observer.
+#pragma once
+
+#include <string>
+
+#include "zeltoc/check_control.h"
+#include "zeltoc/inst_toc.h"
+#include "zeltoc/platform/unicode_string.h"
+#include "zeltoc/unit_toc.h"
+
+namespace zel::integrity {
+
+// How a kind reaches the caller's string.
+enum class Form {
+    // throwError: a raw record for documentation units when docRecords is set, else the
+    // catalog message.
+    Report,
+    // Always the catalog message.
+    Catalog,
+    // Nothing: tolerated, the observer alone hears of it.
+    Silent,
+};
+
+struct KindInfo {
+    const char* shortKey;
+    const char* catalogKey;
+    const char* defaultFormat;
+    Form form;
+};
+
+// The keys and default text of a kind. A control file that cannot be read is told by one of
+// three short keys ("statFailed", "rOpenFailed", "readFailed"): shortKey picks it.
+const KindInfo& Describe(ZELCheckFindingKind kind, const char* shortKey = nullptr);
+
+// The default format with its "%s" replaced in turn by first and second (null counts as "").
+std::string FormatNames(const char* format, const char* first, const char* second);
+// The catalog message of key from the formatted default.
+ZELUnicodeString CatalogMessage(const char* key, const char* format, const char* first,
+                                const char* second);
+// shortKey|first[|second] and a line feed.
+std::string RawRecord(const char* shortKey, const char* first, const char* second);
+
+// Tells the installed observer, if any.
+void NotifyFinding(ZELCheckFindingKind kind, const char* shortKey, ZELINSType type,
+                   const char* name, const char* secondName, bool reported);
+void NotifyEntry(int index, int total, const char* name);
+
+// The entry the walk examines, named in the findings told meanwhile.
+class UnitScope {
+  public:
+    explicit UnitScope(const char* unit);
+    ~UnitScope();
+    UnitScope(const UnitScope&) = delete;
+    UnitScope& operator=(const UnitScope&) = delete;
+
+  private:
+    const char* previous_;
+};
+
+// True when a stop is requested; signalNumber receives its number.
+bool StopRequested(int& signalNumber);
+
+// Delivers the findings of one check: sets the status, puts the message or raw record into
+// the caller's string and tells the observer.
+class Reporter {
+  public:
+    using ThrowError = void (ZELINSInstToc::*)(ZELINSType, const char*, const char*, const char*,
+                                               const char*, const char*, ZELUnicodeString&, int);
+
+    Reporter(ZELINSInstToc& toc, ThrowError throwError, ZELUnicodeString& message, int docRecords,
+             int& status)
+        : toc_(toc), throwError_(throwError), message_(message), docRecords_(docRecords),
+          status_(status) {}
+
+    // A problem: status 0 (2 for a co-requisite), then the message. shortKey selects among
+    // the short keys of the control-file kind.
+    void Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
+                 const char* second = nullptr, const char* shortKey = nullptr);
+    // A tolerated finding: the observer alone hears of it.
+    void Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name);
+
+    ZELUnicodeString& message() { return message_; }
+
+  private:
+    ZELINSInstToc& toc_;
+    ThrowError throwError_;
+    ZELUnicodeString& message_;
+    int docRecords_;
+    int& status_;
+};
+
+} // namespace zel::integrity
