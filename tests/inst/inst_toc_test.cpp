@@ -219,6 +219,29 @@ TEST(InstTocLoad, TablesStopAtTheirLimit) {
               "ZELINSInstToc: more than 4096 code extra products in " + extras + "\n");
 }
 
+TEST(InstTocLoad, TracesTheHeaderAndTheTables) {
+    ScratchDir dir;
+    const std::string path =
+        dir.Write("PRESENT", Lines({CodeLine("FWK", "K"), CodeLine("PRD", "P", "E "),
+                                    "kex2:PRD:X::::1:20120101120000:OSA:GA3:0:X:",
+                                    "documentation:PDO:D::::1:20120101120000:OSA:GA3:0:D:"}));
+    zeltest::ScopedEnv traces("ZELTraceNames", "TOC");
+    testing::internal::CaptureStderr();
+    const auto loaded = Load(path);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+    const std::string expected = "ZELINSInstToc::ZELINSInstToc OS = OSA\n"
+                                 "ZELINSInstToc::ZELINSInstToc GALevel = GA3\n"
+                                 "ZELINSInstToc::ZELINSInstToc SPKLevel = 0\n"
+                                 "ZELINSInstToc::ZELINSInstToc: 2 objets installes\nK\nP\n"
+                                 "ZELINSInstToc::ZELINSInstToc: 1 objets docinstalles\nD\n"
+                                 "ZELINSInstToc::ZELINSInstToc: 1 objets kex installes\nX\n"
+                                 "ZELINSInstToc::ZELINSInstToc: 1 extra_products de code\nE\n"
+                                 "ZELINSInsToc::ZELINSInsToc END\n ";
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(printed.size() - expected.size()), expected);
+}
+
 TEST(InstTocLoad, CopiesOwnTheirTables) {
     auto loaded = Load(Fixture("inst/basic/control/PRESENT"));
     ASSERT_EQ(loaded.result, 1);
