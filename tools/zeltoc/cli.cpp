@@ -1,0 +1,190 @@
+#include "cli.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace zeltoc_cli {
+
+std::string Message(const char* key, const char* defaultFormat,
+                    std::initializer_list<std::string> params) {
+    std::string text;
+    auto next = params.begin();
+    for (const char* p = defaultFormat; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            if (next != params.end()) {
+                text += *next++;
+            }
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    std::vector<ZELUnicodeString> values;
+    for (const std::string& param : params) {
+        values.emplace_back(param);
+    }
+    const ZELUnicodeString built = ZELMsgCatalog::BuildMessage(
+        ZELString("zeltoc"), ZELString(key), values.empty() ? nullptr : values.data(),
+        static_cast<int>(values.size()), ZELUnicodeString(text));
+    return built.str();
+}
+
+void PrintError(const std::string& text) {
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    std::cout.flush();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+std::string Text(const ZELUnicodeString& message) {
+    std::string text = message.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(std::move(line));
+        }
+        from = end + 1;
+    }
+    return lines;
+}
+
+std::optional<ZELINSType> ParseType(const std::string& text) {
+    for (int i = 0; i < zel::kTypeCount; ++i) {
+        if (text == ZELINSTypeName[i]) {
+            return static_cast<ZELINSType>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ZELINSPkg> ParsePkg(const std::string& text) {
+    for (int i = 0; i <= ZELINS_SMP; ++i) {
+        if (text == ZELINSPkgName[i]) {
+            return static_cast<ZELINSPkg>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string TypeName(ZELINSType type) {
+    const int i = static_cast<int>(type);
+    return i >= 0 && i < zel::kTypeCount ? ZELINSTypeName[i] : std::to_string(i);
+}
+
+std::string PkgName(ZELINSPkg pkg) {
+    const int i = static_cast<int>(pkg);
+    return i >= 0 && i <= ZELINS_SMP ? ZELINSPkgName[i] : std::to_string(i);
+}
+
+std::vector<std::string> TypeNames() {
+    return std::vector<std::string>(ZELINSTypeName, ZELINSTypeName + zel::kTypeCount);
+}
+
+std::vector<std::string> PkgNames() {
+    return std::vector<std::string>(ZELINSPkgName, ZELINSPkgName + ZELINS_SMP + 1);
+}
+
+std::string PresentOf(const std::string& installDir) {
+    std::string path = installDir;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path + "/control/PRESENT";
+}
+
+namespace {
+
+// The library answers -1 without a message for an empty file; say why all the same.
+std::string LoadError(const ZELUnicodeString& message, const std::string& path) {
+    std::string text = Text(message);
+    if (text.empty()) {
+        text = Message("zeltoc.Error_EmptyFile", "%s: no entry to load (empty file)", {path});
+    }
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error) {
+    auto inventory = std::make_unique<ZELINSInstToc>();
+    ZELUnicodeString message;
+    if (inventory->InitInst(path.c_str(), message) != 1) {
+        error = LoadError(message, path);
+        return nullptr;
+    }
+    return inventory;
+}
+
+std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error) {
+    auto media = std::make_unique<ZELINSMediaToc>();
+    ZELUnicodeString message;
+    if (media->InitMedia(path.c_str(), message) != 1) {
+        error = LoadError(message, path);
+        return nullptr;
+    }
+    return media;
+}
+
+std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::string& error) {
+    if (names.size() > static_cast<std::size_t>(zel::kMaxNames)) {
+        error = Message("zeltoc.Error_TooManyNames", "at most %s names can be given",
+                        {std::to_string(zel::kMaxNames)});
+        return std::nullopt;
+    }
+    NameArray array;
+    array.names.reset(new _TabcharNameLength[names.size() + 1]());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].size() > zel::kNameMax) {
+            error = Message("zeltoc.Error_NameTooLong", "%s: a unit name has at most %s characters",
+                            {names[i], std::to_string(zel::kNameMax)});
+            return std::nullopt;
+        }
+        names[i].copy(array.names[i], names[i].size());
+    }
+    array.count = names.size();
+    return array;
+}
+
+Json Document(const std::string& command) {
+    Json document;
+    document["schema"] = kJsonSchema;
+    document["command"] = command;
+    return document;
+}
+
+void EmitJson(const Json& document) {
+    std::cout << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    std::cout.flush();
+}
+
+int Fail(const Context& ctx, const std::string& command, const std::string& message, int status) {
+    PrintError(message);
+    if (ctx.json) {
+        Json document = Document(command);
+        document["error"] = Text(ZELUnicodeString(message));
+        document["exitStatus"] = status;
+        EmitJson(document);
+    }
+    return status;
+}
+
+} // namespace zeltoc_cli

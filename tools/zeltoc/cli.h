@@ -1,0 +1,106 @@
+// What every subcommand of the zeltoc tool shares: exit statuses, the tool's messages,
+// loading the library's files, type and package names, and the JSON document.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zeltoc/zeltoc.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zeltoc_cli {
+
+// Keys keep their order in a document, so that the output reads as documented.
+using Json = nlohmann::ordered_json;
+
+// The version of the document's fields; raised only when a field changes its meaning.
+inline constexpr int kJsonSchema = 1;
+
+// 0 success or nothing wrong; 1 a negative answer or problems found; 2 bad usage or a
+// file that cannot be loaded; 130 a check stopped by Ctrl-C, as a shell reports it.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNegative = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+struct Context {
+    bool json = false;
+};
+
+// A subcommand that CLI11 has parsed, run after the parse.
+struct Command {
+    CLI::App* app = nullptr;
+    std::function<int(const Context&)> run;
+};
+
+// Each registers its subcommand on the application.
+Command RegisterLevels(CLI::App& app);
+Command RegisterInstalled(CLI::App& app);
+Command RegisterList(CLI::App& app);
+Command RegisterPlan(CLI::App& app);
+Command RegisterCheck(CLI::App& app);
+Command RegisterChecksum(CLI::App& app);
+Command RegisterAddChecksums(CLI::App& app);
+Command RegisterRemove(CLI::App& app);
+Command RegisterValidate(CLI::App& app);
+
+// A message of the tool from the catalog "zeltoc" (along ZELMsgCatalogPath, as the
+// library's own), with the English default: each "%s" of the default takes the next
+// parameter, which the catalog's text takes as /p1 to /p4.
+std::string Message(const char* key, const char* defaultFormat,
+                    std::initializer_list<std::string> params = {});
+
+// Writes text to standard error, ended by one line feed, and flushes it.
+void PrintError(const std::string& text);
+
+// The text of a library message string, without the line feeds that end it.
+std::string Text(const ZELUnicodeString& message);
+// The lines of a text, empty ones dropped.
+std::vector<std::string> Lines(const std::string& text);
+
+// The names of the content types and package kinds, as the TOC lines write them.
+std::optional<ZELINSType> ParseType(const std::string& text);
+std::optional<ZELINSPkg> ParsePkg(const std::string& text);
+std::string TypeName(ZELINSType type);
+std::string PkgName(ZELINSPkg pkg);
+// Every accepted name, for --help and the checks of CLI11.
+std::vector<std::string> TypeNames();
+std::vector<std::string> PkgNames();
+
+// The inventory of an installation directory: DIR/control/PRESENT.
+std::string PresentOf(const std::string& installDir);
+
+// Loads an inventory or a medium; null with the reason in error when it cannot be loaded.
+std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error);
+std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error);
+
+// Unit names as the library takes them: 48-character fields. A name longer than a field
+// holds is refused here rather than cut, so that two names never become one; nullopt
+// with the reason in error.
+struct NameArray {
+    std::unique_ptr<_TabcharNameLength[]> names;
+    uint64_t count = 0;
+};
+std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::string& error);
+
+// {"schema": 1, "command": name}
+Json Document(const std::string& command);
+// Writes the document on standard output. Bytes that are not UTF-8 (labels in a
+// single-byte encoding) are replaced rather than refused.
+void EmitJson(const Json& document);
+
+// Reports a failure that ends the command: the message on standard error and, with
+// --json, a document with its "error"; answers the exit status.
+int Fail(const Context& ctx, const std::string& command, const std::string& message, int status);
+
+} // namespace zeltoc_cli

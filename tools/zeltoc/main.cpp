@@ -1,0 +1,65 @@
+// zeltoc: reads and maintains the tables of contents of installations and media.
+#include <exception>
+#include <iostream>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli.h"
+
+using namespace zeltoc_cli;
+
+namespace {
+
+int Run(int argc, char** argv) {
+    CLI::App app("zeltoc: levels, plans and integrity checks of installations described by "
+                 "tables of contents (TOC files).",
+                 "zeltoc");
+    app.set_version_flag("--version", std::string("zeltoc ") + ZELTOC_VERSION);
+    Context ctx;
+    app.add_flag("--json", ctx.json,
+                 "Write the result as one JSON document (\"schema\": 1) on standard output");
+    app.require_subcommand(1);
+    // --json is accepted after the subcommand too.
+    app.fallthrough();
+    app.footer("Exit status: 0 success or nothing wrong; 1 a negative answer or problems "
+               "found; 2 bad usage or a file that cannot be loaded.");
+
+    const std::vector<Command> commands = {
+        RegisterLevels(app),       RegisterInstalled(app), RegisterList(app),
+        RegisterPlan(app),         RegisterCheck(app),     RegisterChecksum(app),
+        RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
+    };
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+    for (const Command& command : commands) {
+        if (command.app->parsed()) {
+            return command.run(ctx);
+        }
+    }
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        PrintError(std::string("zeltoc: ") + e.what());
+    } catch (...) {
+        PrintError("zeltoc: unexpected failure");
+    }
+    return kExitUsage;
+}
