@@ -1,0 +1,328 @@
+// Recording an installed documentation item in PRESENT from the medium's TOC file: its
+// line is appended, or a listed product gets the prerequisites it lacks.
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "docapi/doc_state.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
+#include "zeltoc/docapi.h"
+#include "zeltoc/platform/file.h"
+
+namespace zel::docapi {
+
+namespace {
+
+// Results of UpdatePresentFromToc.
+constexpr int kDone = 0;
+constexpr int kTocNotOpened = -10;
+constexpr int kItemNotInToc = -300;
+constexpr int kPresentNotOpenedForAppend = -200;
+constexpr int kPresentNotOpenedForRead = -100;
+constexpr int kProductNotInPresent = -101;
+constexpr int kProductLineTooShort = -104;
+constexpr int kPresentNoStatus = -105;
+constexpr int kNoMemoryForContent = -106;
+constexpr int kPresentNotRead = -107;
+constexpr int kPresentReadNothing = -108;
+constexpr int kOldLineNotFound = -109;
+constexpr int kNoMemoryForNewContent = -110;
+constexpr int kPresentNotOpenedForWrite = -111;
+constexpr int kPresentNotWritten = -112;
+
+// The fields of a medium's TOC line: three medium fields, then the record, whose third
+// field (the sixth of the line) is the name.
+constexpr int kMediumFields = 3;
+constexpr int kMediaNameField = 6;
+// The fields of a PRESENT line: type, package, name, extras, prerequisites, ...
+constexpr int kPresentNameField = 3;
+constexpr int kPresentPrereqField = 5;
+
+constexpr std::size_t kReadChunk = 4096;
+
+// Kept beside PRESENT before it is replaced.
+constexpr const char* kPreviousPresent = "PRESENT-old";
+
+// A file opened through the platform, closed when it goes.
+class PlatformFile {
+  public:
+    PlatformFile() = default;
+    PlatformFile(const PlatformFile&) = delete;
+    PlatformFile& operator=(const PlatformFile&) = delete;
+    ~PlatformFile() { Close(); }
+
+    bool Open(const char* path, const char* mode) {
+        open_ = ZELFOpen(ZELUnicodeString(path), mode, handle_) == 0;
+        return open_;
+    }
+    uint32_t Handle() const { return handle_; }
+    // 0 when closed cleanly (everything written reached the file).
+    int Close() {
+        if (!open_) {
+            return 0;
+        }
+        open_ = false;
+        return ZELFClose(handle_);
+    }
+
+  private:
+    uint32_t handle_ = 0;
+    bool open_ = false;
+};
+
+enum class LineRead { Line, End, Failed };
+
+// The next line whole, whatever its length, without its line feed.
+LineRead NextLine(uint32_t handle, std::string& line) {
+    line.clear();
+    if (ZELFEof(handle) != 1) {
+        return LineRead::End;
+    }
+    char chunk[kReadChunk];
+    for (;;) {
+        if (ZELFGets(chunk, static_cast<int>(sizeof chunk), handle) != 0) {
+            return LineRead::Failed;
+        }
+        line.append(chunk);
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            return LineRead::Line;
+        }
+        if (ZELFEof(handle) != 1) {
+            // A last line without a line feed.
+            return LineRead::Line;
+        }
+    }
+}
+
+// Positions of the first count ":" of line (fewer when it has fewer).
+std::vector<std::size_t> Colons(std::string_view line, std::size_t count) {
+    std::vector<std::size_t> colons;
+    for (std::size_t at = line.find(':'); at != std::string_view::npos && colons.size() < count;
+         at = line.find(':', at + 1)) {
+        colons.push_back(at);
+    }
+    return colons;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Field n (from 1) of line, up to the next ":" or the end; empty when the line has fewer.
+std::string_view Field(std::string_view line, int n) {
+    std::size_t start = 0;
+    for (int k = 1; k < n; ++k) {
+        const std::size_t colon = line.find(':', start);
+        if (colon == std::string_view::npos) {
+            return {};
+        }
+        start = colon + 1;
+    }
+    const std::size_t end = line.find(':', start);
+    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// The blank-separated names of a list field.
+std::unordered_set<std::string_view> Items(std::string_view field) {
+    std::unordered_set<std::string_view> items;
+    std::size_t at = 0;
+    while (at < field.size()) {
+        const std::size_t first = field.find_first_not_of(" \t", at);
+        if (first == std::string_view::npos) {
+            break;
+        }
+        const std::size_t last = field.find_first_of(" \t", first);
+        items.insert(field.substr(first, last == std::string_view::npos ? last : last - first));
+        at = last == std::string_view::npos ? field.size() : last;
+    }
+    return items;
+}
+
+// The record part (after the three medium fields) of the first line of the TOC file whose
+// name field, trimmed of blanks, is the item's name; or the failure result.
+int FindTocRecord(const char* tocPath, const char* name, std::string& record) {
+    PlatformFile toc;
+    if (tocPath == nullptr || !toc.Open(tocPath, "r")) {
+        return kTocNotOpened;
+    }
+    if (ZELFEof(toc.Handle()) != 1 || name == nullptr) {
+        return kItemNotInToc;
+    }
+    std::string line;
+    for (;;) {
+        const LineRead read = NextLine(toc.Handle(), line);
+        if (read != LineRead::Line) {
+            return kItemNotInToc;
+        }
+        const auto colons = Colons(line, kMediaNameField);
+        if (colons.size() < kMediaNameField) {
+            // Not a medium line: it has no name field.
+            continue;
+        }
+        const std::size_t nameStart = colons[kMediaNameField - 2] + 1;
+        const std::string_view field =
+            std::string_view(line).substr(nameStart, colons[kMediaNameField - 1] - nameStart);
+        if (TrimBlanks(field) == name) {
+            record = line.substr(colons[kMediumFields - 1] + 1);
+            return kDone;
+        }
+    }
+}
+
+bool ListedAsInstalledPDO(const char* name) {
+    if (std::strstr(name, ".prd") == nullptr) {
+        return false;
+    }
+    const NameList& installed = GetState().installedPDO;
+    const int held = installed.Held();
+    for (int i = 0; i < held; ++i) {
+        if (std::strcmp(installed.list->GetName(i), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int AppendRecord(const char* presentPath, std::string record) {
+    PlatformFile present;
+    if (presentPath == nullptr || !present.Open(presentPath, "a")) {
+        return kPresentNotOpenedForAppend;
+    }
+    record.push_back('\n');
+    int written = 0;
+    if (ZELFWrite(present.Handle(), record.data(), record.size(), written) != 0 ||
+        static_cast<std::size_t>(written) != record.size()) {
+        return kPresentNotWritten;
+    }
+    return present.Close() == 0 ? kDone : kPresentNotWritten;
+}
+
+// The product's line of PRESENT: the first whose package is PDO and whose name, trimmed of
+// blanks, is the item's name.
+int FindProductLine(const char* presentPath, const char* name, std::string& productLine) {
+    PlatformFile present;
+    if (presentPath == nullptr || !present.Open(presentPath, "r")) {
+        return kPresentNotOpenedForRead;
+    }
+    std::string line;
+    while (NextLine(present.Handle(), line) == LineRead::Line) {
+        if (TrimBlanks(Field(line, 2)) == "PDO" &&
+            TrimBlanks(Field(line, kPresentNameField)) == name) {
+            productLine = std::move(line);
+            return kDone;
+        }
+    }
+    return kProductNotInPresent;
+}
+
+// Replaces the old line by the new one in PRESENT, through a new file renamed over it.
+int RewritePresent(const char* presentPath, const std::string& oldLine, const std::string& newLine,
+                   int& onFailure) {
+    struct stat status {};
+    if (::stat(zel::NativePath(presentPath).c_str(), &status) != 0) {
+        return kPresentNoStatus;
+    }
+    onFailure = kNoMemoryForContent;
+    std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    if (!zel::ReadWholeFile(presentPath, content)) {
+        return kPresentNotRead;
+    }
+    if (status.st_size != 0 && content.empty()) {
+        return kPresentReadNothing;
+    }
+    ZELUnicodeString text(std::move(content));
+    onFailure = kNoMemoryForNewContent;
+    if (text.ReplaceSubString(ZELUnicodeString(oldLine), ZELUnicodeString(newLine)) == -1) {
+        return kOldLineNotFound;
+    }
+    switch (zel::ReplaceFileAtomically(presentPath, text.str(), kPreviousPresent)) {
+    case zel::ReplaceResult::Ok:
+        return kDone;
+    case zel::ReplaceResult::OpenFailed:
+        return kPresentNotOpenedForWrite;
+    case zel::ReplaceResult::WriteFailed:
+        break;
+    }
+    return kPresentNotWritten;
+}
+
+// Adds to the product's line the prerequisites that the medium names and the line lacks.
+int MergePrerequisites(const char* presentPath, const char* name, int& onFailure) {
+    std::string oldLine;
+    onFailure = kPresentNotOpenedForRead;
+    if (const int found = FindProductLine(presentPath, name, oldLine); found != kDone) {
+        return found;
+    }
+    const auto colons = Colons(oldLine, kPresentPrereqField);
+    if (colons.size() < kPresentPrereqField) {
+        return kProductLineTooShort;
+    }
+    const std::size_t fieldStart = colons[kPresentPrereqField - 2] + 1;
+    const std::size_t fieldEnd = colons[kPresentPrereqField - 1];
+    const std::string_view existing =
+        std::string_view(oldLine).substr(fieldStart, fieldEnd - fieldStart);
+    const auto present = Items(existing);
+
+    std::string added;
+    ZELINSMediaToc* media = GetState().mediaDocToc.get();
+    const int nbPrereq = media ? media->GetNbPrereqOf(name) : -1;
+    for (int p = 0; p < nbPrereq; ++p) {
+        char prereq[zel::kNameField] = {};
+        if (media->GetIiemePrereqOf(name, p, prereq) != 0) {
+            continue;
+        }
+        prereq[zel::kNameMax] = '\0';
+        if (present.count(prereq) == 0) {
+            added.append(prereq).push_back(' ');
+        }
+    }
+    if (added.empty()) {
+        return kDone;
+    }
+    // A list written without its final blank must not run into the first name added.
+    if (!existing.empty() && existing.back() != ' ' && existing.back() != '\t') {
+        added.insert(added.begin(), ' ');
+    }
+    std::string newLine = oldLine.substr(0, fieldEnd);
+    newLine.append(added).append(oldLine, fieldEnd, std::string::npos);
+    return RewritePresent(presentPath, oldLine, newLine, onFailure);
+}
+
+} // namespace
+
+} // namespace zel::docapi
+
+namespace docapi = zel::docapi;
+
+extern "C" {
+
+int UpdatePresentFromToc(const char* tocPath, const char* name, const char* presentPath) {
+    int onFailure = docapi::kItemNotInToc;
+    try {
+        std::string record;
+        if (const int found = docapi::FindTocRecord(tocPath, name, record); found != 0) {
+            return found;
+        }
+        if (!docapi::ListedAsInstalledPDO(name)) {
+            onFailure = docapi::kPresentNotOpenedForAppend;
+            return docapi::AppendRecord(presentPath, std::move(record));
+        }
+        return docapi::MergePrerequisites(presentPath, name, onFailure);
+    } catch (...) {
+        // Only an allocation fails by throwing: the result of the step that needed it.
+        return onFailure;
+    }
+}
+
+} // extern "C"

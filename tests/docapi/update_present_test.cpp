@@ -1,0 +1,217 @@
+// Recording installed items in PRESENT from the medium's TOC file, and the product-line
+// texts.
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "doc_test_support.h"
+#include "platform/atomic_file.h"
+
+namespace {
+
+using doctest::Fixture;
+using doctest::ScopedEnv;
+using doctest::ScratchDir;
+using doctest::Slurp;
+
+const std::string kFWA = "documentation:FWK:FWA::::1024:20110101120000:OSA:GA3:0:Framework A:\n";
+const std::string kABC =
+    "documentation:PDO:ABCDoc.prd::FWA ::4096:20110101120000:OSA:GA3:0:ABC documentation:\n";
+
+// A PRESENT line of the documentation product XYZ_Doc.prd with the given prerequisites.
+std::string XYZLine(const std::string& prereqs) {
+    return "documentation:PDO:XYZ_Doc.prd::" + prereqs +
+           "::8192:20110101120000:OSA:GA3:0:XYZ documentation:\n";
+}
+
+class UpdatePresent : public doctest::DocApiTest {
+  protected:
+    void TearDown() override {
+        zel::testing::ClearFileFailures();
+        doctest::DocApiTest::TearDown();
+    }
+
+    // PRESENT with the given content, loaded as the documentation inventory, and the
+    // standard medium loaded; answers the path.
+    std::string Install(const std::string& content) {
+        const std::string present = dir.Write("control/PRESENT", content);
+        EXPECT_EQ(SetDocTocFile(medium.c_str()), 0);
+        EXPECT_EQ(SetDocPresentFile(present.c_str()), 0);
+        return present;
+    }
+
+    ScratchDir dir;
+    const std::string medium = Fixture("medium/DOCTOC");
+};
+
+TEST_F(UpdatePresent, AnItemThatIsNoListedProductIsAppendedWithoutItsMediumFields) {
+    const std::string present = Install(kFWA + kABC);
+    EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "FWB", present.c_str()), 0);
+    const std::string fwb = "documentation:FWK:FWB::::2048:20120101120000:OSA:GA3:0:Framework B:\n";
+    EXPECT_EQ(Slurp(present), kFWA + kABC + fwb);
+    // A product that PRESENT does not list yet is appended too.
+    EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "XYZ_Doc.prd", present.c_str()), 0);
+    EXPECT_EQ(Slurp(present),
+              kFWA + kABC + fwb +
+                  "documentation:PDO:XYZ_Doc.prd::FWA FWB ::8192:20120101120000:OSA:GA3:0:XYZ "
+                  "documentation:\n");
+}
+
+TEST_F(UpdatePresent, AListedProductWithAllItsPrerequisitesLeavesPresentUntouched) {
+    const std::string present = Install(kFWA + kABC);
+    EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "ABCDoc.prd", present.c_str()), 0);
+    EXPECT_EQ(Slurp(present), kFWA + kABC);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("control/PRESENT-old")));
+}
+
+TEST_F(UpdatePresent, MissingPrerequisitesAreAddedAtTheEndOfTheField) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"one of two missing", "FWA ", "FWA FWB "},
+        {"both missing", "", "FWA FWB "},
+        // Only whole names count: FWAX is not FWA.
+        {"a longer name", "FWAX FWB ", "FWAX FWB FWA "},
+        // A list without its final blank keeps its last name apart.
+        {"no final blank", "FWA", "FWA FWB "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string present = Install(kFWA + XYZLine(c.before) + kABC);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "XYZ_Doc.prd", present.c_str()), 0);
+        EXPECT_EQ(Slurp(present), kFWA + XYZLine(c.after) + kABC);
+        EXPECT_EQ(Slurp(dir.File("control/PRESENT-old")), kFWA + XYZLine(c.before) + kABC);
+    }
+}
+
+TEST_F(UpdatePresent, TheItemsLineIsTheFirstWhoseNameFieldIsExactlyTheName) {
+    const std::string ab = "A:3:10:documentation:FWK:AB::::1:20120101120000:OSA:GA3:0:AB:\n";
+    const std::string abc = "A:4:10:documentation:FWK:ABC::::2:20120101120000:OSA:GA3:0:ABC:\n";
+    const std::string present = Install(kFWA);
+    struct Case {
+        const char* name;
+        std::string toc;
+        int result;
+        std::string appended;
+    };
+    const Case cases[] = {
+        {"AB before ABC", ab + abc, 0,
+         "documentation:FWK:ABC::::2:20120101120000:OSA:GA3:0:ABC:\n"},
+        {"AB alone", ab, -300, ""},
+        {"blanks around the name",
+         "short:line\nA:5:10:documentation:FWK: ABC ::::3:20120101120000:OSA:GA3:0:ABC:\n" + abc, 0,
+         "documentation:FWK: ABC ::::3:20120101120000:OSA:GA3:0:ABC:\n"},
+        {"empty TOC", "", -300, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string toc = dir.Write("TOC", c.toc);
+        const std::string before = Slurp(present);
+        EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "ABC", present.c_str()), c.result);
+        EXPECT_EQ(Slurp(present), before + c.appended);
+    }
+}
+
+TEST_F(UpdatePresent, LinesOfAnyLengthAreReadWhole) {
+    const std::string present = Install(kFWA);
+    const std::string label(10000, 'L');
+    const std::string record =
+        "documentation:FWK:LONG::::1:20120101120000:OSA:GA3:0:" + label + ":";
+    const std::string toc = dir.Write("TOC", "A:3:10:" + record + "\n");
+    EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "LONG", present.c_str()), 0);
+    EXPECT_EQ(Slurp(present), kFWA + record + "\n");
+}
+
+TEST_F(UpdatePresent, FailuresAnswerTheirCodesAndLeavePresentWhole) {
+    const std::string present = Install(kFWA + XYZLine("FWA ") + kABC);
+    const std::string content = Slurp(present);
+    const std::string other = dir.Write("other/PRESENT", kFWA);
+    const std::string shortLine =
+        dir.Write("short/PRESENT", "documentation:PDO:XYZ_Doc.prd::FWA\n");
+    const std::string longerName = dir.Write(
+        "longer/PRESENT", "documentation:PDO:XYZ_Doc.prd2::FWA ::1:20110101120000:OSA:GA3:0:X:\n");
+    struct Case {
+        const char* name;
+        std::string toc;
+        const char* item;
+        std::string present;
+        int result;
+    };
+    const Case cases[] = {
+        {"TOC missing", dir.File("none/TOC"), "FWB", present, -10},
+        {"not on the medium", medium, "NOPE", present, -300},
+        {"append into a missing directory", medium, "FWB", dir.File("none/PRESENT"), -200},
+        {"listed product, PRESENT missing", medium, "XYZ_Doc.prd", dir.File("none/PRESENT"), -100},
+        {"listed product not in this PRESENT", medium, "XYZ_Doc.prd", other, -101},
+        // Only the whole name makes the product's line.
+        {"a longer name only", medium, "XYZ_Doc.prd", longerName, -101},
+        {"product line too short", medium, "XYZ_Doc.prd", shortLine, -104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Slurp(c.present);
+        EXPECT_EQ(UpdatePresentFromToc(c.toc.c_str(), c.item, c.present.c_str()), c.result);
+        EXPECT_EQ(Slurp(c.present), before);
+    }
+    EXPECT_EQ(Slurp(present), content);
+}
+
+TEST_F(UpdatePresent, AFailedRewriteLeavesTheOldInventoryWhole) {
+    using zel::testing::FileStep;
+    for (const FileStep step :
+         {FileStep::Write, FileStep::Flush, FileStep::Fsync, FileStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const std::string present = Install(kFWA + XYZLine("FWA ") + kABC);
+        zel::testing::FailFileStep(step);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "XYZ_Doc.prd", present.c_str()), -112);
+        zel::testing::ClearFileFailures();
+        EXPECT_EQ(Slurp(present), kFWA + XYZLine("FWA ") + kABC);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("control"))) {
+            const std::string leaf = entry.path().filename().string();
+            EXPECT_TRUE(leaf == "PRESENT" || leaf == "PRESENT-old") << leaf << " left behind";
+        }
+    }
+}
+
+TEST_F(UpdatePresent, TheInterfaceStateIsNotChangedByTheUpdate) {
+    const std::string present = Install(kFWA + kABC);
+    ASSERT_EQ(UpdatePresentFromToc(medium.c_str(), "XYZ_Doc.prd", present.c_str()), 0);
+    EXPECT_EQ(doctest::Count(GetNbOfInstalledPDO), 1);
+    int offered = 0;
+    int recommended = 0;
+    GenerateMediaPDOList(&offered, &recommended);
+    EXPECT_EQ(offered, 2) << "the loaded inventory still lacks XYZ_Doc.prd";
+}
+
+TEST_F(UpdatePresent, ProductLineTextsComeFromThePlatform) {
+    const std::string lines = dir.Write("lines.txt", "ZEL.label=Engineering Suite\n"
+                                                     "ZEL.copyright=(c) 2012 Example Ltd\n"
+                                                     "ZEL.homepage=http://doc.example.invalid/\n");
+    ScopedEnv file("ZELProductLineFile", lines);
+    struct Case {
+        int (*fn)(const char*, char*);
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {GetLabelFromProductLine, "ZEL", "Engineering Suite"},
+        {GetCopyrightFromProductLine, "ZEL", "(c) 2012 Example Ltd"},
+        {GetDocHomepageFromProductLine, "ZEL", "http://doc.example.invalid/"},
+        {GetLabelFromProductLine, "OTHER", ""},
+        {GetDocHomepageFromProductLine, "OTHER", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[64];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(c.fn(c.line, buffer), 0);
+        EXPECT_STREQ(buffer, c.text);
+    }
+}
+
+} // namespace
