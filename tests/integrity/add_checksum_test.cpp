@@ -1,0 +1,240 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "integ_support.h"
+#include "platform/atomic_file.h"
+#include "zeltoc/checksum.h"
+
+namespace {
+
+using integtest::Lines;
+using integtest::Scratch;
+using integtest::Slurp;
+
+// The message of the writer as it reaches standard error: the text, its own line feed, and
+// the one printing adds.
+std::string CksumMessage(const std::string& path) {
+    return path + " : unable to open this file in reading mode, check permissions mode ; CheckSum "
+                  "not calculated\n\n";
+}
+
+struct Outcome {
+    int result;
+    std::string stderrText;
+};
+
+Outcome AddCheckSum(const std::string& oldPath, const std::string& newPath) {
+    testing::internal::CaptureStderr();
+    const int result = ZELAddCheckSum(oldPath.c_str(), newPath.c_str());
+    return {result, testing::internal::GetCapturedStderr()};
+}
+
+class AddCheckSumTest : public ::testing::Test {
+  protected:
+    void TearDown() override { zel::testing::ClearFileFailures(); }
+    Scratch dir;
+};
+
+TEST_F(AddCheckSumTest, TheExampleTable) {
+    // The control file <root>/inst/os/control/UNIT; its own line has three backslashes, so
+    // the other lines are resolved two levels above the control directory.
+    const std::string old =
+        dir.Write("inst/os/control/UNIT", Lines({".\\os\\control\\UNIT", ".\\os\\bin\\a.dll",
+                                                 ".\\os\\bin\\b.dll 123", ".\\os\\data\\c.QMidx"}));
+    dir.Write("inst/os/bin/a.dll", std::string(64, 'P')); // 64 x 80 = 5120
+    dir.Write("inst/os/data/c.QMidx", "indexed");
+    const std::string fresh = dir.Path("UNIT.new");
+
+    const Outcome run = AddCheckSum(old, fresh);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_EQ(Slurp(fresh), Lines({".\\os\\control\\UNIT", ".\\os\\bin\\a.dll 5120",
+                                   ".\\os\\bin\\b.dll 123", ".\\os\\data\\c.QMidx"}));
+    EXPECT_EQ(Slurp(old), Lines({".\\os\\control\\UNIT", ".\\os\\bin\\a.dll",
+                                 ".\\os\\bin\\b.dll 123", ".\\os\\data\\c.QMidx"}));
+}
+
+TEST_F(AddCheckSumTest, TheOldPathMayUseBackslashesAndBeTheNewOneToo) {
+    const std::string old =
+        dir.Write("inst/os/control/UNIT", Lines({".\\os\\control\\UNIT", ".\\os\\bin\\a.dll"}));
+    dir.Write("inst/os/bin/a.dll", "abc");
+    const std::string windowsPath = dir.path() + "\\inst\\os\\control\\UNIT";
+    const Outcome run = AddCheckSum(windowsPath, windowsPath);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_EQ(Slurp(old), Lines({".\\os\\control\\UNIT", ".\\os\\bin\\a.dll 294"}));
+}
+
+TEST_F(AddCheckSumTest, ChecksumFields) {
+    struct Case {
+        const char* line;
+        int result;
+    };
+    // Lines of a control file whose listed file exists; accepted lines go through unchanged.
+    const std::vector<Case> cases = {
+        {".\\f.dll 0", 1},    {".\\f.dll 12ab", 1}, {".\\f.dll  7", 1},
+        {".\\f.dll +5", 1},   {".\\f.dll -5", 1},   {".\\f.dll 4294967296999", 1},
+        {".\\f.dll 00", -1},  {".\\f.dll abc", -1}, {".\\f.dll -0", -1},
+        {".\\f.dll 0x1", -1},
+    };
+    dir.Write("f.dll", "abc");
+    for (const Case& c : cases) {
+        const std::string old = dir.Write("LIST", Lines({".\\first.dll", c.line}));
+        dir.Remove("NEW");
+        const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+        EXPECT_EQ(run.result, c.result) << c.line;
+        if (c.result == 1) {
+            // first.dll is missing: one message, and its line stays without checksum.
+            EXPECT_EQ(run.stderrText, CksumMessage(dir.path() + "/./first.dll")) << c.line;
+            EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\first.dll", c.line})) << c.line;
+        } else {
+            // Refused before anything is computed or written.
+            EXPECT_EQ(run.stderrText, "") << c.line;
+            EXPECT_EQ(Slurp(dir.Path("NEW")), "<missing>") << c.line;
+        }
+    }
+}
+
+TEST_F(AddCheckSumTest, AMalformedChecksumLeavesASamePathFileAlone) {
+    const std::string content = Lines({".\\a.dll", ".\\b.dll 00"});
+    const std::string old = dir.Write("LIST", content);
+    dir.Write("a.dll", "abc");
+    const Outcome run = AddCheckSum(old, old);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(Slurp(old), content);
+}
+
+TEST_F(AddCheckSumTest, WhatGetsNoChecksum) {
+    const std::string old = dir.Write(
+        "os/control/UNIT", Lines({".\\os\\control\\UNIT", ".\\os\\d\\x.QMidx", ".\\os\\d\\y.SOLidx",
+                                  ".\\os\\d\\lower.qmidx", ".\\os\\d\\empty", ".\\os\\d\\trailing ",
+                                  "", ".\\os\\d\\has 9"}));
+    for (const char* leaf : {"x.QMidx", "y.SOLidx", "lower.qmidx"}) {
+        dir.Write(std::string("os/d/") + leaf, "abc");
+    }
+    dir.Write("os/d/empty", "");
+    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 1);
+    // The trailing space belongs to the name: that file does not exist. The empty line names
+    // no file and goes through as it is.
+    EXPECT_EQ(run.stderrText, CksumMessage(dir.path() + "/os/control/../.././os/d/trailing "));
+    EXPECT_EQ(Slurp(dir.Path("NEW")),
+              Lines({".\\os\\control\\UNIT", ".\\os\\d\\x.QMidx", ".\\os\\d\\y.SOLidx",
+                     ".\\os\\d\\lower.qmidx 294", ".\\os\\d\\empty 0", ".\\os\\d\\trailing ", "",
+                     ".\\os\\d\\has 9"}));
+}
+
+TEST_F(AddCheckSumTest, OnlyTheFirstQualifyingLineIsTheOwnLine) {
+    // "xcontrol" is not "control"; the second own line (four backslashes) does not count.
+    const std::string old = dir.Write(
+        "a/b/control/U",
+        Lines({".\\b\\xcontrol\\U", ".\\b\\control\\U", ".\\a\\b\\control\\U", ".\\b\\f.txt"}));
+    dir.Write("a/b/f.txt", "abc");
+    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 1);
+    // .\b\xcontrol\U is no own line: its file is looked for, and missing.
+    EXPECT_EQ(run.stderrText, CksumMessage(dir.path() + "/a/b/control/../.././b/xcontrol/U"));
+    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\b\\xcontrol\\U", ".\\b\\control\\U",
+                                             ".\\a\\b\\control\\U", ".\\b\\f.txt 294"}));
+}
+
+TEST_F(AddCheckSumTest, WithoutOwnLinePathsStartAtTheControlFilesDirectory) {
+    const std::string old = dir.Write("ctl/LIST", Lines({".\\x.txt", ".\\sub\\y.txt"}));
+    dir.Write("ctl/x.txt", "a");
+    dir.Write("ctl/sub/y.txt", "b");
+    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\x.txt 97", ".\\sub\\y.txt 98"}));
+}
+
+TEST_F(AddCheckSumTest, LinesWithChecksumsComeOutTheSameWithLineFeeds) {
+    const std::string old = dir.Write("LIST", ".\\a 1\r\n.\\b 0\r\n.\\c 17");
+    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_EQ(Slurp(dir.Path("NEW")), ".\\a 1\n.\\b 0\n.\\c 17\n");
+}
+
+TEST_F(AddCheckSumTest, AnUnreadableFileIsToldOnceAndTheRestGoesOn) {
+    const std::string old = dir.Write("LIST", Lines({".\\gone.dll", ".\\there.dll", ".\\one.dat"}));
+    dir.Write("there.dll", "abc");
+    dir.Write("one.dat", std::string(1, '\x01')); // sums to 1: taken as unreadable
+    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.stderrText,
+              CksumMessage(dir.path() + "/./gone.dll") + CksumMessage(dir.path() + "/./one.dat"));
+    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\gone.dll", ".\\there.dll 294", ".\\one.dat"}));
+}
+
+TEST_F(AddCheckSumTest, AnEmptyControlFileGivesAnEmptyOne) {
+    const std::string old = dir.Write("LIST", "");
+    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_EQ(Slurp(dir.Path("NEW")), "");
+}
+
+TEST_F(AddCheckSumTest, LongLinesStayWhole) {
+    // A path of more than 255 characters, beyond the format's line limit.
+    std::string relative;
+    std::string line = ".";
+    for (int i = 0; i < 6; ++i) {
+        const std::string component(50, static_cast<char>('a' + i));
+        relative += component + "/";
+        line += "\\" + component;
+    }
+    relative += "file.dll";
+    line += "\\file.dll";
+    ASSERT_GT(line.size(), 300u);
+    dir.Write(relative, "abc");
+    const std::string old = dir.Write("LIST", Lines({line, line + " 5"}));
+    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({line + " 294", line + " 5"}));
+}
+
+TEST_F(AddCheckSumTest, FilesThatCannotBeOpenedOrWritten) {
+    const std::string missing = dir.Path("nothing");
+    Outcome run = AddCheckSum(missing, dir.Path("NEW"));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.stderrText, missing + " : unable to open this file in reading mode, check "
+                                        "permissions mode ; new control file not created\n\n");
+    EXPECT_EQ(Slurp(dir.Path("NEW")), "<missing>");
+
+    const std::string old = dir.Write("LIST", Lines({".\\a 1"}));
+    const std::string nowhere = dir.Path("no/such/dir/NEW");
+    run = AddCheckSum(old, nowhere);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.stderrText, nowhere + " : unable to open this file in writing mode, check "
+                                        "permissions mode ; new control file not created\n\n");
+}
+
+TEST_F(AddCheckSumTest, AFailedWriteKeepsTheOldFile) {
+    const std::string content = Lines({".\\a.dll"});
+    const std::string old = dir.Write("LIST", content);
+    dir.Write("a.dll", "abc");
+    for (const auto step : {zel::testing::FileStep::Write, zel::testing::FileStep::Fsync,
+                            zel::testing::FileStep::Rename}) {
+        zel::testing::ClearFileFailures();
+        zel::testing::FailFileStep(step);
+        const Outcome run = AddCheckSum(old, old);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.stderrText,
+                  "Error : fputs failed ; new control file for " + old + " not created\n\n");
+        EXPECT_EQ(Slurp(old), content);
+    }
+    // Nothing but the two files is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : integtest::fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LIST", "a.dll"}));
+}
+
+} // namespace

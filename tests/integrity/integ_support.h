@@ -1,0 +1,237 @@
+// Test helpers for the integrity check: a scratch directory, inventories written and loaded
+// there, installation trees, captured standard error and a recording observer.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zeltoc/check_control.h"
+#include "zeltoc/inst_toc.h"
+
+namespace integtest {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+  public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "zeltoc-integrity-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+        }
+        path_ = name.data();
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string Path(const std::string& relative) const { return path_ + "/" + relative; }
+
+    // Writes bytes exactly as given, making the directories on the way; answers the path.
+    std::string Write(const std::string& relative, const std::string& bytes) const {
+        const fs::path file = Path(relative);
+        fs::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out << bytes;
+        return file.string();
+    }
+    void Remove(const std::string& relative) const { fs::remove(Path(relative)); }
+
+  private:
+    std::string path_;
+};
+
+// The bytes of a file; "<missing>" when it cannot be opened.
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "<missing>";
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The byte sum as the checksum format defines it, the slow way.
+inline uint32_t ReferenceSum(const std::string& bytes) {
+    uint32_t sum = 0;
+    for (const char c : bytes) {
+        sum += static_cast<unsigned char>(c);
+    }
+    return sum;
+}
+
+// Lines, each followed by a line feed.
+inline std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// One PRESENT line: lists are blank-separated names ("A B"), pairs "C/R".
+inline std::string Unit(const std::string& type, const std::string& pkg, const std::string& name,
+                        const std::string& prereqs = "", const std::string& ifreqs = "",
+                        int spkLevel = 0) {
+    auto list = [](const std::string& items) { return items.empty() ? items : items + " "; };
+    return type + ":" + pkg + ":" + name + "::" + list(prereqs) + ":" + list(ifreqs) +
+           ":100:20120101120000:OSA:GA3:" + std::to_string(spkLevel) + ":" + name + " label:";
+}
+
+struct Loaded {
+    std::unique_ptr<ZELINSInstToc> toc;
+    int result = 0;
+    std::string message;
+};
+
+inline Loaded LoadPresent(const std::string& path) {
+    Loaded loaded;
+    loaded.toc = std::make_unique<ZELINSInstToc>();
+    ZELUnicodeString message;
+    loaded.result = loaded.toc->InitInst(path.c_str(), message);
+    loaded.message = message.ConvertToChar();
+    return loaded;
+}
+
+// An installation directory <scratch>/<name> with its control directory.
+class Installation {
+  public:
+    explicit Installation(const std::string& name = "inst") : name_(name) {
+        fs::create_directories(scratch_.Path(name_ + "/control"));
+    }
+
+    const Scratch& scratch() const { return scratch_; }
+    std::string dir() const { return scratch_.Path(name_); }
+    std::string Path(const std::string& relative) const { return dir() + "/" + relative; }
+    std::string ControlPath(const std::string& unit) const { return Path("control/" + unit); }
+
+    void Present(const std::vector<std::string>& lines) const {
+        scratch_.Write(name_ + "/control/PRESENT", Lines(lines));
+    }
+    void Pcfg() const { scratch_.Write(name_ + "/control/PCFG.list", ""); }
+    std::string Control(const std::string& unit, const std::vector<std::string>& lines) const {
+        return scratch_.Write(name_ + "/control/" + unit, Lines(lines));
+    }
+    std::string File(const std::string& relative, const std::string& bytes) const {
+        return scratch_.Write(name_ + "/" + relative, bytes);
+    }
+    void Remove(const std::string& relative) const { scratch_.Remove(name_ + "/" + relative); }
+
+    // Loads control/PRESENT; fails the test when it does not load.
+    ZELINSInstToc& Load() {
+        loaded_ = LoadPresent(ControlPath("PRESENT"));
+        EXPECT_EQ(loaded_.result, 1) << loaded_.message;
+        return *loaded_.toc;
+    }
+    ZELINSInstToc& toc() { return *loaded_.toc; }
+
+    struct Result {
+        int status;
+        std::string message;
+    };
+    Result Check(int checkLevel, int docRecords = 0) {
+        ZELUnicodeString message;
+        const int status =
+            loaded_.toc->CheckIntegrity(message, dir().c_str(), checkLevel, docRecords);
+        return {status, message.ConvertToChar()};
+    }
+
+  private:
+    Scratch scratch_;
+    std::string name_;
+    Loaded loaded_;
+};
+
+// An environment variable set for the length of a scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnv() { Set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    void Set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A finding as the observer heard it, in one comparable line:
+// key type unit name [second] (R when reported).
+inline std::string Describe(const ZELCheckFinding& f) {
+    std::string text = std::string(f.key) + " " + std::to_string(f.type) + " " +
+                       (f.unit ? f.unit : "-") + " " + (f.name ? f.name : "-");
+    if (f.secondName) {
+        text += std::string(" ") + f.secondName;
+    }
+    return text + (f.reported ? " R" : "");
+}
+
+// Installs itself as the observer for its lifetime and records what it is told.
+class Recorder {
+  public:
+    Recorder() {
+        const ZELCheckObserver observer{&Recorder::OnEntry, &Recorder::OnFinding, this};
+        ZELCheckSetObserver(&observer);
+    }
+    ~Recorder() { ZELCheckSetObserver(nullptr); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    std::vector<std::string> entries;
+    std::vector<std::string> findings;
+    std::vector<ZELCheckFindingKind> kinds;
+    // Called at each entry, with its position.
+    std::function<void(int)> atEntry;
+
+  private:
+    static void OnEntry(void* user, int index, int total, const char* name) {
+        auto* self = static_cast<Recorder*>(user);
+        self->entries.push_back(std::to_string(index) + "/" + std::to_string(total) + " " + name);
+        if (self->atEntry) {
+            self->atEntry(index);
+        }
+    }
+    static void OnFinding(void* user, const ZELCheckFinding* finding) {
+        auto* self = static_cast<Recorder*>(user);
+        self->findings.push_back(Describe(*finding));
+        self->kinds.push_back(finding->kind);
+    }
+};
+
+// Clears any stop request before and after a test.
+class StopGuard {
+  public:
+    StopGuard() { ZELCheckClearStop(); }
+    ~StopGuard() { ZELCheckClearStop(); }
+    StopGuard(const StopGuard&) = delete;
+    StopGuard& operator=(const StopGuard&) = delete;
+};
+
+} // namespace integtest
