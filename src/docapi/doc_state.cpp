@@ -35,10 +35,6 @@ void ShowMessage(const ZELUnicodeString& message) {
     }
 }
 
-void ReleaseList(NameList& names) {
-    names.list.reset();
-}
-
 void ReleaseIndexes(IndexList& indexes) {
     std::vector<int>().swap(indexes.items);
 }
@@ -65,6 +61,7 @@ bool Load(std::unique_ptr<Toc>& slot, const char* path,
 
 // Creates names zero-filled and fills it from toc.
 void Fill(NameList& names, const ZELINSToc& toc, ZELINSPkg pkg, ZELINSType type, int visibleOnly) {
+    names.Release();
     names.list = std::make_unique<ZELINSStockName>();
     toc.GetPackage(pkg, type, names.list.get(), visibleOnly);
     names.count = static_cast<int>(names.list->GetNbName());
@@ -78,8 +75,8 @@ int LoadMedium(const char* path, bool withFrameworks) {
     ReleaseIndexes(s.affRecPDO);
     ReleaseIndexes(s.affFWK);
     ReleaseIndexes(s.affRecFWK);
-    ReleaseList(s.mediaPDO);
-    ReleaseList(s.mediaFWK);
+    s.mediaPDO.Release();
+    s.mediaFWK.Release();
     if (!Load(s.mediaDocToc, path, &ZELINSMediaToc::InitMedia)) {
         return 1;
     }
@@ -111,6 +108,26 @@ int NameList::Held() const {
     }
     const uint64_t held = list->GetNbName();
     return held > static_cast<uint64_t>(count) ? count : static_cast<int>(held);
+}
+
+void NameList::Detach() {
+    const int held = Held();
+    const char** labels = list ? list->GetTabLabel() : nullptr;
+    // Copied before the earlier copies (which the labels may point to) are replaced.
+    std::vector<std::string> copies;
+    copies.reserve(static_cast<std::size_t>(held));
+    for (int i = 0; i < held; ++i) {
+        copies.emplace_back(labels[i] ? labels[i] : "");
+    }
+    ownLabels.swap(copies);
+    for (int i = 0; i < held; ++i) {
+        labels[i] = ownLabels[static_cast<std::size_t>(i)].c_str();
+    }
+}
+
+void NameList::Release() {
+    list.reset();
+    std::vector<std::string>().swap(ownLabels);
 }
 
 void FwkToLogList::Adopt(char** names, uint64_t size) {
@@ -177,8 +194,8 @@ int SetDocTocFileFWK(const char* path) {
 int SetDocPresentFile(const char* path) {
     return zel::docapi::RunLoader([&] {
         State& s = GetState();
-        zel::docapi::ReleaseList(s.installedPDO);
-        zel::docapi::ReleaseList(s.fwkInPresent);
+        s.installedPDO.Release();
+        s.fwkInPresent.Release();
         if (!zel::docapi::Load(s.installDocToc, path, &ZELINSInstToc::InitInst)) {
             return 1;
         }
@@ -191,7 +208,7 @@ int SetDocPresentFile(const char* path) {
 int SetCodePresentFile(const char* path) {
     return zel::docapi::RunLoader([&] {
         State& s = GetState();
-        zel::docapi::ReleaseList(s.installedPRD);
+        s.installedPRD.Release();
         if (!zel::docapi::Load(s.installCodeToc, path, &ZELINSInstToc::InitInst)) {
             return 1;
         }
@@ -204,9 +221,10 @@ int newInstDocToc(const char* path, int mode) {
     return zel::docapi::RunLoader([&] {
         State& s = GetState();
         if (mode == 1) {
-            // The installed lists point into the inventory replaced; they are not refilled.
-            zel::docapi::ReleaseList(s.installedPDO);
-            zel::docapi::ReleaseList(s.fwkInPresent);
+            // The installed lists stay as they are, with their own copies of the labels
+            // of the inventory replaced.
+            s.installedPDO.Detach();
+            s.fwkInPresent.Detach();
             return zel::docapi::Load(s.installDocToc, path, &ZELINSInstToc::InitInst) ? 0 : 1;
         }
         return zel::docapi::Load(s.installDocTocNew, path, &ZELINSInstToc::InitInst) ? 0 : 1;
@@ -241,11 +259,11 @@ void Delete_MediaDocToc(void) {
 }
 
 void Delete_MediaPDO(void) {
-    zel::docapi::ReleaseList(GetState().mediaPDO);
+    GetState().mediaPDO.Release();
 }
 
 void Delete_MediaFWK(void) {
-    zel::docapi::ReleaseList(GetState().mediaFWK);
+    GetState().mediaFWK.Release();
 }
 
 void Delete_InstallDocToc(void) {
@@ -257,11 +275,11 @@ void Delete_InstallDocTocNew(void) {
 }
 
 void Delete_InstalledPDO(void) {
-    zel::docapi::ReleaseList(GetState().installedPDO);
+    GetState().installedPDO.Release();
 }
 
 void Delete_FWKinPRESENT(void) {
-    zel::docapi::ReleaseList(GetState().fwkInPresent);
+    GetState().fwkInPresent.Release();
 }
 
 void Delete_InstallCodeToc(void) {
@@ -269,7 +287,7 @@ void Delete_InstallCodeToc(void) {
 }
 
 void Delete_InstalledPRD(void) {
-    zel::docapi::ReleaseList(GetState().installedPRD);
+    GetState().installedPRD.Release();
 }
 
 void Delete_TabAffPDO(void) {

@@ -18,9 +18,14 @@ namespace zel::docapi {
 struct NameList {
     std::unique_ptr<ZELINSStockName> list;
     int count = 0;
+    // Label copies the list points to once it no longer points into its TOC.
+    std::vector<std::string> ownLabels;
 
     // The names the list really holds (0 when released).
     int Held() const;
+    // Makes the list keep copies of its labels, so that it outlives the TOC that filled it.
+    void Detach();
+    void Release();
 };
 
 // Positions into a name list (the offered or recommended items), with their count.

@@ -135,7 +135,10 @@ TEST_F(DocState, NewInstDocTocModeOneReplacesTheInventoryButNotTheInstalledList)
               (Strings{"QRS documentation", "XYZ documentation"}));
 
     ASSERT_EQ(newInstDocToc(bare.c_str(), 1), 0);
-    EXPECT_EQ(Count(GetNbOfInstalledPDO), 1);
+    ASSERT_EQ(newInstDocToc(bare.c_str(), 1), 0);
+    // The installed lists keep what the first inventory gave them, labels included.
+    EXPECT_EQ(All(GetNbOfInstalledPDO, GetiemeInstalledPDOLabel), Strings{"ABC documentation"});
+    EXPECT_EQ(All(GetNbFWKinPRESENT, GetiemeInstalledFWKLabel), Strings{"Framework A"});
     GenerateMediaPDOList(&offered, &recommended);
     EXPECT_EQ(All(GetNbOfAffPDO, GetiemeAffPDOLabel),
               (Strings{"ABC documentation", "QRS documentation", "XYZ documentation"}));

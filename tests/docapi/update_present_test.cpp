@@ -188,6 +188,14 @@ TEST_F(UpdatePresent, TheInterfaceStateIsNotChangedByTheUpdate) {
     EXPECT_EQ(offered, 2) << "the loaded inventory still lacks XYZ_Doc.prd";
 }
 
+TEST_F(UpdatePresent, ProductsListedBeforeTheInventoryWasReplacedAreStillMerged) {
+    const std::string present = Install(kFWA + XYZLine("FWA ") + kABC);
+    const std::string other = dir.Write("other/PRESENT", kFWA);
+    ASSERT_EQ(newInstDocToc(other.c_str(), 1), 0);
+    EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "XYZ_Doc.prd", present.c_str()), 0);
+    EXPECT_EQ(Slurp(present), kFWA + XYZLine("FWA FWB ") + kABC);
+}
+
 TEST_F(UpdatePresent, ProductLineTextsComeFromThePlatform) {
     const std::string lines = dir.Write("lines.txt", "ZEL.label=Engineering Suite\n"
                                                      "ZEL.copyright=(c) 2012 Example Ltd\n"
