@@ -24,8 +24,8 @@ std::unique_ptr<State>& StateHolder() {
     return state;
 }
 
-// A loader's failure message: on standard output when a test driver runs the installer
-// ("PXB_RQT_IN" set), in the platform's message box otherwise.
+// A loader's failure message: on standard output when "PXB_RQT_IN" is set, so that no
+// window waits for a user; in the platform's message box otherwise.
 void ShowMessage(const ZELUnicodeString& message) {
     const char* text = message.ConvertToChar();
     if (ZELGetEnv("PXB_RQT_IN") != nullptr) {
