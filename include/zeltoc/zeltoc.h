@@ -15,3 +15,5 @@
 #include "zeltoc/media_toc.h"
 
 #include "zeltoc/checksum.h"
+
+#include "zeltoc/docapi.h"
