@@ -327,6 +327,7 @@ Command RegisterCheck(CLI::App& app) {
     sub->add_option("DIR", opts->dir, "Installation directory")->required();
     sub->add_option("--level", opts->level,
                     "0: control files only; 1: and every listed file present; 2: and checksums")
+        ->type_name("LEVEL")
         ->check(CLI::Range(0, 2))
         ->capture_default_str();
     sub->add_flag("--records", opts->records,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -74,6 +75,12 @@ mode_t DefaultMode() {
 
 int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::string& newArg) {
     const std::string target = newArg.empty() ? oldPath : newArg;
+    if (!std::ifstream(oldPath)) {
+        return Fail(ctx, "add-checksums",
+                    Message("zeltoc.Error_OldUnreadable", "%s: cannot be read; %s not written",
+                            {oldPath, target}),
+                    kExitUsage);
+    }
     const std::string dir = DirectoryOf(target);
 
     // The new content goes to a temporary file beside the target, which is then renamed

@@ -86,8 +86,10 @@ Command RegisterList(CLI::App& app) {
         ->required();
     sub->add_option("--pkg", opts->pkg, "Package kind")
         ->required()
+        ->type_name("KIND")
         ->check(CLI::IsMember(PkgNames()));
     sub->add_option("--type", opts->type, "Content type (unknownQ: every type)")
+        ->type_name("TYPE")
         ->check(CLI::IsMember(TypeNames()))
         ->capture_default_str();
     sub->add_flag("--media", opts->media, "TOC is a medium's TOC (lines with a medium prefix)");

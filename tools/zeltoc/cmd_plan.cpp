@@ -429,8 +429,11 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
         } else if (nothing) {
             std::cout << Message("zeltoc.Msg_NothingToInstall", "Nothing to install.") << '\n';
         } else {
-            std::cout << Message("zeltoc.Msg_PlanHead", "Plan of %s units of type %s:",
-                                 {std::to_string(rows.size()), opts.type})
+            std::cout << (rows.size() == 1
+                              ? Message("zeltoc.Msg_PlanHeadOne",
+                                        "Plan of 1 unit of type %s:", {opts.type})
+                              : Message("zeltoc.Msg_PlanHead", "Plan of %s units of type %s:",
+                                        {std::to_string(rows.size()), opts.type}))
                       << '\n';
             PrintRows(rows);
             std::cout << (kilobytes
@@ -477,16 +480,19 @@ Command RegisterPlan(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "plan", "The plan of installing units from a medium: units in installation order, "
                 "sizes, total, on-media list and the planner's messages");
-    sub->add_option("--media", opts->media, "The medium's TOC")->required();
+    sub->add_option("--media", opts->media, "The medium's TOC")->required()->type_name("TOC");
     CLI::Option* install =
         sub->add_option("--install", opts->install,
                         "Target installation directory (its inventory is DIR/control/PRESENT); "
-                        "the plan also tells whether it fits in the free space there");
+                        "the plan also tells whether it fits in the free space there")
+            ->type_name("DIR");
     CLI::Option* present =
-        sub->add_option("--present", opts->present, "Target inventory (a PRESENT file)");
+        sub->add_option("--present", opts->present, "Target inventory (a PRESENT file)")
+            ->type_name("FILE");
     install->excludes(present);
     present->excludes(install);
     sub->add_option("--type", opts->type, "Content type of the units")
+        ->type_name("TYPE")
         ->check(CLI::IsMember(TypeNames()))
         ->capture_default_str();
     CLI::Option* mediaSize =

@@ -91,8 +91,11 @@ Command RegisterRemove(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "remove", "Removes units from an inventory and writes it back (the previous version "
                   "is kept as PRESENT-old); nothing is written when a name is not found");
-    sub->add_option("--present", opts->present, "The inventory (PRESENT) to change")->required();
+    sub->add_option("--present", opts->present, "The inventory (PRESENT) to change")
+        ->required()
+        ->type_name("FILE");
     sub->add_option("--type", opts->type, "Content type of the units")
+        ->type_name("TYPE")
         ->check(CLI::IsMember(TypeNames()))
         ->capture_default_str();
     sub->add_option("NAME", opts->names, "Units to remove")->required();

@@ -1,6 +1,7 @@
 // zeltoc: reads and maintains the tables of contents of installations and media.
 #include <exception>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,25 @@ int Run(int argc, char** argv) {
         RegisterPlan(app),         RegisterCheck(app),     RegisterChecksum(app),
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
     };
+
+    // CLI11 would only say that a command is required.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] == '-') {
+            continue;
+        }
+        bool known = false;
+        for (const Command& command : commands) {
+            known = known || command.app->check_name(arg);
+        }
+        if (!known) {
+            PrintError(Message("zeltoc.Error_UnknownCommand",
+                               "zeltoc: unknown command %s\nRun with --help for more information.",
+                               {arg}));
+            return kExitUsage;
+        }
+        break;
+    }
 
     try {
         app.parse(argc, argv);

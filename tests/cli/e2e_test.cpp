@@ -1,0 +1,376 @@
+// End-to-end tests of the zeltoc tool: each case of cases.txt runs the built zeltoc on a
+// fixture tree and compares its standard output, standard error and exit status with the
+// expected files under expected/ (a missing file means empty). The documents of --json
+// cases are parsed back and compared as JSON. Absolute paths in the outputs are written
+// ${EX} (examples/), ${FIX} (tests/cli/fixtures/) and ${TMP} (the case's own directory),
+// and the free space of a file system as <FREE>. With ZELTOC_UPDATE_EXPECTED=1 the
+// expected files are rewritten from what the tool does, for review.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "process.h"
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+const std::string kTool = ZELTOC_EXE;
+const std::string kCliDir = ZELTOC_CLI_DIR;
+const std::string kExamples = ZELTOC_EXAMPLES_DIR;
+const std::string kFixtures = kCliDir + "/fixtures";
+const std::string kExpected = kCliDir + "/expected";
+
+struct Case {
+    std::string name;
+    int status = 0;
+    std::string setup;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    // path in the case's directory = expected file, compared after the run
+    std::vector<std::pair<std::string, std::string>> files;
+    int line = 0;
+};
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        return "";
+    }
+    const auto end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+// Words separated by blanks; double quotes group a word that holds blanks.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool any = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any) {
+                words.push_back(word);
+            }
+            word.clear();
+            any = false;
+        } else {
+            word.push_back(c);
+            any = true;
+        }
+    }
+    if (any) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t bar = line.find('|', from);
+        fields.push_back(Trim(line.substr(from, bar == std::string::npos ? bar : bar - from)));
+        if (bar == std::string::npos) {
+            return fields;
+        }
+        from = bar + 1;
+    }
+}
+
+// name | status | setup | env | arguments | files after the run
+std::vector<Case> LoadCases() {
+    std::vector<Case> cases;
+    std::ifstream in(kCliDir + "/cases.txt");
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (Trim(line).empty() || Trim(line)[0] == '#') {
+            continue;
+        }
+        const std::vector<std::string> fields = Fields(line);
+        Case c;
+        c.line = number;
+        c.name = fields.size() > 0 ? fields[0] : "";
+        c.status = fields.size() > 1 ? std::atoi(fields[1].c_str()) : -1;
+        c.setup = fields.size() > 2 && fields[2] != "-" ? fields[2] : "";
+        if (fields.size() > 3 && fields[3] != "-") {
+            c.env = Words(fields[3]);
+        }
+        if (fields.size() > 4) {
+            c.args = Words(fields[4]);
+        }
+        if (fields.size() > 5 && fields[5] != "-") {
+            for (const std::string& item : Words(fields[5])) {
+                const std::size_t eq = item.find('=');
+                c.files.emplace_back(item.substr(0, eq),
+                                     eq == std::string::npos ? "" : item.substr(eq + 1));
+            }
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty()) {
+        return text;
+    }
+    std::size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+struct Places {
+    std::string tmp;
+
+    std::string Expand(const std::string& text) const {
+        return ReplaceAll(ReplaceAll(ReplaceAll(text, "${TMP}", tmp), "${FIX}", kFixtures), "${EX}",
+                          kExamples);
+    }
+    std::string Normalize(std::string text) const {
+        text = ReplaceAll(text, tmp, "${TMP}");
+        text = ReplaceAll(text, kFixtures, "${FIX}");
+        text = ReplaceAll(text, kExamples, "${EX}");
+        static const std::regex freeSpace("Free space: [0-9]+ bytes");
+        return std::regex_replace(text, freeSpace, "Free space: <FREE> bytes");
+    }
+    void Normalize(ordered_json& json) const {
+        if (json.is_string()) {
+            json = Normalize(json.get<std::string>());
+        } else if (json.is_structured()) {
+            for (auto& [key, value] : json.items()) {
+                if (key == "free" && value.is_number()) {
+                    value = "<FREE>";
+                } else {
+                    Normalize(value);
+                }
+            }
+        }
+    }
+};
+
+std::string ReadFile(const std::string& path, bool* exists = nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    if (exists) {
+        *exists = static_cast<bool>(in);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    if (text.empty()) {
+        fs::remove(path);
+        return;
+    }
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Updating() {
+    const char* update = std::getenv("ZELTOC_UPDATE_EXPECTED");
+    return update && std::string(update) == "1";
+}
+
+// The environment of a run: no variable of the library unless the case sets it.
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "HOME"}) {
+        if (const char* value = std::getenv(name)) {
+            env.push_back(std::string(name) + "=" + value);
+        }
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "zeltoc-cli-XXXXXX").string();
+        if (!::mkdtemp(templ.data())) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        // The real path, as the tool prints it.
+        path_ = fs::canonical(templ).string();
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Compares one output with its expected file (or rewrites the file).
+void ExpectText(const std::string& what, const std::string& actual, const std::string& file) {
+    if (Updating()) {
+        WriteFile(file, actual);
+        return;
+    }
+    const std::string expected = ReadFile(file);
+    EXPECT_EQ(expected, actual) << what << " differs from " << file << "; it was:\n" << actual;
+}
+
+void ExpectJson(const Places& places, const std::string& actual, const std::string& file) {
+    ordered_json document;
+    try {
+        document = ordered_json::parse(actual);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "standard output is not one JSON document (" << e.what() << "):\n"
+                      << actual;
+        return;
+    }
+    EXPECT_EQ(document.value("schema", 0), 1) << "the document lacks \"schema\": 1";
+    places.Normalize(document);
+    if (Updating()) {
+        WriteFile(file, document.dump(2) + "\n");
+        return;
+    }
+    ordered_json expected;
+    try {
+        expected = ordered_json::parse(ReadFile(file));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << file << " is not JSON: " << e.what() << "; the document was:\n"
+                      << document.dump(2);
+        return;
+    }
+    EXPECT_EQ(expected, document) << "the document differs from " << file << "; it was:\n"
+                                  << document.dump(2);
+}
+
+class CliCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CliCase, OutputsAndStatusAreAsExpected) {
+    const Case& c = GetParam();
+    ASSERT_FALSE(c.name.empty()) << "cases.txt line " << c.line;
+    TempDir tmp;
+    Places places{tmp.path()};
+    if (!c.setup.empty()) {
+        fs::copy(places.Expand(c.setup), tmp.path(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+        args.push_back(places.Expand(arg));
+    }
+    std::vector<std::string> extra;
+    for (const std::string& var : c.env) {
+        extra.push_back(places.Expand(var));
+    }
+
+    const cli_test::Outcome outcome = cli_test::Run(kTool, args, Environment(extra), tmp.path());
+
+    SCOPED_TRACE("case " + c.name + " (cases.txt line " + std::to_string(c.line) + ")");
+    EXPECT_EQ(c.status, outcome.status) << "standard error was:\n" << outcome.err;
+    const std::string base = kExpected + "/" + c.name;
+    const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
+    if (json) {
+        ExpectJson(places, outcome.out, base + ".json");
+    } else {
+        ExpectText("standard output", places.Normalize(outcome.out), base + ".out");
+    }
+    ExpectText("standard error", places.Normalize(outcome.err), base + ".err");
+    for (const auto& [path, expected] : c.files) {
+        bool exists = false;
+        const std::string content = ReadFile(places.Expand(path), &exists);
+        EXPECT_TRUE(exists) << path << " is missing after the run";
+        ExpectText(path, places.Normalize(content), kExpected + "/" + expected);
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliCase, ::testing::ValuesIn(LoadCases()), CaseName);
+
+TEST(CliCases, NamesAreUnique) {
+    std::map<std::string, int> seen;
+    for (const Case& c : LoadCases()) {
+        EXPECT_EQ(0, seen[c.name]++) << c.name << " appears twice in cases.txt";
+    }
+}
+
+// Ctrl-C during a check: the tool asks the library to stop, which it does before the next
+// entry, with its message. The check is held at its reading of NLS.txt, made a FIFO: the
+// signal is sent while the tool waits there, so it always lands before the first entry.
+TEST(CliInterrupt, CtrlCStopsTheCheckBeforeItsNextEntry) {
+    TempDir tmp;
+    Places places{tmp.path()};
+    fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
+    const std::string dir = tmp.path() + "/linux64";
+    const std::string nls = dir + "/NLS.txt";
+    fs::remove(nls);
+    ASSERT_EQ(0, ::mkfifo(nls.c_str(), 0644));
+
+    cli_test::Child child = cli_test::Start(kTool, {"check", dir}, Environment({}), tmp.path());
+    // Opening the FIFO for writing waits until the check opens it for reading.
+    const int fifo = ::open(nls.c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(0, ::kill(child.pid, SIGINT));
+    const std::string german = "German\n";
+    ASSERT_EQ(static_cast<ssize_t>(german.size()), ::write(fifo, german.data(), german.size()));
+    ::close(fifo);
+    const cli_test::Outcome outcome = cli_test::Finish(child);
+
+    EXPECT_EQ(130, outcome.status) << outcome.err;
+    ExpectText("standard output", places.Normalize(outcome.out),
+               kExpected + "/interrupt_check.out");
+    ExpectText("standard error", places.Normalize(outcome.err), kExpected + "/interrupt_check.err");
+}
+
+// On a terminal, the check shows its progress on standard error, one entry after the other
+// on the same line, and clears it before the results.
+TEST(CliProgress, ACheckOnATerminalShowsItsProgress) {
+    cli_test::Child child =
+        cli_test::Start(kTool, {"check", kExamples + "/install/linux64", "--level", "0"},
+                        Environment({}), kCliDir, /*errTerminal=*/true);
+    const cli_test::Outcome outcome = cli_test::Finish(child);
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_NE(std::string::npos, outcome.err.find("\rchecking 1/13 SYSTEM")) << outcome.err;
+    EXPECT_NE(std::string::npos, outcome.err.find("\rchecking 13/13 PartDesignDoc.prd"))
+        << outcome.err;
+    // The line is blanked out and the cursor put back at its start.
+    EXPECT_EQ('\r', outcome.err.empty() ? '\0' : outcome.err.back()) << outcome.err;
+}
+
+} // namespace
