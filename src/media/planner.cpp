@@ -170,7 +170,9 @@ PlanEngine::Step PlanEngine::Record(const std::string& name) {
                                            "ZELINSMediaToc::GetSize: internal error nbscanned2")
                                 : MsgErrorNbToInstall());
     }
-    scanned_.Add(name);
+    if (scanned_.Add(name)) {
+        scannedThisPass_.push_back(name);
+    }
     return Step::Next;
 }
 
@@ -263,11 +265,19 @@ PlanEngine::Step PlanEngine::Examine(const std::string& name, const PlanReason& 
 
     if (SizeRules()) {
         for (int i = 0; i < unit.GetNbIfreq(); ++i) {
-            if (ifreqs_.Size() >= kMaxList) {
+            if (waitingPairs_ + newPairs_.size() >= kMaxList) {
                 return Fail(MsgNamed("GetSize.Error_nbifreq",
                                      "ZELINSMediaToc::GetSize: internal error nbifreq"));
             }
-            ifreqs_.Add(Pair{unit.GetIfreq(i), name});
+            const ZELINSIfreq* pair = unit.GetIfreq(i);
+            std::string key = PlanName(pair->condition);
+            key.push_back('\0');
+            key += PlanName(pair->required);
+            if (pairKeys_.insert(key).second) {
+                newPairs_.push_back(pairSlots_.size());
+                pairSlots_.push_back(
+                    PairSlot{Pair{pair, name}, std::move(key), PlanName(pair->condition)});
+            }
         }
     }
     for (int i = 0; i < unit.GetNbPrereq(); ++i) {
@@ -284,32 +294,58 @@ PlanEngine::Step PlanEngine::Examine(const std::string& name, const PlanReason& 
     return Record(name);
 }
 
-// The pairs of the planned units: a pair whose condition is installed or examined
-// already sends its required unit to the next pass; the others wait for a later pass.
+// The pairs of the planned units, in the if-requisite list's order: a pair whose
+// condition is installed or examined already sends its required unit to the next pass
+// (every pair does in media-size mode); the others wait for a later pass.
 PlanEngine::Step PlanEngine::JudgePairs() {
     const ZELINSInstToc* inst = request_.inst;
-    for (const Pair& pair : ifreqs_.Items()) {
-        const std::string condition = PlanName(pair.pair->condition);
-        const bool installed = inst && inst->IsInstalled(condition.c_str(), request_.type) == 0;
-        if (request_.mediaSizeFlag == 0 && !installed && !scanned_.Holds(condition)) {
-            if (ifreqsAfter_.Size() >= kMaxList) {
+    std::vector<std::size_t> due;
+    // A waiting pair's condition is not installed; it is due once examined.
+    for (const std::string& name : scannedThisPass_) {
+        const auto waiting = waitingByCondition_.find(name);
+        if (waiting != waitingByCondition_.end()) {
+            for (const std::size_t slot : waiting->second) {
+                --waitingPairs_;
+                due.push_back(slot);
+            }
+            waitingByCondition_.erase(waiting);
+        }
+    }
+    scannedThisPass_.clear();
+    for (const std::size_t slot : newPairs_) {
+        const std::string& condition = pairSlots_[slot].condition;
+        const bool conditionInstalled =
+            inst && inst->IsInstalled(condition.c_str(), request_.type) == 0;
+        pairSlots_[slot].conditionInstalled = conditionInstalled;
+        if (request_.mediaSizeFlag == 0 && !conditionInstalled && !scanned_.Holds(condition)) {
+            if (waitingPairs_ >= kMaxList) {
                 return Fail(MsgNamed("GetSize.Error_nbifreqafter",
                                      "ZELINSMediaToc::GetSize: internal error nbifreqafter"));
             }
-            ifreqsAfter_.Add(pair);
-            continue;
+            ++waitingPairs_;
+            waitingByCondition_[condition].push_back(slot);
+        } else {
+            due.push_back(slot);
         }
+    }
+    newPairs_.clear();
+
+    std::sort(due.begin(), due.end());
+    for (const std::size_t slot : due) {
+        PairSlot& pair = pairSlots_[slot];
         if (toScanAfter_.Size() >= kMaxList) {
             return Fail(MsgNamed("GetSize.Error_nbtoscanafter3",
                                  "ZELINSMediaToc::GetSize: internal error nbtoscanafter3"));
         }
-        if (toScanAfter_.Add(PlanName(pair.pair->required))) {
-            const ZELINSPlanReasonKind kind = installed ? ZELINS_REASON_IFREQ_INSTALLED
-                                              : plannedNames_.count(condition) != 0
-                                                  ? ZELINS_REASON_IFREQ_PLANNED
-                                                  : ZELINS_REASON_IFREQ_MEDIASIZE;
-            toScanAfterReasons_.push_back(PlanReason{kind, pair.carrier, condition});
+        if (toScanAfter_.Add(PlanName(pair.pair.pair->required))) {
+            const ZELINSPlanReasonKind kind =
+                pair.conditionInstalled                    ? ZELINS_REASON_IFREQ_INSTALLED
+                : plannedNames_.count(pair.condition) != 0 ? ZELINS_REASON_IFREQ_PLANNED
+                                                           : ZELINS_REASON_IFREQ_MEDIASIZE;
+            toScanAfterReasons_.push_back(PlanReason{kind, pair.pair.carrier, pair.condition});
         }
+        // Out of the list: the same pair carried by a unit planned later is added again.
+        pairKeys_.erase(pair.key);
     }
     return Step::Next;
 }
@@ -364,8 +400,6 @@ PlanOutcome PlanEngine::Run() {
             if (JudgePairs() == Step::Fail) {
                 return failed;
             }
-            ifreqs_ = std::move(ifreqsAfter_);
-            ifreqsAfter_.Clear();
         }
         scan_ = toScanAfter_.TakeItems();
         scanReasons_ = std::move(toScanAfterReasons_);

@@ -137,9 +137,11 @@ template <class T> class OrderedList {
         Clear();
         return taken;
     }
+    // Fresh containers: clearing a set costs its bucket count, which a pass with a long
+    // list would leave behind for every later, short pass.
     void Clear() {
-        items_.clear();
-        members_.clear();
+        items_ = std::vector<T>();
+        members_ = std::unordered_set<T>();
     }
 
   private:
@@ -194,8 +196,8 @@ class PlanEngine {
         const std::vector<Pair>& Items() const { return items_; }
         void Add(const Pair& pair);
         void Clear() {
-            items_.clear();
-            keys_.clear();
+            items_ = std::vector<Pair>();
+            keys_ = std::unordered_set<std::string>();
         }
 
       private:
@@ -231,8 +233,23 @@ class PlanEngine {
     OrderedList<std::string> scanned_;
     OrderedList<int> toInstall_;
     OrderedList<int> onMedia_;
-    PairList ifreqs_;
-    PairList ifreqsAfter_;
+    // The if-requisite list. The pairs added in this pass are judged at its end; the
+    // pairs carried over from earlier passes can only have become due when their condition
+    // was examined in this pass, so they wait indexed by condition instead of being judged
+    // again every pass. Slot numbers keep the list's order.
+    struct PairSlot {
+        Pair pair;
+        std::string key;
+        std::string condition;
+        bool conditionInstalled = false;
+    };
+    std::vector<PairSlot> pairSlots_;
+    std::unordered_set<std::string> pairKeys_;
+    std::unordered_map<std::string, std::vector<std::size_t>> waitingByCondition_;
+    std::vector<std::size_t> newPairs_;
+    std::size_t waitingPairs_ = 0;
+    // The names recorded as examined in this pass.
+    std::vector<std::string> scannedThisPass_;
     // Why each planned sequence number is planned, and the names planned.
     std::unordered_map<int, PlanReason> reasons_;
     std::unordered_set<std::string> plannedNames_;

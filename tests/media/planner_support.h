@@ -44,6 +44,7 @@ class Scratch {
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
+    const std::string& Path() const { return path_; }
     std::string Write(const std::string& leaf, const std::string& bytes) const {
         const std::string file = path_ + "/" + leaf;
         std::ofstream out(file, std::ios::binary);
