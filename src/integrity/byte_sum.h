@@ -3,11 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zel::integrity {
 
 // The sum of the bytes, each taken as 0 to 255. A 64-bit total cannot wrap for any file a
 // disk holds; the checksum keeps its low 32 bits.
 std::uint64_t SumBytes(const unsigned char* data, std::size_t size);
+
+// Every way of making the sum that this processor can run, the one SumBytes picks first;
+// tests hold them all to the same answers.
+struct SumVariant {
+    const char* name;
+    std::uint64_t (*sum)(const unsigned char* data, std::size_t size);
+};
+std::vector<SumVariant> SumVariants();
 
 } // namespace zel::integrity

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Files are read in chunks of this size, so memory stays small whatever their size.
-constexpr std::size_t kChunk = 1024 * 1024;
+// Files are read in chunks of this size: memory stays small whatever their size, and each
+// chunk is still in the cache when it is summed.
+constexpr std::size_t kChunk = 256 * 1024;
 
 uint32_t CheckSum(const char* path) {
     constexpr uint32_t kFailure = 1;
@@ -41,7 +42,6 @@ uint32_t CheckSum(const char* path) {
         return 0;
     }
     const auto size = static_cast<uint64_t>(st.st_size);
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const std::size_t bufferSize = size < kChunk ? static_cast<std::size_t>(size) : kChunk;
     const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
     uint64_t sum = 0;

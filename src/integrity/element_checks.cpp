@@ -139,7 +139,8 @@ bool MergeControlTexts(const ZELINSInstToc& toc, Reporter& report, const std::st
         return false;
     }
     std::string text;
-    if (ReportUnreadable(report, ReadWholeText(primary, text), text.empty(), primary, type)) {
+    const ReadStatus status = ReadWholeText(primary, text);
+    if (ReportUnreadable(report, status, text.empty(), primary, type)) {
         return false;
     }
     CutAtNul(text);

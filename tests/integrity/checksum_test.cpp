@@ -117,14 +117,19 @@ TEST(CalcCheckSum, LargeFilesGetTheirWholeSum) {
     EXPECT_EQ(ZELCalcCheckSum(path.c_str()), uint32_t{'a' + 'b' + 'c' + 'd'});
 }
 
-TEST(ByteSum, AgreesWithTheReferenceAtEveryAlignment) {
-    const std::string bytes = RandomBytes(300, 7);
+TEST(ByteSum, EveryVariantAgreesWithTheReferenceAtEveryAlignment) {
+    const std::string bytes = RandomBytes(600, 7) + std::string(300, '\xff');
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t start = 0; start < 20; ++start) {
-        for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 200u, 280u}) {
-            const std::string part = bytes.substr(start, length);
-            EXPECT_EQ(zel::integrity::SumBytes(data + start, length), ReferenceSum(part))
-                << "start " << start << " length " << length;
+    const auto variants = zel::integrity::SumVariants();
+    ASSERT_FALSE(variants.empty());
+    for (const auto& variant : variants) {
+        for (std::size_t start = 0; start < 40; ++start) {
+            for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u,
+                                             127u, 128u, 129u, 200u, 511u, 860u}) {
+                const std::string part = bytes.substr(start, length);
+                ASSERT_EQ(variant.sum(data + start, length), ReferenceSum(part))
+                    << variant.name << " start " << start << " length " << length;
+            }
         }
     }
 }
