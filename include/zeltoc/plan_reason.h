@@ -27,13 +27,13 @@ class ZELINSMediaToc;
 class ZELINSInstToc;
 
 // Which planner's plan is explained.
-enum ZELINSPlanner {
+enum ZELINSPlanner : int {
     ZELINS_PLANNER_SIZE = 0, // GetSize
     ZELINS_PLANNER_GA = 1,   // GetSizeGA
     ZELINS_PLANNER_SPK = 2   // GetSizeSPK: names holds the one service-pack name
 };
 
-enum ZELINSPlanReasonKind {
+enum ZELINSPlanReasonKind : int {
     // Named in the request (for the service-pack planner: the service pack itself).
     ZELINS_REASON_REQUESTED = 0,
     // A prerequisite of `from`.
