@@ -67,6 +67,21 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+std::size_t DisplayWidth(const std::string& text) {
+    std::size_t width = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) {
+            ++width;
+        }
+    }
+    return width;
+}
+
+std::string PadRight(const std::string& text, std::size_t width) {
+    const std::size_t have = DisplayWidth(text);
+    return have >= width ? text : text + std::string(width - have, ' ');
+}
+
 std::optional<ZELINSType> ParseType(const std::string& text) {
     for (int i = 0; i < zel::kTypeCount; ++i) {
         if (text == ZELINSTypeName[i]) {

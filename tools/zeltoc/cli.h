@@ -68,6 +68,12 @@ std::string Text(const ZELUnicodeString& message);
 // The lines of a text, empty ones dropped.
 std::vector<std::string> Lines(const std::string& text);
 
+// The width of a text in columns: UTF-8 sequences count one (a catalog's texts and the labels
+// may hold them); every other byte counts one.
+std::size_t DisplayWidth(const std::string& text);
+// The text followed by blanks up to width columns.
+std::string PadRight(const std::string& text, std::size_t width);
+
 // The names of the content types and package kinds, as the TOC lines write them.
 std::optional<ZELINSType> ParseType(const std::string& text);
 std::optional<ZELINSPkg> ParsePkg(const std::string& text);

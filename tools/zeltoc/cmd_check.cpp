@@ -290,11 +290,10 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         std::vector<std::string> labels;
         for (int k = 0; k < kKinds - 1; ++k) {
             labels.push_back(Message(kKindTexts[k].key, kKindTexts[k].label));
-            width = std::max(width, labels.back().size());
+            width = std::max(width, DisplayWidth(labels.back()));
         }
         for (int k = 0; k < kKinds - 1; ++k) {
-            std::cout << "  " << labels[k] << std::string(width - labels[k].size() + 2, ' ')
-                      << counts[k] << '\n';
+            std::cout << "  " << PadRight(labels[k], width + 2) << counts[k] << '\n';
         }
         std::string verdict;
         if (interrupted) {

@@ -61,13 +61,12 @@ int RunList(const Context& ctx, const ListOptions& opts) {
     } else {
         std::size_t width = 0;
         for (int i = 0; i < count; ++i) {
-            width = std::max(width, std::string(list->GetName(i)).size());
+            width = std::max(width, DisplayWidth(list->GetName(i)));
         }
         for (int i = 0; i < count; ++i) {
             const std::string name = list->GetName(i);
             const char* label = list->GetLabel(i);
-            std::cout << name << std::string(width - name.size() + 2, ' ') << (label ? label : "")
-                      << '\n';
+            std::cout << PadRight(name, width + 2) << (label ? label : "") << '\n';
         }
         if (!messages.empty()) {
             PrintError(messages);

@@ -191,10 +191,6 @@ Space FreeSpace(const std::string& dir) {
     return space;
 }
 
-std::string Pad(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 std::string PadLeft(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
@@ -209,15 +205,15 @@ void PrintRows(const std::vector<Row>& rows) {
     std::vector<std::size_t> width(6, 0);
     for (const auto& line : cells) {
         for (std::size_t c = 0; c < line.size(); ++c) {
-            width[c] = std::max(width[c], line[c].size());
+            width[c] = std::max(width[c], DisplayWidth(line[c]));
         }
     }
     for (std::size_t r = 0; r < cells.size(); ++r) {
         const auto& line = cells[r];
         // Numbers align right, texts left; the last column is not padded.
-        std::string text = "  " + PadLeft(line[0], width[0]) + "  " + Pad(line[1], width[1]) +
+        std::string text = "  " + PadLeft(line[0], width[0]) + "  " + PadRight(line[1], width[1]) +
                            "  " + PadLeft(line[2], width[2]) + "  " + PadLeft(line[3], width[3]) +
-                           "  " + Pad(line[4], width[4]) + "  " + line[5];
+                           "  " + PadRight(line[4], width[4]) + "  " + line[5];
         while (!text.empty() && text.back() == ' ') {
             text.pop_back();
         }
