@@ -6,7 +6,9 @@
 
 #include "zeltoc/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Asks a running check to stop: the walk stops before its next entry with the message
 // "CheckIntegrity.Interrupted" (naming signalNumber when it is not 0), and the prerequisite
@@ -71,4 +73,6 @@ typedef struct ZELCheckObserver {
 // Installs a copy of observer for the checks that follow; null removes it.
 ZEL_EXPORT void ZELCheckSetObserver(const ZELCheckObserver* observer);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

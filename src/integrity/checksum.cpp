@@ -69,7 +69,8 @@ void PrintMessage(const char* key, const char* format, const std::string& path) 
         zel::Message(key, {path}, zel::integrity::FormatNames(format, path.c_str(), nullptr)));
 }
 
-// Extension after the last point of the name.
+// Index files change as they are used: they never get a checksum. The extension is the text
+// after the last point of the name.
 bool HasUncheckedExtension(std::string_view name) {
     const std::size_t point = name.rfind('.');
     if (point == std::string_view::npos) {
