@@ -1,5 +1,6 @@
 // zeltoc validate FILE [--media]: loads an inventory or a medium's TOC and reports the
 // first error, or the number of entries and the header levels.
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -23,8 +24,14 @@ struct ValidateOptions {
 Json LineOf(const std::string& message) {
     static const std::regex pattern("line number ([0-9]+)");
     std::smatch match;
+    int line = 0;
     if (std::regex_search(message, match, pattern)) {
-        return std::stoi(match[1].str());
+        const std::string digits = match[1].str();
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), line);
+        if (error == std::errc() && end == digits.data() + digits.size()) {
+            return line;
+        }
     }
     return nullptr;
 }
