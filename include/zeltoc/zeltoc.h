@@ -13,7 +13,9 @@
 
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/media_toc.h"
+#include "zeltoc/plan_reason.h"
 
+#include "zeltoc/check_control.h"
 #include "zeltoc/checksum.h"
 
 #include "zeltoc/docapi.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/message.h"
+#include "toc/fields.h"
 
 namespace {
 
@@ -16,19 +17,6 @@ constexpr int kExtrasTableBase = 3;
 const char* const kTableContents[zel::kTypeCount] = {
     "code units",          "kex2 units",          "documentation units",
     "code extra products", "kex2 extra products", "samples units and documentation extra products"};
-
-std::string NameOf(const char* field) {
-    return std::string(field, strnlen(field, zel::kNameField));
-}
-
-// An empty field reaches the parser as one blank: "::" twice over, since one pass turns
-// ":::" into ": ::" only.
-ZELUnicodeString FillEmptyFields(const ZELUnicodeString& raw) {
-    ZELUnicodeString line(raw);
-    line.ReplaceAll("::", ": :");
-    line.ReplaceAll("::", ": :");
-    return line;
-}
 
 } // namespace
 
@@ -42,7 +30,7 @@ bool ZELINSInstToc::NameTable::Contains(const char* name) const {
 }
 
 int ZELINSInstToc::NameTable::Add(const char* name) {
-    std::string key = NameOf(name);
+    std::string key = zel::NameOf(name);
     if (members.find(key) != members.end()) {
         return 0;
     }
@@ -181,7 +169,7 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
             return fail();
         }
         for (int i = 0; i < nbToc; ++i) {
-            ZELToken token(FillEmptyFields(lines[static_cast<std::size_t>(i)]));
+            ZELToken token(zel::FillEmptyFields(lines[static_cast<std::size_t>(i)]));
             ZELUnicodeString error;
             if (entries[static_cast<std::size_t>(i)].ParseLine(token, error) != 1) {
                 const std::string number = std::to_string(i + 1);

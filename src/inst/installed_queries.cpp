@@ -5,21 +5,12 @@
 #include <unordered_set>
 
 #include "platform/message.h"
+#include "toc/fields.h"
 #include "toc/name_list.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/media_toc.h"
 
-namespace {
-
-std::string NameOf(const char* field) {
-    return std::string(field, strnlen(field, zel::kNameField));
-}
-
-const char* TypeNameOf(ZELINSType type) {
-    return type >= ZELINS_code && type <= ZELINS_samples ? ZELINSTypeName[type] : "";
-}
-
-} // namespace
+namespace {} // namespace
 
 int ZELINSInstToc::IsInstalled(const char* name, ZELINSType type) const {
     if (!name || type < 0 || type >= zel::kTypeCount) {
@@ -101,11 +92,11 @@ void ZELINSInstToc::FillPackageInst(ZELINSPkg pkg, ZELINSType type, ZELINSStockN
         return GetEntry(index);
     });
     if (missing) {
-        const std::string name = NameOf(missing);
+        const std::string name = zel::NameOf(missing);
         sAppendInfoMsg(
-            zel::Message("GetPackage.Error", {name, TypeNameOf(type)},
+            zel::Message("GetPackage.Error", {name, zel::TypeNameOf(type)},
                          zel::Format("ZELINSToc::GetPackage: internal error on %s for type %s\n",
-                                     name.c_str(), TypeNameOf(type))));
+                                     name.c_str(), zel::TypeNameOf(type))));
         filler.Clear();
     }
 }
@@ -128,13 +119,13 @@ void ZELINSInstToc::FillPackageInstOPT(const _TabcharNameLength* names, int nbNa
     const int count = names ? std::max(nbNames, 0) : 0;
     std::unordered_set<std::string> given;
     for (int n = 0; n < count; ++n) {
-        given.insert(NameOf(names[n]));
+        given.insert(zel::NameOf(names[n]));
     }
     bool full = false;
     for (int n = 0; n < count && !full; ++n) {
-        const ZELINSUnitToc* entry = GetEntry(GetIndex(NameOf(names[n]).c_str(), ZELINS_code));
+        const ZELINSUnitToc* entry = GetEntry(GetIndex(zel::NameOf(names[n]).c_str(), ZELINS_code));
         for (int e = 0; entry && e < entry->GetNbExtra() && !full; ++e) {
-            if (given.find(NameOf(entry->GetExtra(e))) == given.end()) {
+            if (given.find(zel::NameOf(entry->GetExtra(e))) == given.end()) {
                 full = filler.Add(entry->GetExtra(e)) == zel::NameListFiller::Added::kFull;
             }
         }
@@ -149,7 +140,7 @@ void ZELINSInstToc::FillPackageInstOPT(const _TabcharNameLength* names, int nbNa
         return GetEntry(GetIndex(name, ZELINS_code));
     });
     if (missing) {
-        const std::string name = NameOf(missing);
+        const std::string name = zel::NameOf(missing);
         sAppendInfoMsg(zel::Message(
             "GetPackageOPT.Error", {name},
             zel::Format("ZELINSToc::GetPackageOPT : internal error on %s\n", name.c_str())));

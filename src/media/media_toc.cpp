@@ -5,21 +5,9 @@
 #include <string>
 
 #include "platform/message.h"
+#include "toc/fields.h"
 
 namespace {
-
-std::string NameOf(const char* field) {
-    return std::string(field, strnlen(field, zel::kNameField));
-}
-
-// An empty field reaches the readers as one blank: "::" twice over, since one pass turns
-// ":::" into ": ::" only.
-ZELUnicodeString FillEmptyFields(const ZELUnicodeString& raw) {
-    ZELUnicodeString line(raw);
-    line.ReplaceAll("::", ": :");
-    line.ReplaceAll("::", ": :");
-    return line;
-}
 
 ZELUnicodeString NextField(ZELToken& token) {
     return token.GetNextToken(":").Strip(3, ZELUnicodeChar(' '));
@@ -76,7 +64,7 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 
         for (int i = 0; i < nbToc; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
-            ZELToken token(FillEmptyFields(lines[at]));
+            ZELToken token(zel::FillEmptyFields(lines[at]));
             prefixes_[at] = ReadPrefix(token);
             ZELUnicodeString error;
             if (entries[at].ParseLine(token, error) != 1) {
@@ -93,7 +81,7 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
             const std::size_t at = static_cast<std::size_t>(i);
             // emplace keeps the first index in file order for a repeated key.
             bySeq_.emplace(prefixes_[at].seq, i);
-            byName_.emplace(NameOf(entries[at].GetName()), i);
+            byName_.emplace(zel::NameOf(entries[at].GetName()), i);
         }
 
         if (SetOS(message) != 1 || SetGALevel(message) != 1) {
@@ -195,7 +183,7 @@ void ZELINSMediaToc::GetTabCFGPRDToInstall(const _TabcharNameLength* names, int 
     }
     int kept = 0;
     for (int n = 0; names && n < count; ++n) {
-        const int index = GetIndex(NameOf(names[n]).c_str(), ZELINS_code);
+        const int index = GetIndex(zel::NameOf(names[n]).c_str(), ZELINS_code);
         if (index < 0) {
             continue;
         }

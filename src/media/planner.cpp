@@ -59,25 +59,14 @@ struct OnMediaBlocks {
 
 } // namespace
 
-std::string PlanName(const char* field) {
-    if (!field) {
-        return std::string();
-    }
-    return std::string(field, strnlen(field, kNameField));
-}
-
-const char* PlanTypeName(ZELINSType type) {
-    return type >= 0 && type < kTypeCount ? ZELINSTypeName[type] : "";
-}
-
 ZELUnicodeString MsgAlreadyInstalled(const std::string& name, ZELINSType type) {
-    const char* typeName = PlanTypeName(type);
+    const char* typeName = TypeNameOf(type);
     return Message("GetSize.Msg_AlreadyInstalled", {name, typeName},
                    Format("%s %s : already installed software\n", name.c_str(), typeName));
 }
 
 ZELUnicodeString MsgPrereqNotfound(const std::string& name, ZELINSType type) {
-    const char* typeName = PlanTypeName(type);
+    const char* typeName = TypeNameOf(type);
     return Message("GetSize.Msg2_PrereqNotfound", {name, typeName},
                    Format("Prerequisite %s %s is not found\n", name.c_str(), typeName));
 }
@@ -108,9 +97,9 @@ void* PlanAllocator::Block(std::size_t bytes) {
 }
 
 void PlanEngine::PairList::Add(const Pair& pair) {
-    std::string key = PlanName(pair.pair->condition);
+    std::string key = NameOf(pair.pair->condition);
     key.push_back('\0');
-    key += PlanName(pair.pair->required);
+    key += NameOf(pair.pair->required);
     if (keys_.insert(std::move(key)).second) {
         items_.push_back(pair);
     }
@@ -196,7 +185,7 @@ PlanEngine::Step PlanEngine::Examine(const std::string& name, const PlanReason& 
 
     if (inst && inst->IsInstalled(name.c_str(), type) == 0) {
         if (SizeRules() && firstPass_) {
-            messages_.Append(Format("%s %s", name.c_str(), PlanTypeName(type)));
+            messages_.Append(Format("%s %s", name.c_str(), TypeNameOf(type)));
             messages_.Append(MsgAlreadyInstalled(name, type));
         }
         return Step::Next;
@@ -210,7 +199,7 @@ PlanEngine::Step PlanEngine::Examine(const std::string& name, const PlanReason& 
             return Fail(MsgPrereqNotfound(name, type));
         }
         if (firstPass_) {
-            const char* typeName = PlanTypeName(type);
+            const char* typeName = TypeNameOf(type);
             messages_.Append(
                 Message("GetSize.Msg_ProductNotfound", {name, typeName},
                         Format("%s %s is not found on the media\n", name.c_str(), typeName)));
@@ -270,13 +259,13 @@ PlanEngine::Step PlanEngine::Examine(const std::string& name, const PlanReason& 
                                      "ZELINSMediaToc::GetSize: internal error nbifreq"));
             }
             const ZELINSIfreq* pair = unit.GetIfreq(i);
-            std::string key = PlanName(pair->condition);
+            std::string key = NameOf(pair->condition);
             key.push_back('\0');
-            key += PlanName(pair->required);
+            key += NameOf(pair->required);
             if (pairKeys_.insert(key).second) {
                 newPairs_.push_back(pairSlots_.size());
                 pairSlots_.push_back(
-                    PairSlot{Pair{pair, name}, std::move(key), PlanName(pair->condition)});
+                    PairSlot{Pair{pair, name}, std::move(key), NameOf(pair->condition)});
             }
         }
     }
@@ -287,7 +276,7 @@ PlanEngine::Step PlanEngine::Examine(const std::string& name, const PlanReason& 
                                        "ZELINSMediaToc::GetSize: internal error nbtoscanafter")
                             : MsgErrorNbToInstall());
         }
-        if (toScanAfter_.Add(PlanName(unit.GetPrereq(i)))) {
+        if (toScanAfter_.Add(NameOf(unit.GetPrereq(i)))) {
             toScanAfterReasons_.push_back(PlanReason{ZELINS_REASON_PREREQUISITE, name, {}});
         }
     }
@@ -337,7 +326,7 @@ PlanEngine::Step PlanEngine::JudgePairs() {
             return Fail(MsgNamed("GetSize.Error_nbtoscanafter3",
                                  "ZELINSMediaToc::GetSize: internal error nbtoscanafter3"));
         }
-        if (toScanAfter_.Add(PlanName(pair.pair.pair->required))) {
+        if (toScanAfter_.Add(NameOf(pair.pair.pair->required))) {
             const ZELINSPlanReasonKind kind =
                 pair.conditionInstalled                    ? ZELINS_REASON_IFREQ_INSTALLED
                 : plannedNames_.count(pair.condition) != 0 ? ZELINS_REASON_IFREQ_PLANNED
@@ -367,7 +356,7 @@ PlanOutcome PlanEngine::Run() {
     // The first scan list is the request as it stands, repeated names included.
     bool requestInstalled = false;
     for (uint64_t i = 0; i < request_.nbNames; ++i) {
-        scan_.push_back(PlanName(request_.names[i]));
+        scan_.push_back(NameOf(request_.names[i]));
         scanReasons_.push_back(PlanReason{});
         if (!SizeRules()) {
             TraceGA("-> %s\n", scan_.back().c_str());
@@ -427,7 +416,7 @@ std::vector<PlannedUnit> PlanEngine::Collect(const ZELINSMediaToc& media, std::v
             throw std::logic_error("a planned sequence number without its entry");
         }
         PlannedUnit unit;
-        unit.name = PlanName(entry->GetName());
+        unit.name = NameOf(entry->GetName());
         unit.mark = prefix->mark;
         unit.seq = seq;
         unit.size = byMediaSize ? prefix->mediaSize : entry->GetSize();
@@ -597,7 +586,7 @@ zel::PlanOutcome ExplainedPlan(const ZELINSMediaToc& media, ZELINSPlanner planne
             return failed;
         }
         ZELUnicodeString scratch;
-        return zel::PlanEngine::RunServicePack(media, zel::PlanName(names[0]), type, inst,
+        return zel::PlanEngine::RunServicePack(media, zel::NameOf(names[0]), type, inst,
                                                message ? *message : scratch);
     }
     zel::PlanRequest request;

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "toc/fields.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/plan_reason.h"
@@ -21,11 +22,6 @@
 namespace zel {
 
 inline constexpr uint64_t kPlanFailed = ~uint64_t{0};
-
-// The 48-byte name field as a string: the bytes up to the NUL, never past the field.
-std::string PlanName(const char* field);
-// The text of a content type; empty outside the table.
-const char* PlanTypeName(ZELINSType type);
 
 // Catalog messages shared by the planners.
 ZELUnicodeString MsgAlreadyInstalled(const std::string& name, ZELINSType type);

@@ -102,8 +102,8 @@ PlanOutcome PlanEngine::RunServicePack(const ZELINSMediaToc& media, const std::s
     }
     // Only the pairs of the service pack itself: nothing the added units need is examined.
     for (const Pair& pair : pairs.Items()) {
-        const std::string condition = PlanName(pair.pair->condition);
-        const std::string required = PlanName(pair.pair->required);
+        const std::string condition = NameOf(pair.pair->condition);
+        const std::string required = NameOf(pair.pair->required);
         if (inst->IsInstalled(condition.c_str(), type) != 0 ||
             inst->IsInstalled(required.c_str(), type) == 0) {
             continue;

@@ -5,14 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "toc/fields.h"
 #include "zeltoc/media_toc.h"
 
 namespace {
-
-// The name field up to its NUL, never past the field.
-std::string FieldName(const char* field) {
-    return std::string(field, strnlen(field, zel::kNameField));
-}
 
 constexpr int kRemovalSlots = 8;
 
@@ -27,7 +23,7 @@ uint64_t ZELINSMediaToc::GetSizeFilesToRemove(int excludeMask, uint64_t nbNames,
     }
     uint64_t total = 0;
     for (uint64_t i = 0; i < nbNames; ++i) {
-        const ZELINSUnitToc* unit = GetEntry(GetIndexAnyType(FieldName(names[i]).c_str()));
+        const ZELINSUnitToc* unit = GetEntry(GetIndexAnyType(zel::NameOf(names[i]).c_str()));
         if (!unit) {
             continue;
         }
@@ -53,7 +49,7 @@ uint64_t ZELINSMediaToc::GetMaxSizeCaf(uint64_t nbNames, const _TabcharNameLengt
     }
     uint64_t largest = 0;
     for (uint64_t i = 0; i < nbNames; ++i) {
-        const ZELINSUnitToc* unit = GetEntry(GetIndexAnyType(FieldName(names[i]).c_str()));
+        const ZELINSUnitToc* unit = GetEntry(GetIndexAnyType(zel::NameOf(names[i]).c_str()));
         if (unit) {
             largest = std::max(largest, unit->GetSize());
         }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/message.h"
+#include "toc/fields.h"
 #include "toc/install_location.h"
 #include "zeltoc/limits.h"
 #include "zeltoc/platform/token.h"
@@ -88,9 +89,7 @@ void LoadLevels(const char* pathList) {
     if (line.GetLengthInChar() == 0) {
         return;
     }
-    ZELUnicodeString prepared(WithoutLineEnd(line));
-    prepared.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
-    prepared.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
+    ZELUnicodeString prepared = zel::FillEmptyFields(WithoutLineEnd(line));
     ZELToken token(prepared);
     ZELINSUnitToc first;
     ZELUnicodeString error;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/message.h"
+#include "toc/fields.h"
 #include "toc/name_list.h"
 #include "zeltoc/toc.h"
 
@@ -57,16 +58,6 @@ ZELUnicodeString ListFullMessage(const char* owner, const char* area, int limit,
 } // namespace zel
 
 namespace {
-
-std::string TypeName(ZELINSType type) {
-    const int value = static_cast<int>(type);
-    return value >= 0 && value < 6 ? ZELINSTypeName[value] : std::to_string(value);
-}
-
-// A given name field as a name: up to its NUL, never past its 48 bytes.
-std::string FieldName(const char* field) {
-    return std::string(field, strnlen(field, zel::kNameMax));
-}
 
 void ReportFull(zel::NameListFiller& filler, const char* area) {
     if (filler.Overflowed()) {
@@ -137,7 +128,7 @@ void ZELINSToc::GetPackage(ZELINSPkg pkg, ZELINSType type, ZELINSStockName* list
             return GetEntry(at);
         });
         if (missing) {
-            const std::string typeName = TypeName(type);
+            const std::string typeName = zel::TypeNameOf(type);
             sAppendInfoMsg(zel::Message(
                 "GetPackage.Error", {missing, typeName},
                 zel::Format("ZELINSToc::GetPackage: internal error on %s for type %s\n", missing,
@@ -161,15 +152,15 @@ void ZELINSToc::GetPackageOPT(const _TabcharNameLength* names, int nbNames, ZELI
             std::unordered_set<std::string> given;
             const int nbGiven = names ? nbNames : 0;
             for (int i = 0; i < nbGiven; ++i) {
-                given.insert(FieldName(names[i]));
+                given.insert(zel::NameOf(names[i]));
             }
             bool full = false;
             for (int i = 0; i < nbGiven && !full; ++i) {
                 const ZELINSUnitToc* entry =
-                    GetEntry(GetIndex(FieldName(names[i]).c_str(), ZELINS_code));
+                    GetEntry(GetIndex(zel::NameOf(names[i]).c_str(), ZELINS_code));
                 for (int k = 0; entry && k < entry->GetNbExtra() && !full; ++k) {
                     const char* extra = entry->GetExtra(k);
-                    if (given.count(FieldName(extra)) == 0) {
+                    if (given.count(zel::NameOf(extra)) == 0) {
                         full = filler.Add(extra) == zel::NameListFiller::Added::kFull;
                     }
                 }
@@ -261,7 +252,7 @@ int ZELINSToc::Remove(const char* name, ZELINSType type, ZELUnicodeString& messa
     const int at = GetIndex(name, type);
     if (at < 0) {
         const std::string unit = name ? name : "";
-        const std::string typeName = TypeName(type);
+        const std::string typeName = zel::TypeNameOf(type);
         message = zel::Message("GetPackage.Error", {unit, typeName},
                                zel::Format("ZELINSToc::Remove: %s %s: not found in %s\n",
                                            unit.c_str(), typeName.c_str(), tocFileName.c_str()));

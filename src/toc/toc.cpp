@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/message.h"
+#include "toc/fields.h"
 #include "zeltoc/platform/file.h"
 #include "zeltoc/read_file.h"
 
@@ -227,8 +228,7 @@ int ZELINSToc::SetOS(ZELUnicodeString& message) try {
     if (nbToc < 1 || entries.empty()) {
         return 1;
     }
-    std::memset(os, 0, sizeof os);
-    std::strncpy(os, entries[0].GetOS(), sizeof os - 1);
+    zel::CopyField(os, sizeof os, entries[0].GetOS());
     const std::size_t count = std::min(entries.size(), static_cast<std::size_t>(nbToc));
     for (std::size_t i = 1; i < count; ++i) {
         const ZELINSUnitToc& entry = entries[i];
@@ -253,8 +253,7 @@ int ZELINSToc::SetGALevel(ZELUnicodeString& message) try {
     if (nbToc < 1 || entries.empty()) {
         return 1;
     }
-    std::memset(gaLevel, 0, sizeof gaLevel);
-    std::strncpy(gaLevel, entries[0].GetGALevel(), sizeof gaLevel - 1);
+    zel::CopyField(gaLevel, sizeof gaLevel, entries[0].GetGALevel());
     const std::size_t count = std::min(entries.size(), static_cast<std::size_t>(nbToc));
     for (std::size_t i = 1; i < count; ++i) {
         const ZELINSUnitToc& entry = entries[i];
@@ -332,7 +331,7 @@ int ZELINSToc::SetHFXName() {
         std::min(entries.size(), static_cast<std::size_t>(std::max(nbToc, 0)));
     for (std::size_t i = 0; i < count; ++i) {
         if (entries[i].GetPkg() == ZELINS_HFX) {
-            std::strncpy(hfxName, entries[i].GetName(), sizeof hfxName - 1);
+            zel::CopyField(hfxName, sizeof hfxName, entries[i].GetName());
             break;
         }
     }
