@@ -52,7 +52,8 @@ esac
 output=$("$program" "$tmp") || fail "the consumer failed: $output"
 expected="checksum 294
 medium -1: ZELINSToc::file $tmp/missing.toc  not found
-documentation"
+documentation
+stop requested 0"
 [ "$output" = "$expected" ] || fail "unexpected output:
 $output"
 echo "package test ($way): ok"

@@ -2,6 +2,7 @@
 // whose inventory is DIR/control/PRESENT. One problem a line, then a summary that counts
 // each kind of finding apart; a progress line on a terminal; Ctrl-C stops the check
 // through the library's stop request.
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>

@@ -2,6 +2,7 @@
 // ZELIsInstalled, over a path list made of the directories, or "ZELInstallPath".
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -1,8 +1,10 @@
-// An outside program: the checksum of a file it writes, a medium that cannot be loaded, and
-// a type name, through the installed headers and library.
+// An outside program: the checksum of a file it writes, a medium that cannot be loaded, a
+// type name and the check's stop request, through the installed headers and library.
 #include <cstdio>
 #include <string>
 
+#include "zeltoc/check_control.h"
+#include "zeltoc/plan_reason.h"
 #include "zeltoc/zeltoc.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +30,6 @@ int main(int argc, char** argv) {
     }
     std::printf("medium %d: %s\n", loaded, text.c_str());
     std::printf("%s\n", ZELINSTypeName[ZELINS_documentation]);
+    std::printf("stop requested %d\n", ZELCheckStopRequested(nullptr));
     return 0;
 }
