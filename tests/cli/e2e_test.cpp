@@ -352,6 +352,8 @@ TEST(CliInterrupt, CtrlCStopsTheCheckBeforeItsNextEntry) {
     ::close(fifo);
     const cli_test::Outcome outcome = cli_test::Finish(child);
 
+    // The tool ends by itself, with the status of an interrupted check.
+    EXPECT_FALSE(outcome.signaled) << outcome.err;
     EXPECT_EQ(130, outcome.status) << outcome.err;
     ExpectText("standard output", places.Normalize(outcome.out),
                kExpected + "/interrupt_check.out");

@@ -100,6 +100,7 @@ Outcome Finish(Child& child) {
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    outcome.signaled = WIFSIGNALED(status);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     child = Child{};
     return outcome;

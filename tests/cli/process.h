@@ -11,6 +11,8 @@ namespace cli_test {
 struct Outcome {
     // The exit status, or 128 + the signal number when a signal ended the process.
     int status = -1;
+    // True when a signal ended the process.
+    bool signaled = false;
     std::string out;
     std::string err;
 };
