@@ -41,20 +41,19 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
     int GetIiemePrereqOf(const char* name, int i, char* out);
     // 0 with line set to the text form of the first entry of that name; -1 when none.
     int GetUnitToc(ZELUnicodeString& line, const char* name);
-    void GetTabCFGPRDToInstall(const _TabcharNameLength* names, int count,
-                               _TabcharNameLength* out, int* outCount);
+    void GetTabCFGPRDToInstall(const _TabcharNameLength* names, int count, _TabcharNameLength* out,
+                               int* outCount);
 
     // Plans an installation; all bits set on failure. Messages go to the information
     // message. The caller releases tabName and *tabMedia with delete[], and the
     // on-media names and array with free.
     uint64_t GetSize(const _TabcharNameLength* names, uint64_t nbNames, ZELINSType type,
                      int mediaSizeFlag, uint64_t* nbToInstall, _TabcharNameLength*& tabName,
-                     ZELINSInstToc* inst, char** tabMedia = nullptr,
-                     uint64_t* nbOnMedia = nullptr, char*** tabOnMedia = nullptr);
+                     ZELINSInstToc* inst, char** tabMedia = nullptr, uint64_t* nbOnMedia = nullptr,
+                     char*** tabOnMedia = nullptr);
     uint64_t GetSizeGA(const _TabcharNameLength* names, uint64_t nbNames, ZELINSType type,
                        uint64_t* nbToInstall, _TabcharNameLength*& tabName,
-                       ZELUnicodeString& message, ZELINSInstToc* inst,
-                       char** tabMedia = nullptr);
+                       ZELUnicodeString& message, ZELINSInstToc* inst, char** tabMedia = nullptr);
     uint64_t GetSizeSPK(const char* name, ZELINSType type, uint64_t* nbToInstall,
                         _TabcharNameLength*& tabName, ZELUnicodeString& message,
                         ZELINSInstToc* inst, char** tabMedia = nullptr);
@@ -64,12 +63,17 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
                                   const _TabcharNameLength* names, uint64_t& maxSize) const;
     uint64_t GetMaxSizeCaf(uint64_t nbNames, const _TabcharNameLength* names) const;
 
+  protected:
+    void EntryRemoved(int index) override;
+
   private:
     // Lets the tests reach the private lookups.
     friend class ZELINSMediaTocProbe;
     // The planners' shared pass engine reads the prefixes and the lookups.
     friend class zel::PlanEngine;
 
+    // Indexes the prefix table by sequence number and the entries by name.
+    void RebuildMediaIndexes();
     int GetIndexI(int seq) const;
     // The first entry in file order with that name, any type, or -1.
     int GetIndexAnyType(const char* name) const;

@@ -86,6 +86,9 @@ class ZEL_EXPORT ZELINSToc {
     // Remove keeps the indexes true by itself. Until it is called after Init, the lookups
     // scan the entries: the same answers at a linear cost per lookup.
     void RebuildIndex();
+    // Called by Remove after entry index was taken out, so that a derived container can
+    // drop what it keeps beside the entries.
+    virtual void EntryRemoved(int index);
     // Prints a trace line when the trace is on.
     void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 

@@ -1,5 +1,6 @@
 #include "zeltoc/media_toc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -77,12 +78,7 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
             }
         }
         RebuildIndex();
-        for (int i = 0; i < nbToc; ++i) {
-            const std::size_t at = static_cast<std::size_t>(i);
-            // emplace keeps the first index in file order for a repeated key.
-            bySeq_.emplace(prefixes_[at].seq, i);
-            byName_.emplace(zel::NameOf(entries[at].GetName()), i);
-        }
+        RebuildMediaIndexes();
 
         if (SetOS(message) != 1 || SetGALevel(message) != 1) {
             return fail();
@@ -99,6 +95,26 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
     } catch (...) {
         return fail();
     }
+}
+
+void ZELINSMediaToc::RebuildMediaIndexes() {
+    bySeq_.clear();
+    byName_.clear();
+    const int count = std::min(nbToc, static_cast<int>(prefixes_.size()));
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        // emplace keeps the first index in file order for a repeated key.
+        bySeq_.emplace(prefixes_[at].seq, i);
+        byName_.emplace(zel::NameOf(entries[at].GetName()), i);
+    }
+}
+
+void ZELINSMediaToc::EntryRemoved(int index) {
+    // The prefix of an entry stands at the entry's own index: it moves with the entries.
+    if (index >= 0 && static_cast<std::size_t>(index) < prefixes_.size()) {
+        prefixes_.erase(prefixes_.begin() + index);
+    }
+    RebuildMediaIndexes();
 }
 
 const ZELINSMediaPrefix* ZELINSMediaToc::GetPrefix(int i) const {

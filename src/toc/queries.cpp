@@ -264,6 +264,7 @@ int ZELINSToc::Remove(const char* name, ZELINSType type, ZELUnicodeString& messa
     if (indexValid_) {
         RebuildIndex();
     }
+    EntryRemoved(at);
     return 1;
 } catch (...) {
     return 0;

@@ -344,6 +344,8 @@ void ZELINSToc::SetTimestamp() {
     }
 }
 
+void ZELINSToc::EntryRemoved(int) {}
+
 void ZELINSToc::RebuildIndex() {
     index_.clear();
     superseding_.clear();

@@ -243,3 +243,23 @@ TEST_F(MediaTocLookups, CopiesOwnTheirPrefixTable) {
 }
 
 } // namespace
+
+// Remove through the base container: the prefixes and the medium's own lookups follow
+// the entries, so later lines keep their marks and sizes.
+TEST_F(MediaTocLookups, RemovedEntriesTakeTheirPrefixWithThem) {
+    ZELINSToc& asToc = medium();
+    ZELUnicodeString message;
+    ASSERT_EQ(asToc.Remove("DOCA", ZELINS_documentation, message), 1);
+    ASSERT_EQ(medium().GetNbToc(), 6);
+    EXPECT_STREQ(medium().GetEntry(1)->GetName(), "DFW1");
+    EXPECT_EQ(medium().GetPrefix(1)->mark, 'C');
+    EXPECT_EQ(medium().GetPrefix(5)->seq, 20);
+    EXPECT_EQ(medium().GetPrefix(6), nullptr);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexI(medium(), 4), -1);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexI(medium(), 20), 5);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexI(medium(), 9), 2);
+    EXPECT_EQ(medium().GetNbPrereqOf("DOCA"), -1);
+    ZELUnicodeString line;
+    ASSERT_EQ(medium().GetUnitToc(line, "DUAL"), 0);
+    EXPECT_EQ(line.str(), "documentation:PRD:DUAL::DFW1 ::30:20120101120000:OSD:GA3:0:Doc dual:");
+}
