@@ -1,5 +1,6 @@
 // Recording an installed documentation item in PRESENT from the medium's TOC file: its
 // line is appended, or a listed product gets the prerequisites it lacks.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -193,18 +194,64 @@ bool ListedAsInstalledPDO(const char* name) {
     return false;
 }
 
-int AppendRecord(const char* presentPath, std::string record) {
-    PlatformFile present;
-    if (presentPath == nullptr || !present.Open(presentPath, "a")) {
+// Whether the PRESENT text holds an entry of the record's type and name.
+bool HoldsEntryOf(std::string_view content, std::string_view record) {
+    const std::string_view type = TrimBlanks(Field(record, 1));
+    const std::string_view name = TrimBlanks(Field(record, kPresentNameField));
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = content.size();
+        }
+        const std::string_view line = content.substr(start, end - start);
+        if (TrimBlanks(Field(line, 1)) == type &&
+            TrimBlanks(Field(line, kPresentNameField)) == name) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+enum class Appended { Done, AlreadyListed, Failed };
+
+// Appends the record as the last line of PRESENT, through a new file renamed over it, so
+// that a failure leaves the old inventory whole. A last line without its line feed gets
+// one first, so the two lines stay apart. An entry PRESENT already holds is not added a
+// second time: two entries of one name and type make the inventory unloadable.
+int AppendRecord(const char* presentPath, std::string record, Appended& outcome) {
+    outcome = Appended::Failed;
+    if (presentPath == nullptr) {
         return kPresentNotOpenedForAppend;
     }
-    record.push_back('\n');
-    int written = 0;
-    if (ZELFWrite(present.Handle(), record.data(), record.size(), written) != 0 ||
-        static_cast<std::size_t>(written) != record.size()) {
-        return kPresentNotWritten;
+    std::string content;
+    struct stat status {};
+    if (::stat(zel::NativePath(presentPath).c_str(), &status) == 0) {
+        if (!zel::ReadWholeFile(presentPath, content)) {
+            return kPresentNotOpenedForAppend;
+        }
+    } else if (errno != ENOENT) {
+        return kPresentNotOpenedForAppend;
     }
-    return present.Close() == 0 ? kDone : kPresentNotWritten;
+    if (HoldsEntryOf(content, record)) {
+        outcome = Appended::AlreadyListed;
+        return kDone;
+    }
+    if (!content.empty() && content.back() != '\n') {
+        content.push_back('\n');
+    }
+    content.append(record).push_back('\n');
+    switch (zel::ReplaceFileAtomically(presentPath, content, kPreviousPresent)) {
+    case zel::ReplaceResult::Ok:
+        outcome = Appended::Done;
+        return kDone;
+    case zel::ReplaceResult::OpenFailed:
+        return kPresentNotOpenedForAppend;
+    case zel::ReplaceResult::WriteFailed:
+        break;
+    }
+    return kPresentNotWritten;
 }
 
 // The product's line of PRESENT: the first whose package is PDO and whose name, trimmed of
@@ -316,7 +363,14 @@ int UpdatePresentFromToc(const char* tocPath, const char* name, const char* pres
         }
         if (!docapi::ListedAsInstalledPDO(name)) {
             onFailure = docapi::kPresentNotOpenedForAppend;
-            return docapi::AppendRecord(presentPath, std::move(record));
+            docapi::Appended outcome = docapi::Appended::Failed;
+            const int appended = docapi::AppendRecord(presentPath, std::move(record), outcome);
+            // A product that PRESENT lists but that the visible list leaves out (hidden by
+            // "PCFG.list") still gets the prerequisites it lacks.
+            if (outcome != docapi::Appended::AlreadyListed ||
+                std::strstr(name, ".prd") == nullptr) {
+                return appended;
+            }
         }
         return docapi::MergePrerequisites(presentPath, name, onFailure);
     } catch (...) {

@@ -8,6 +8,7 @@
 
 #include "doc_test_support.h"
 #include "platform/atomic_file.h"
+#include "zeltoc/inst_toc.h"
 
 namespace {
 
@@ -92,7 +93,6 @@ TEST_F(UpdatePresent, MissingPrerequisitesAreAddedAtTheEndOfTheField) {
 TEST_F(UpdatePresent, TheItemsLineIsTheFirstWhoseNameFieldIsExactlyTheName) {
     const std::string ab = "A:3:10:documentation:FWK:AB::::1:20120101120000:OSA:GA3:0:AB:\n";
     const std::string abc = "A:4:10:documentation:FWK:ABC::::2:20120101120000:OSA:GA3:0:ABC:\n";
-    const std::string present = Install(kFWA);
     struct Case {
         const char* name;
         std::string toc;
@@ -110,10 +110,45 @@ TEST_F(UpdatePresent, TheItemsLineIsTheFirstWhoseNameFieldIsExactlyTheName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string present = Install(kFWA);
         const std::string toc = dir.Write("TOC", c.toc);
         const std::string before = Slurp(present);
         EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "ABC", present.c_str()), c.result);
         EXPECT_EQ(Slurp(present), before + c.appended);
+    }
+}
+
+// Appending never damages the inventory: a last line without its line feed is not joined
+// to the new one, an entry already listed is not listed twice (the inventory would no
+// longer load), and a listed product hidden by "PCFG.list" still gets its prerequisites.
+TEST_F(UpdatePresent, AppendingKeepsTheInventoryLoadable) {
+    const std::string fwb = "documentation:FWK:FWB::::2048:20120101120000:OSA:GA3:0:Framework B:\n";
+    const std::string noLineFeed = kABC.substr(0, kABC.size() - 1);
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* visible; // "PCFG.list" content, or null for none
+        const char* item;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"last line without line feed", kFWA + noLineFeed, nullptr, "FWB", kFWA + kABC + fwb},
+        {"framework already listed", kFWA + kABC, nullptr, "FWA", kFWA + kABC},
+        {"product hidden by the visible list", kFWA + XYZLine("FWA "), "ABCDoc.prd\n",
+         "XYZ_Doc.prd", kFWA + XYZLine("FWA FWB ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.File("control/PCFG.list"));
+        if (c.visible) {
+            dir.Write("control/PCFG.list", c.visible);
+        }
+        const std::string present = Install(c.before);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), c.item, present.c_str()), 0);
+        EXPECT_EQ(Slurp(present), c.after);
+        ZELINSInstToc reloaded;
+        ZELUnicodeString message;
+        EXPECT_EQ(reloaded.InitInst(present.c_str(), message), 1) << message.str();
     }
 }
 
