@@ -22,7 +22,7 @@ class Lifecycle : public doctest::DocApiTest {};
 TEST_F(Lifecycle, ADocumentationInstallationFromLoadingToRelease) {
     ScratchDir dir;
     const std::string medium = Fixture("medium/DOCTOC");
-    const std::string present = dir.Copy("doc/control/PRESENT", "doc/control/PRESENT");
+    const std::string present = dir.Copy(Fixture("doc/control/PRESENT"), "doc/control/PRESENT");
     const std::string original = Slurp(present);
 
     // 1 to 3: the medium with its frameworks, the documentation and the code installed.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scratch.h"
+#include "support/scratch.h"
 #include "zeltoc/inst_toc.h"
 
 namespace insttest {

@@ -12,7 +12,7 @@
 namespace {
 
 using integtest::Lines;
-using integtest::Scratch;
+using integtest::ScratchDir;
 using integtest::Slurp;
 
 // The message of the writer as it reaches standard error: the text, its own line feed, and
@@ -36,7 +36,7 @@ Outcome AddCheckSum(const std::string& oldPath, const std::string& newPath) {
 class AddCheckSumTest : public ::testing::Test {
   protected:
     void TearDown() override { zel::testing::ClearFileFailures(); }
-    Scratch dir;
+    ScratchDir dir;
 };
 
 TEST_F(AddCheckSumTest, TheExampleTable) {
@@ -47,7 +47,7 @@ TEST_F(AddCheckSumTest, TheExampleTable) {
                                                  ".\\os\\bin\\b.dll 123", ".\\os\\data\\c.QMidx"}));
     dir.Write("inst/os/bin/a.dll", std::string(64, 'P')); // 64 x 80 = 5120
     dir.Write("inst/os/data/c.QMidx", "indexed");
-    const std::string fresh = dir.Path("UNIT.new");
+    const std::string fresh = dir.File("UNIT.new");
 
     const Outcome run = AddCheckSum(old, fresh);
     EXPECT_EQ(run.result, 1);
@@ -85,16 +85,16 @@ TEST_F(AddCheckSumTest, ChecksumFields) {
     for (const Case& c : cases) {
         const std::string old = dir.Write("LIST", Lines({".\\first.dll", c.line}));
         dir.Remove("NEW");
-        const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+        const Outcome run = AddCheckSum(old, dir.File("NEW"));
         EXPECT_EQ(run.result, c.result) << c.line;
         if (c.result == 1) {
             // first.dll is missing: one message, and its line stays without checksum.
             EXPECT_EQ(run.stderrText, CksumMessage(dir.path() + "/./first.dll")) << c.line;
-            EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\first.dll", c.line})) << c.line;
+            EXPECT_EQ(Slurp(dir.File("NEW")), Lines({".\\first.dll", c.line})) << c.line;
         } else {
             // Refused before anything is computed or written.
             EXPECT_EQ(run.stderrText, "") << c.line;
-            EXPECT_EQ(Slurp(dir.Path("NEW")), "<missing>") << c.line;
+            EXPECT_EQ(Slurp(dir.File("NEW")), "<missing>") << c.line;
         }
     }
 }
@@ -117,12 +117,12 @@ TEST_F(AddCheckSumTest, WhatGetsNoChecksum) {
         dir.Write(std::string("os/d/") + leaf, "abc");
     }
     dir.Write("os/d/empty", "");
-    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
     // The trailing space belongs to the name: that file does not exist. The empty line names
     // no file and goes through as it is.
     EXPECT_EQ(run.stderrText, CksumMessage(dir.path() + "/os/control/../.././os/d/trailing "));
-    EXPECT_EQ(Slurp(dir.Path("NEW")),
+    EXPECT_EQ(Slurp(dir.File("NEW")),
               Lines({".\\os\\control\\UNIT", ".\\os\\d\\x.QMidx", ".\\os\\d\\y.SOLidx",
                      ".\\os\\d\\lower.qmidx 294", ".\\os\\d\\empty 0", ".\\os\\d\\trailing ", "",
                      ".\\os\\d\\has 9"}));
@@ -134,11 +134,11 @@ TEST_F(AddCheckSumTest, OnlyTheFirstQualifyingLineIsTheOwnLine) {
         "a/b/control/U",
         Lines({".\\b\\xcontrol\\U", ".\\b\\control\\U", ".\\a\\b\\control\\U", ".\\b\\f.txt"}));
     dir.Write("a/b/f.txt", "abc");
-    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
     // .\b\xcontrol\U is no own line: its file is looked for, and missing.
     EXPECT_EQ(run.stderrText, CksumMessage(dir.path() + "/a/b/control/../.././b/xcontrol/U"));
-    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\b\\xcontrol\\U", ".\\b\\control\\U",
+    EXPECT_EQ(Slurp(dir.File("NEW")), Lines({".\\b\\xcontrol\\U", ".\\b\\control\\U",
                                              ".\\a\\b\\control\\U", ".\\b\\f.txt 294"}));
 }
 
@@ -146,36 +146,36 @@ TEST_F(AddCheckSumTest, WithoutOwnLinePathsStartAtTheControlFilesDirectory) {
     const std::string old = dir.Write("ctl/LIST", Lines({".\\x.txt", ".\\sub\\y.txt"}));
     dir.Write("ctl/x.txt", "a");
     dir.Write("ctl/sub/y.txt", "b");
-    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\x.txt 97", ".\\sub\\y.txt 98"}));
+    EXPECT_EQ(Slurp(dir.File("NEW")), Lines({".\\x.txt 97", ".\\sub\\y.txt 98"}));
 }
 
 TEST_F(AddCheckSumTest, LinesWithChecksumsComeOutTheSameWithLineFeeds) {
     const std::string old = dir.Write("LIST", ".\\a 1\r\n.\\b 0\r\n.\\c 17");
-    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.stderrText, "");
-    EXPECT_EQ(Slurp(dir.Path("NEW")), ".\\a 1\n.\\b 0\n.\\c 17\n");
+    EXPECT_EQ(Slurp(dir.File("NEW")), ".\\a 1\n.\\b 0\n.\\c 17\n");
 }
 
 TEST_F(AddCheckSumTest, AnUnreadableFileIsToldOnceAndTheRestGoesOn) {
     const std::string old = dir.Write("LIST", Lines({".\\gone.dll", ".\\there.dll", ".\\one.dat"}));
     dir.Write("there.dll", "abc");
     dir.Write("one.dat", std::string(1, '\x01')); // sums to 1: taken as unreadable
-    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.stderrText,
               CksumMessage(dir.path() + "/./gone.dll") + CksumMessage(dir.path() + "/./one.dat"));
-    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({".\\gone.dll", ".\\there.dll 294", ".\\one.dat"}));
+    EXPECT_EQ(Slurp(dir.File("NEW")), Lines({".\\gone.dll", ".\\there.dll 294", ".\\one.dat"}));
 }
 
 TEST_F(AddCheckSumTest, AnEmptyControlFileGivesAnEmptyOne) {
     const std::string old = dir.Write("LIST", "");
-    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.stderrText, "");
-    EXPECT_EQ(Slurp(dir.Path("NEW")), "");
+    EXPECT_EQ(Slurp(dir.File("NEW")), "");
 }
 
 TEST_F(AddCheckSumTest, LongLinesStayWhole) {
@@ -192,22 +192,22 @@ TEST_F(AddCheckSumTest, LongLinesStayWhole) {
     ASSERT_GT(line.size(), 300u);
     dir.Write(relative, "abc");
     const std::string old = dir.Write("LIST", Lines({line, line + " 5"}));
-    const Outcome run = AddCheckSum(old, dir.Path("NEW"));
+    const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.stderrText, "");
-    EXPECT_EQ(Slurp(dir.Path("NEW")), Lines({line + " 294", line + " 5"}));
+    EXPECT_EQ(Slurp(dir.File("NEW")), Lines({line + " 294", line + " 5"}));
 }
 
 TEST_F(AddCheckSumTest, FilesThatCannotBeOpenedOrWritten) {
-    const std::string missing = dir.Path("nothing");
-    Outcome run = AddCheckSum(missing, dir.Path("NEW"));
+    const std::string missing = dir.File("nothing");
+    Outcome run = AddCheckSum(missing, dir.File("NEW"));
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.stderrText, missing + " : unable to open this file in reading mode, check "
                                         "permissions mode ; new control file not created\n\n");
-    EXPECT_EQ(Slurp(dir.Path("NEW")), "<missing>");
+    EXPECT_EQ(Slurp(dir.File("NEW")), "<missing>");
 
     const std::string old = dir.Write("LIST", Lines({".\\a 1"}));
-    const std::string nowhere = dir.Path("no/such/dir/NEW");
+    const std::string nowhere = dir.File("no/such/dir/NEW");
     run = AddCheckSum(old, nowhere);
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.stderrText, nowhere + " : unable to open this file in writing mode, check "

@@ -14,7 +14,7 @@ using integtest::Installation;
 using integtest::Lines;
 using integtest::Recorder;
 using integtest::ScopedEnv;
-using integtest::Scratch;
+using integtest::ScratchDir;
 using integtest::StopGuard;
 using integtest::Unit;
 
@@ -127,7 +127,7 @@ TEST_F(CheckDriver, TheOwnLinePlacesTheRoot) {
     tree.scratch().Write("root/shared/s.dll", "s");
     tree.Load();
     const auto result = tree.Check(2);
-    EXPECT_EQ(result.message, NotFound(tree.scratch().Path("root/os/bin/gone.dll")));
+    EXPECT_EQ(result.message, NotFound(tree.scratch().File("root/os/bin/gone.dll")));
     EXPECT_EQ(result.status, 0);
 }
 
@@ -235,7 +235,7 @@ TEST_F(CheckDriver, TheSkipListComesFromTheFirstDirectoryThatHasOne) {
     inst.File("bin/a.dll", "abc");
     inst.File("bin/b.dll", "abc");
     inst.Load();
-    Scratch refs;
+    ScratchDir refs;
     refs.Write("first/other", "");
     refs.Write("second/CI3SkippedFiles", "a.dll\r\nd*gone.dll\n");
     refs.Write("third/CI3SkippedFiles", "b.dll\nd*lost.dll\n");
@@ -253,12 +253,12 @@ TEST_F(CheckDriver, TheSkipListComesFromTheFirstDirectoryThatHasOne) {
     const std::vector<Case> cases = {
         {"unset", std::nullopt, Joined({mismatchA, mismatchB, gone, lost})},
         {"the second directory",
-         refs.Path("first") + ";" + refs.Path("second") + ";" + refs.Path("third") + "::",
+         refs.File("first") + ";" + refs.File("second") + ";" + refs.File("third") + "::",
          Joined({mismatchB, lost})},
-        {"the last one without looking", refs.Path("first") + ";" + refs.Path("nowhere"),
+        {"the last one without looking", refs.File("first") + ";" + refs.File("nowhere"),
          Joined({mismatchA, mismatchB, gone, lost})},
-        {"a directory alone", refs.Path("third"), Joined({mismatchA, gone})},
-        {"empty items", ";;" + refs.Path("third") + ";", Joined({mismatchA, gone})},
+        {"a directory alone", refs.File("third"), Joined({mismatchA, gone})},
+        {"empty items", ";;" + refs.File("third") + ";", Joined({mismatchA, gone})},
     };
     for (const Case& c : cases) {
         const ScopedEnv env("ZELReffilesPath", c.value);
@@ -266,7 +266,7 @@ TEST_F(CheckDriver, TheSkipListComesFromTheFirstDirectoryThatHasOne) {
     }
     // An empty skip list is not loaded: even "d*" entries could not be in it.
     refs.Write("empty/CI3SkippedFiles", "");
-    const ScopedEnv env("ZELReffilesPath", refs.Path("empty"));
+    const ScopedEnv env("ZELReffilesPath", refs.File("empty"));
     EXPECT_EQ(inst.Check(2).message, Joined({mismatchA, mismatchB, gone, lost}));
 }
 
@@ -386,7 +386,7 @@ TEST_F(CheckDriver, TheObserverHearsOfTheToleratedToo) {
     inst.File("skip.dll", "abc");
     inst.File("bad.dll", "abc");
     inst.File("one.dat", std::string(1, '\x01'));
-    Scratch refs;
+    ScratchDir refs;
     refs.Write("CI3SkippedFiles", "skip.dll\nd*old.dll\n");
     const ScopedEnv env("ZELReffilesPath", refs.path());
     inst.Load();

@@ -14,7 +14,7 @@
 namespace {
 
 using integtest::ReferenceSum;
-using integtest::Scratch;
+using integtest::ScratchDir;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
@@ -44,7 +44,7 @@ TEST(CalcCheckSum, SumsTheBytesOfAFile) {
         {"every byte value", all, 32640},
         {"line ends are bytes like any other", "a\r\nb\n", 'a' + '\r' + '\n' + 'b' + '\n'},
     };
-    Scratch dir;
+    ScratchDir dir;
     for (const Case& c : cases) {
         const std::string path = dir.Write("f", c.bytes);
         EXPECT_EQ(ZELCalcCheckSum(path.c_str()), c.sum) << c.what;
@@ -52,8 +52,8 @@ TEST(CalcCheckSum, SumsTheBytesOfAFile) {
 }
 
 TEST(CalcCheckSum, AnswersOneWhenTheFileCannotBeRead) {
-    Scratch dir;
-    EXPECT_EQ(ZELCalcCheckSum(dir.Path("missing").c_str()), 1u);
+    ScratchDir dir;
+    EXPECT_EQ(ZELCalcCheckSum(dir.File("missing").c_str()), 1u);
     EXPECT_EQ(ZELCalcCheckSum(dir.path().c_str()), 1u) << "a directory";
     EXPECT_EQ(ZELCalcCheckSum(nullptr), 1u);
     EXPECT_EQ(ZELCalcCheckSum(""), 1u);
@@ -65,7 +65,7 @@ TEST(CalcCheckSum, AnswersOneWhenTheFileCannotBeRead) {
 }
 
 TEST(CalcCheckSum, TakesBackslashPaths) {
-    Scratch dir;
+    ScratchDir dir;
     dir.Write("sub/f.dll", "abc");
     EXPECT_EQ(ZELCalcCheckSum((dir.path() + "\\sub\\f.dll").c_str()), 294u);
 }
@@ -81,7 +81,7 @@ TEST(CalcCheckSum, SumsEverySizeAcrossBlockAndChunkEnds) {
         sizes.push_back(n);
         sizes.push_back(n + 1);
     }
-    Scratch dir;
+    ScratchDir dir;
     for (const std::size_t n : sizes) {
         const std::string bytes = RandomBytes(n, static_cast<unsigned>(n));
         const std::string path = dir.Write("f", bytes);
@@ -92,7 +92,7 @@ TEST(CalcCheckSum, SumsEverySizeAcrossBlockAndChunkEnds) {
 TEST(CalcCheckSum, WrapsModuloTwoToThe32) {
     // 17 MiB of 0xff sum to 4 545 576 960, past 2^32.
     const std::string bytes(17u << 20, '\xff');
-    Scratch dir;
+    ScratchDir dir;
     const std::string path = dir.Write("big", bytes);
     EXPECT_EQ(ZELCalcCheckSum(path.c_str()), static_cast<uint32_t>(4545576960ull));
 }
@@ -100,8 +100,8 @@ TEST(CalcCheckSum, WrapsModuloTwoToThe32) {
 TEST(CalcCheckSum, LargeFilesGetTheirWholeSum) {
     // A sparse file past 2^31 bytes: its size does not fit a signed 32-bit count, and the
     // bytes beyond 2 GiB count as much as the first ones.
-    Scratch dir;
-    const std::string path = dir.Path("sparse");
+    ScratchDir dir;
+    const std::string path = dir.File("sparse");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const off_t size = (off_t{1} << 31) + 5;

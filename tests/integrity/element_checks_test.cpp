@@ -139,7 +139,7 @@ TEST_F(ElementChecks, CheckCheckSum) {
 }
 
 TEST_F(ElementChecks, MessagesComeFromTheCatalogWhenItHasThem) {
-    integtest::Scratch catalogDir;
+    integtest::ScratchDir catalogDir;
     catalogDir.Write("ZELWFToc.msg", "CheckIntegrity.CheckSumMisMatch = \"changed: /p1\"\n");
     const ScopedEnv env("ZELMsgCatalogPath", catalogDir.path());
     const std::string file = inst.File("bin/a.dll", "abc");

@@ -1,19 +1,17 @@
-// Test helpers for the integrity check: a scratch directory, inventories written and loaded
-// there, installation trees, captured standard error and a recording observer.
+// Test helpers for the integrity check: inventories written to a scratch directory and
+// loaded there, installation trees, captured standard error and a recording observer.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.h"
 #include "zeltoc/check_control.h"
 #include "zeltoc/inst_toc.h"
 
@@ -21,50 +19,9 @@ namespace integtest {
 
 namespace fs = std::filesystem;
 
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "zeltoc-integrity-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = name.data();
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string Path(const std::string& relative) const { return path_ + "/" + relative; }
-
-    // Writes bytes exactly as given, making the directories on the way; answers the path.
-    std::string Write(const std::string& relative, const std::string& bytes) const {
-        const fs::path file = Path(relative);
-        fs::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out << bytes;
-        return file.string();
-    }
-    void Remove(const std::string& relative) const { fs::remove(Path(relative)); }
-
-  private:
-    std::string path_;
-};
-
-// The bytes of a file; "<missing>" when it cannot be opened.
-inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "<missing>";
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zeltest::ScopedEnv;
+using zeltest::ScratchDir;
+using zeltest::Slurp;
 
 // The byte sum as the checksum format defines it, the slow way.
 inline uint32_t ReferenceSum(const std::string& bytes) {
@@ -112,11 +69,11 @@ inline Loaded LoadPresent(const std::string& path) {
 class Installation {
   public:
     explicit Installation(const std::string& name = "inst") : name_(name) {
-        fs::create_directories(scratch_.Path(name_ + "/control"));
+        fs::create_directories(scratch_.File(name_ + "/control"));
     }
 
-    const Scratch& scratch() const { return scratch_; }
-    std::string dir() const { return scratch_.Path(name_); }
+    const ScratchDir& scratch() const { return scratch_; }
+    std::string dir() const { return scratch_.File(name_); }
     std::string Path(const std::string& relative) const { return dir() + "/" + relative; }
     std::string ControlPath(const std::string& unit) const { return Path("control/" + unit); }
 
@@ -152,34 +109,9 @@ class Installation {
     }
 
   private:
-    Scratch scratch_;
+    ScratchDir scratch_;
     std::string name_;
     Loaded loaded_;
-};
-
-// An environment variable set for the length of a scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        Set(value);
-    }
-    ~ScopedEnv() { Set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    void Set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    std::string name_;
-    std::optional<std::string> old_;
 };
 
 // A finding as the observer heard it, in one comparable line:

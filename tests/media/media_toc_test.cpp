@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scratch.h"
+#include "support/scratch.h"
 #include "zeltoc/media_toc.h"
 
 // The tests' way to the private lookups of a medium.

@@ -1,8 +1,6 @@
 // Where the planners' messages and traces go: the information message (appended to, or
 // dropped when it does not exist), the message catalog, and the trace "TOC".
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,29 +13,8 @@ namespace {
 using plantest::kFailed;
 using plantest::Names;
 using plantest::Unit;
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using zeltest::ScopedEnv;
+using zeltest::ScratchDir;
 
 // A needs B; B needs the missing M; H is a hot fix.
 std::vector<std::string> Medium() {
@@ -95,10 +72,10 @@ TEST(PlannerMessages, WithoutAnInformationMessageTheResultsAreTheSame) {
 }
 
 TEST(PlannerMessages, MessagesComeFromTheCatalogWhenItHasThem) {
-    plantest::Scratch dir;
+    ScratchDir dir;
     dir.Write("ZELWFToc.msg", "GetSize.Msg_ProductNotfound = \"/p1 (/p2) missing\\n\"\n"
                               "GetSize.ErrorAlloc = \"no memory\"\n");
-    const ScopedEnv catalog("ZELMsgCatalogPath", dir.Path().c_str());
+    const ScopedEnv catalog("ZELMsgCatalogPath", dir.path().c_str());
     plantest::Setup setup(Medium());
     ASSERT_TRUE(setup.Loaded()) << setup.Error();
     EXPECT_EQ(plantest::RunGetSize(setup.Media(), Names{"X"}, ZELINS_code, 0, nullptr).message,

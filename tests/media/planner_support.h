@@ -3,10 +3,10 @@
 // one comparable value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/plan_reason.h"
@@ -25,36 +26,7 @@ inline constexpr uint64_t kFailed = ~uint64_t{0};
 // What the outputs hold before a call, to tell "left as it was" from "written".
 inline constexpr uint64_t kUntouched = 0xC0FFEEu;
 
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zeltoc-planner-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = name.data();
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string Write(const std::string& leaf, const std::string& bytes) const {
-        const std::string file = path_ + "/" + leaf;
-        std::ofstream out(file, std::ios::binary);
-        out << bytes;
-        return file;
-    }
-
-  private:
-    std::string path_;
-};
+using zeltest::ScratchDir;
 
 // Lines joined, each ended by a line feed.
 inline std::string Lines(const std::vector<std::string>& lines) {
@@ -90,7 +62,7 @@ class Setup {
     ZELINSInstToc* Inst() { return inst_.get(); }
 
   private:
-    Scratch scratch_;
+    ScratchDir scratch_;
     std::unique_ptr<ZELINSMediaToc> media_;
     std::unique_ptr<ZELINSInstToc> inst_;
     bool loaded_ = false;

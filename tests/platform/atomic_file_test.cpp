@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "scratch.h"
+#include "support/scratch.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch.h"
+#include "support/scratch.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/path.h"
-#include "scratch.h"
+#include "support/scratch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/message.h"
-#include "scratch.h"
+#include "support/scratch.h"
 #include "zeltoc/platform/trace.h"
 
 namespace {

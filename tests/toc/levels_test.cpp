@@ -2,44 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
+#include <ostream>
 #include <string>
 
+#include "support/scratch.h"
 #include "toc/install_location.h"
 
 namespace {
 
 const std::string kFixtures = ZEL_FIXTURES_DIR "/toc";
 
-// Sets (or, with null, unsets) an environment variable for one test and puts the old
-// value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using zeltest::ScopedEnv;
+using zeltest::ScratchDir;
 
 struct Levels {
     std::string ga; // "null" when none was read
@@ -60,28 +34,18 @@ Levels Query(const char* pathList) {
 
 class LevelsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        zel::ResetLevels();
-        std::string pattern = testing::TempDir() + "zeltoc_levels_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        zel::ResetLevels();
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { zel::ResetLevels(); }
+    void TearDown() override { zel::ResetLevels(); }
 
     // An installation directory under the temporary one, with that PRESENT.
     std::string Install(const std::string& leaf, const std::string& present) {
-        const std::string install = dir_ + "/" + leaf;
-        std::filesystem::create_directories(install + "/control");
-        std::ofstream(install + "/control/PRESENT", std::ios::binary | std::ios::trunc) << present;
-        return install;
+        dir_.Write(leaf + "/control/PRESENT", present);
+        return dir_.File(leaf);
     }
 
     ScopedEnv noCatalog_{"ZELMsgCatalogPath", nullptr};
     ScopedEnv installPath_{"ZELInstallPath", nullptr};
-    std::string dir_;
+    ScratchDir dir_;
 };
 
 const char* const kFramework = "code:FWK:KLM::::5120:20120101120000:OSA:GA3:0:Framework KLM:\n";
@@ -108,7 +72,7 @@ TEST_F(LevelsTest, EachExportReadsWhenFirstCalled) {
 
 TEST_F(LevelsTest, FirstDirectoryWithAPresentAnswers) {
     const std::string list =
-        dir_ + "/none;" + kFixtures + "/rec_levels_twospk;" + kFixtures + "/rec_levels_base";
+        dir_.path() + "/none;" + kFixtures + "/rec_levels_twospk;" + kFixtures + "/rec_levels_base";
     EXPECT_EQ(Query(list.c_str()), (Levels{"GA2", 3, 0}));
     zel::SetCallerName("test");
     EXPECT_EQ(zel::LocatePresentFile(list.c_str()).str(),
@@ -157,10 +121,11 @@ TEST_F(LevelsTest, NotSetNamesTheRunningExport) {
 }
 
 TEST_F(LevelsTest, NotFoundNamesTheLastPathTried) {
-    const std::string list = dir_ + "/a;" + dir_ + "/b";
+    const std::string list = dir_.path() + "/a;" + dir_.path() + "/b";
     testing::internal::CaptureStderr();
     EXPECT_EQ(ZELGetHFXLevel(list.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), " Error ( ZELGetHFXlevel ) : File " + dir_ +
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), " Error ( ZELGetHFXlevel ) : File " +
+                                                          dir_.path() +
                                                           "/b/control/PRESENT is not found. Check "
                                                           "Setup integrity.\n\n");
     // A list of separators holds no directory: the path is empty.
@@ -172,15 +137,15 @@ TEST_F(LevelsTest, NotFoundNamesTheLastPathTried) {
 
 TEST_F(LevelsTest, NotFoundMessageFromTheCatalog) {
     ScopedEnv catalog("ZELMsgCatalogPath", (kFixtures + "/rec_catalog").c_str());
-    const std::string list = dir_ + "/a";
+    const std::string list = dir_.path() + "/a";
     testing::internal::CaptureStderr();
     EXPECT_EQ(ZELGetSPKLevel(list.c_str()), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ZELGetSPKLevel found no inventory at " + dir_ + "/a/control/PRESENT\n");
+              "ZELGetSPKLevel found no inventory at " + dir_.path() + "/a/control/PRESENT\n");
 }
 
 TEST_F(LevelsTest, AfterAMissingPresentTheNextCallReadsAgain) {
-    const std::string install = dir_ + "/later";
+    const std::string install = dir_.path() + "/later";
     ScopedEnv env("ZELInstallPath", install.c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(Query(nullptr), (Levels{"null", -1, -1}));

@@ -1,12 +1,10 @@
 // A TOC loaded the way the derived loaders do it, with the protected operations opened
-// to the tests; and a scratch directory for generated files.
+// to the tests.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <stdlib.h>
 #include <string>
 
+#include "toc/fields.h"
 #include "zeltoc/platform/token.h"
 #include "zeltoc/toc.h"
 
@@ -36,10 +34,7 @@ class LoadedToc : public ZELINSToc {
             return -1;
         }
         for (int i = 0; i < nbToc; ++i) {
-            ZELUnicodeString line = lines[static_cast<std::size_t>(i)];
-            line.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
-            line.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
-            ZELToken token(line);
+            ZELToken token(zel::FillEmptyFields(lines[static_cast<std::size_t>(i)]));
             if (entries[static_cast<std::size_t>(i)].ParseLine(token, message) != 1) {
                 return -1;
             }
@@ -64,34 +59,4 @@ class LoadedToc : public ZELINSToc {
     }
     int TraceOn() const { return traceOn; }
     std::size_t NbEntrySlots() const { return entries.size(); }
-};
-
-// A fresh directory under the system's temporary directory, removed with the object.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zeltoc-toc-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            path_ = pattern;
-        }
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string Write(const std::string& leaf, const std::string& text) const {
-        const std::string file = path_ + "/" + leaf;
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
 };

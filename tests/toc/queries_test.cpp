@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch.h"
 #include "toc/loaded_toc.h"
 
 namespace {
 
+using zeltest::ScratchDir;
 using Named = std::vector<std::pair<std::string, std::string>>; // name, label
 
 Named Contents(ZELINSStockName& list) {
@@ -213,7 +215,7 @@ TEST_F(Queries, RemoveOfTheMiddleEntryAndOfAnAbsentName) {
 
 TEST_F(Queries, ResultsStopAtTheLimitWithAMessage) {
     ScratchDir dir;
-    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_FALSE(dir.path().empty());
     std::string text;
     const int count = zel::kMaxNames + 3;
     for (int i = 0; i < count; ++i) {

@@ -4,32 +4,20 @@
 
 #include <dirent.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace {
+
+using zeltest::ScratchDir;
 
 constexpr int kNoFile = static_cast<int>(0x80004005u);
 
 class ReadFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "zeltoc_read_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Write(const std::string& leaf, const std::string& content) {
-        const std::string path = dir_ + "/" + leaf;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
     // Every line the reader hands out, and the result that ended the reading.
     static std::vector<std::string> ReadAll(const std::string& path, int& last) {
         int status = -1;
@@ -44,7 +32,7 @@ class ReadFileTest : public testing::Test {
         return lines;
     }
 
-    std::string dir_;
+    ScratchDir dir_;
 };
 
 int OpenDescriptors() {
@@ -78,7 +66,7 @@ TEST_F(ReadFileTest, MeasuresLinesAndLongestLine) {
         {"long line", std::string(40000, 'y') + "\nz\n", 2, 40033},
     };
     for (const Row& row : rows) {
-        ZELUnicodeString path(Write("measure", row.content));
+        ZELUnicodeString path(dir_.Write("measure", row.content));
         int lines = -5;
         int longest = -5;
         EXPECT_EQ(ZELInsFicGetInfo(path, lines, longest), row.longest) << row.what;
@@ -89,7 +77,7 @@ TEST_F(ReadFileTest, MeasuresLinesAndLongestLine) {
 }
 
 TEST_F(ReadFileTest, MissingFile) {
-    ZELUnicodeString path(dir_ + "/absent");
+    ZELUnicodeString path(dir_.File("absent"));
     int lines = -5;
     int longest = -5;
     EXPECT_EQ(ZELInsFicGetInfo(path, lines, longest), 32);
@@ -108,13 +96,14 @@ TEST_F(ReadFileTest, MissingFile) {
 
 TEST_F(ReadFileTest, LinesKeepTheirLineFeed) {
     int last = 0;
-    EXPECT_EQ(ReadAll(Write("two", "ab\ncde\n"), last),
+    EXPECT_EQ(ReadAll(dir_.Write("two", "ab\ncde\n"), last),
               (std::vector<std::string>{"ab\n", "cde\n"}));
     EXPECT_NE(last, 0);
-    EXPECT_EQ(ReadAll(Write("open", "ab\ncde"), last), (std::vector<std::string>{"ab\n", "cde"}));
-    EXPECT_EQ(ReadAll(Write("crlf", "ab\r\n\r\ncd\r\n"), last),
+    EXPECT_EQ(ReadAll(dir_.Write("open", "ab\ncde"), last),
+              (std::vector<std::string>{"ab\n", "cde"}));
+    EXPECT_EQ(ReadAll(dir_.Write("crlf", "ab\r\n\r\ncd\r\n"), last),
               (std::vector<std::string>{"ab\n", "\n", "cd\n"}));
-    EXPECT_TRUE(ReadAll(Write("empty", ""), last).empty());
+    EXPECT_TRUE(ReadAll(dir_.Write("empty", ""), last).empty());
     EXPECT_NE(last, 0);
 }
 
@@ -125,10 +114,12 @@ TEST_F(ReadFileTest, LongLinesComeWhole) {
     for (std::size_t length : lengths) {
         const std::string text(length, 'q');
         int last = 0;
-        EXPECT_EQ(ReadAll(Write("long", text + "\n"), last), std::vector<std::string>{text + "\n"})
+        EXPECT_EQ(ReadAll(dir_.Write("long", text + "\n"), last),
+                  std::vector<std::string>{text + "\n"})
             << length;
-        EXPECT_EQ(ReadAll(Write("long", text), last), std::vector<std::string>{text}) << length;
-        EXPECT_EQ(ReadAll(Write("long", text + "\nz\n"), last),
+        EXPECT_EQ(ReadAll(dir_.Write("long", text), last), std::vector<std::string>{text})
+            << length;
+        EXPECT_EQ(ReadAll(dir_.Write("long", text + "\nz\n"), last),
                   (std::vector<std::string>{text + "\n", "z\n"}))
             << length;
         EXPECT_NE(last, 0);
@@ -136,7 +127,7 @@ TEST_F(ReadFileTest, LongLinesComeWhole) {
 }
 
 TEST_F(ReadFileTest, CopiesShareTheFileAndTheLastOneClosesIt) {
-    const std::string path = Write("shared", "one\ntwo\nthree\n");
+    const std::string path = dir_.Write("shared", "one\ntwo\nthree\n");
     const int before = OpenDescriptors();
     {
         int status = -1;

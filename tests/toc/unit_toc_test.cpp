@@ -3,49 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+#include "toc/fields.h"
+
 namespace {
 
-// Sets (or, with null, unsets) an environment variable for one test and puts the old
-// value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using zeltest::ScopedEnv;
 
 // What every loader does before it hands a line to the parser.
 std::string FillEmptyFields(const std::string& line) {
-    ZELUnicodeString filled(line);
-    filled.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
-    filled.ReplaceAll(ZELUnicodeString("::"), ZELUnicodeString(": :"));
-    return filled.str();
+    return zel::FillEmptyFields(ZELUnicodeString(line)).str();
 }
 
 int Parse(const std::string& line, ZELINSUnitToc& record, std::string& message) {
