@@ -308,7 +308,7 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
     if (!refused) {
         if (planner == Planner::HFX) {
             planned.push_back(opts.names[0]);
-        } else {
+        } else if (out.tabName) {
             for (uint64_t i = 0; i < out.nbToInstall; ++i) {
                 planned.emplace_back(out.tabName[i]);
             }
@@ -391,7 +391,7 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
         document["totalUnit"] = kilobytes ? "kilobytes" : "bytes";
         if (planner == Planner::Size) {
             Json onMedia = Json::array();
-            if (!refused && !nothing) {
+            if (!refused && !nothing && out.tabOnMedia) {
                 for (uint64_t i = 0; i < out.nbOnMedia; ++i) {
                     onMedia.push_back(out.tabOnMedia[i]);
                 }
@@ -440,7 +440,7 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
                       << '\n';
             if (planner == Planner::Size) {
                 std::string names;
-                for (uint64_t i = 0; i < out.nbOnMedia; ++i) {
+                for (uint64_t i = 0; out.tabOnMedia && i < out.nbOnMedia; ++i) {
                     names += std::string(names.empty() ? "" : " ") + out.tabOnMedia[i];
                 }
                 std::cout << Message("zeltoc.Msg_OnMedia", "On the medium: %s", {names}) << '\n';
