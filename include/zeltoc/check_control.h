@@ -58,7 +58,8 @@ typedef struct ZELCheckFinding {
     const char* name;
     // The requiring unit for Prereq and Coreq; null otherwise.
     const char* secondName;
-    // 1 when the finding put a message or a raw record into the caller's string.
+    // 1 when the finding put a message or a raw record into the caller's string; the
+    // observer is told after it is there, so the string's new text is this finding's.
     int reported;
 } ZELCheckFinding;
 

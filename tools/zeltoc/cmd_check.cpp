@@ -16,7 +16,6 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
-#include "zeltoc/check_control.h"
 
 namespace zeltoc_cli {
 

@@ -1,17 +1,10 @@
 // zeltoc checksum FILE... and zeltoc add-checksums OLD [NEW]: ZELCalcCheckSum and
 // ZELAddCheckSum. A rewritten control file replaces the old one atomically.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -48,31 +41,8 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files) {
     return failed ? kExitUsage : kExitOk;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Flushes a written file or a directory to the disk.
-bool Sync(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
-// The mode a new file gets from the umask.
-mode_t DefaultMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
+// The library writes the new control file beside the target and renames it over it, so
+// a failure leaves the target as it was, even when NEW is OLD.
 int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::string& newArg) {
     const std::string target = newArg.empty() ? oldPath : newArg;
     if (!std::ifstream(oldPath)) {
@@ -81,26 +51,8 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
                             {oldPath, target}),
                     kExitUsage);
     }
-    const std::string dir = DirectoryOf(target);
-
-    // The new content goes to a temporary file beside the target, which is then renamed
-    // over it: a failure at any point leaves the target as it was.
-    std::string temp = dir + "/.zeltoc-checksums-XXXXXX";
-    std::vector<char> templ(temp.begin(), temp.end());
-    templ.push_back('\0');
-    const int fd = ::mkstemp(templ.data());
-    if (fd < 0) {
-        return Fail(ctx, "add-checksums",
-                    Message("zeltoc.Error_TempFile", "%s: cannot create a file in %s: %s",
-                            {target, dir, std::strerror(errno)}),
-                    kExitUsage);
-    }
-    ::close(fd);
-    temp = templ.data();
-
-    const int result = ZELAddCheckSum(oldPath.c_str(), temp.c_str());
+    const int result = ZELAddCheckSum(oldPath.c_str(), target.c_str());
     if (result != 1) {
-        ::unlink(temp.c_str());
         // 0: the library has told why on standard error.
         const std::string message =
             result == 0 ? Message("zeltoc.Error_NotWritten", "%s: not written", {target})
@@ -110,18 +62,6 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
                                   {oldPath});
         return Fail(ctx, "add-checksums", message, kExitUsage);
     }
-
-    struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultMode();
-    if (::chmod(temp.c_str(), mode) != 0 || !Sync(temp, O_RDONLY) ||
-        ::rename(temp.c_str(), target.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return Fail(ctx, "add-checksums",
-                    Message("zeltoc.Error_Replace", "%s: cannot be replaced: %s", {target, reason}),
-                    kExitUsage);
-    }
-    Sync(dir, O_RDONLY | O_DIRECTORY);
 
     if (ctx.json) {
         Json document = Document("add-checksums");

@@ -19,7 +19,6 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
-#include "zeltoc/plan_reason.h"
 
 namespace zeltoc_cli {
 
