@@ -160,10 +160,6 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         }
         return -1;
     };
-    if (!path) {
-        message = zel::Message("ZELINSToc.Error_Init3", {""}, "ZELINSToc::file   not found\n");
-        return fail();
-    }
     try {
         if (Init(path, message) != 1) {
             return fail();

@@ -40,10 +40,6 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
         byName_.clear();
         return -1;
     };
-    if (!path) {
-        message = zel::Message("ZELINSToc.Error_Init3", {""}, "ZELINSToc::file   not found\n");
-        return fail();
-    }
     try {
         prefixes_.clear();
         bySeq_.clear();
