@@ -29,7 +29,7 @@ class ZEL_EXPORT ZELINSStockName {
 
 class ZEL_EXPORT ZELINSStockNameInst {
   public:
-    explicit ZELINSStockNameInst(int capacity);
+    explicit ZELINSStockNameInst(int slots);
     // Copies own their arrays.
     ZELINSStockNameInst(const ZELINSStockNameInst& other);
     ZELINSStockNameInst& operator=(const ZELINSStockNameInst& other);

@@ -11,8 +11,9 @@
 #include "zeltoc/platform/token.h"
 #include "zeltoc/platform/unicode_string.h"
 
-// Content type of a unit; the line carries the text of ZELINSTypeName.
-enum ZELINSType {
+// Content type of a unit; the line carries the text of ZELINSTypeName. The underlying int
+// is fixed so that any value a caller passes is a valid one to test and refuse.
+enum ZELINSType : int {
     ZELINS_code = 0,
     ZELINS_kex2 = 1,
     ZELINS_documentation = 2,
@@ -22,7 +23,7 @@ enum ZELINSType {
 };
 
 // Package kind of a unit; the line carries the text of ZELINSPkgName.
-enum ZELINSPkg {
+enum ZELINSPkg : int {
     ZELINS_FWK = 0,
     ZELINS_GRP = 1,
     ZELINS_PRD = 2,

@@ -30,7 +30,7 @@ int Kilobytes(uint64_t bytes) {
 
 // The request in the planner's form: one zero-filled 48-byte slot a name.
 std::unique_ptr<_TabcharNameLength[]> NameArray(const std::vector<const char*>& names) {
-    auto array = std::make_unique<_TabcharNameLength[]>(names.size() ? names.size() : 1);
+    auto array = std::make_unique<_TabcharNameLength[]>(names.empty() ? 1 : names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::strncpy(array[i], names[i], zel::kNameMax);
     }

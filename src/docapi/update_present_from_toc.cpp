@@ -220,7 +220,7 @@ enum class Appended { Done, AlreadyListed, Failed };
 // that a failure leaves the old inventory whole. A last line without its line feed gets
 // one first, so the two lines stay apart. An entry PRESENT already holds is not added a
 // second time: two entries of one name and type make the inventory unloadable.
-int AppendRecord(const char* presentPath, std::string record, Appended& outcome) {
+int AppendRecord(const char* presentPath, const std::string& record, Appended& outcome) {
     outcome = Appended::Failed;
     if (presentPath == nullptr) {
         return kPresentNotOpenedForAppend;
@@ -364,7 +364,7 @@ int UpdatePresentFromToc(const char* tocPath, const char* name, const char* pres
         if (!docapi::ListedAsInstalledPDO(name)) {
             onFailure = docapi::kPresentNotOpenedForAppend;
             docapi::Appended outcome = docapi::Appended::Failed;
-            const int appended = docapi::AppendRecord(presentPath, std::move(record), outcome);
+            const int appended = docapi::AppendRecord(presentPath, record, outcome);
             // A product that PRESENT lists but that the visible list leaves out (hidden by
             // "PCFG.list") still gets the prerequisites it lacks.
             if (outcome != docapi::Appended::AlreadyListed ||

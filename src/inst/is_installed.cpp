@@ -39,7 +39,7 @@ int IsInstalled(const char* name, const char* installPathList) {
     }
     sInventory.reset();
     sInventory = std::make_unique<ZELINSInstToc>();
-    const std::string path = present.str();
+    const std::string& path = present.str();
     ZELUnicodeString message;
     if (sInventory->InitInst(path.c_str(), message) != 1) {
         zel::PrintToStderr(message);

@@ -22,7 +22,7 @@ namespace {
 
 // Files are read in chunks of this size: memory stays small whatever their size, and each
 // chunk is still in the cache when it is summed.
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = std::size_t{256} * 1024;
 
 uint32_t CheckSum(const char* path) {
     constexpr uint32_t kFailure = 1;

@@ -17,7 +17,7 @@ namespace zel {
 
 namespace {
 
-constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = std::size_t{64} * 1024;
 constexpr int kNameAttempts = 100;
 
 struct Injection {

@@ -52,7 +52,7 @@ ZELUnicodeString LocatePresentFile(const char* pathList) {
             continue;
         }
         tried = JoinPath(dir, "control/PRESENT");
-        const ZELUnicodeString present(tried);
+        ZELUnicodeString present(tried);
         if (ZELFileAccess(present, 0) == 0) {
             return present;
         }

@@ -71,7 +71,7 @@ void LoadLevels(const char* pathList) {
     if (present.GetLengthInChar() == 0) {
         return;
     }
-    const std::string path = present.str();
+    const std::string& path = present.str();
     int status = 0;
     VORReadFile file(present, status);
     if (status != 0) {

@@ -35,8 +35,9 @@ bool CopyField(const std::string& text, char* dest, std::size_t width, const cha
         message = WidthError(field, text);
         return false;
     }
+    // The field is zeroed first, so the copy ends with its NUL.
     std::memset(dest, 0, width);
-    std::memcpy(dest, text.data(), text.size());
+    std::memcpy(dest, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
     return true;
 }
 

@@ -166,7 +166,7 @@ std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::s
         return std::nullopt;
     }
     NameArray array;
-    array.names.reset(new _TabcharNameLength[names.size() + 1]());
+    array.names = std::make_unique<_TabcharNameLength[]>(names.size() + 1);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].size() > zel::kNameMax) {
             error = Message("zeltoc.Error_NameTooLong", "%s: a unit name has at most %s characters",

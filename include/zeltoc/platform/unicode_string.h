@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "zeltoc/export.h"
 
@@ -21,6 +22,7 @@ class ZEL_EXPORT ZELUnicodeString {
     ZELUnicodeString() = default;
     ZELUnicodeString(const char* text);
     ZELUnicodeString(const std::string& text) : s_(text) {}
+    ZELUnicodeString(std::string&& text) noexcept : s_(std::move(text)) {}
     ZELUnicodeString(const ZELUnicodeString&) = default;
     ZELUnicodeString(ZELUnicodeString&&) noexcept = default;
     ZELUnicodeString& operator=(const ZELUnicodeString&) = default;
