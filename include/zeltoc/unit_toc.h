@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ class ZEL_EXPORT ZELINSUnitToc {
     // The same as a string.
     std::string BaseName() const;
     // Null for a record that no line filled.
-    const char* GetLabel() const { return hasLabel_ ? label_.c_str() : nullptr; }
+    const char* GetLabel() const { return label_.Get(); }
 
     static int CompareNames(const void* a, const void* b);
     static int CompareNamesDescending(const void* a, const void* b);
@@ -119,6 +120,38 @@ class ZEL_EXPORT ZELINSUnitToc {
     int spkLevel_ = 0;
     int maxSpkLevel_ = 0;
     int hfxLevel_ = 0;
-    std::string label_;
-    bool hasLabel_ = false;
+    // The label lives on the heap and stays where it is when the record moves, so the
+    // label pointers that name lists keep stay valid when Remove moves entries down.
+    class Label {
+      public:
+        Label() = default;
+        Label(const Label& other) { Set(other.Get()); }
+        Label& operator=(const Label& other) {
+            if (this != &other) {
+                Set(other.Get());
+            }
+            return *this;
+        }
+        Label(Label&&) noexcept = default;
+        Label& operator=(Label&&) noexcept = default;
+
+        const char* Get() const { return text_.get(); }
+        std::size_t Size() const { return text_ ? std::char_traits<char>::length(text_.get()) : 0; }
+        // A copy of text; null leaves no label.
+        void Set(const char* text) {
+            if (!text) {
+                text_.reset();
+                return;
+            }
+            const std::size_t size = std::char_traits<char>::length(text);
+            std::unique_ptr<char[]> copy(new char[size + 1]);
+            std::char_traits<char>::copy(copy.get(), text, size + 1);
+            text_ = std::move(copy);
+        }
+        void Reset() { text_.reset(); }
+
+      private:
+        std::unique_ptr<char[]> text_;
+    };
+    Label label_;
 };

@@ -210,8 +210,7 @@ int ZELINSUnitToc::ParseLine(ZELToken& token, ZELUnicodeString& message) {
             return -1;
         }
         NextField(token).ConvertToNum(spkLevel_, "%d");
-        label_ = NextField(token).str();
-        hasLabel_ = true;
+        label_.Set(NextField(token).ConvertToChar());
         ReadNumberList(NextField(token), sizeSlots_, message);
         return 1;
     } catch (...) {
@@ -241,7 +240,7 @@ int ZELINSUnitToc::FormatLine(ZELUnicodeString& out) const {
         line.append(os_).push_back(':');
         line.append(gaLevel_).push_back(':');
         line.append(std::to_string(spkLevel_)).push_back(':');
-        line.append(label_).push_back(':');
+        line.append(label_.Get() ? label_.Get() : "").push_back(':');
         if (!sizeSlots_.empty()) {
             for (uint64_t slot : sizeSlots_) {
                 line.append(std::to_string(slot)).push_back(' ');
@@ -276,8 +275,7 @@ void ZELINSUnitToc::ReleaseLists() {
     std::vector<Name>().swap(prereqs_);
     std::vector<ZELINSIfreq>().swap(ifreqs_);
     std::vector<uint64_t>().swap(sizeSlots_);
-    std::string().swap(label_);
-    hasLabel_ = false;
+    label_.Reset();
 }
 
 void ZELINSUnitToc::ForgetLists() {

@@ -194,9 +194,15 @@ TEST_F(Queries, RemoveOfTheMiddleEntryAndOfAnAbsentName) {
     LoadedToc toc;
     const std::string path = ContainerFixture("three_lines.toc");
     ASSERT_EQ(toc.Load(path), 1);
+    toc.GetPackage(ZELINS_PRD, ZELINS_code, list.get(), 0);
     ZELUnicodeString message;
     EXPECT_EQ(toc.Remove("MNO", ZELINS_code, message), 1);
     ASSERT_EQ(toc.GetNbToc(), 2);
+    // A list filled before the removal still shows the label of the entry that moved down
+    // (the removed entry's own label is gone with it).
+    ASSERT_EQ(list->GetNbName(), 2u);
+    EXPECT_STREQ(list->GetName(1), "PQR");
+    EXPECT_STREQ(list->GetLabel(1), "Product PQR");
     EXPECT_STREQ(toc.GetEntry(0)->GetName(), "KLM");
     EXPECT_STREQ(toc.GetEntry(1)->GetName(), "PQR");
     EXPECT_STREQ(toc.GetEntry(1)->GetLabel(), "Product PQR");
