@@ -122,7 +122,11 @@ SkipList LoadSkipList(bool& loaded) {
     return SkipList(std::move(text));
 }
 
+// Whether the check running now has told of its interruption: once is enough.
+bool sInterruptionTold = false;
+
 void AppendInterrupted(ZELUnicodeString& message, int signalNumber) {
+    sInterruptionTold = true;
     constexpr const char* kKey = "CheckIntegrity.Interrupted";
     if (signalNumber != 0) {
         message.Append(zel::Message(
@@ -154,9 +158,17 @@ int ZELINSInstToc::CheckIntegrity(ZELUnicodeString& message, const char* install
         if (installDir) {
             dir = zel::integrity::CleanInstallDir(installDir);
         }
+        zel::integrity::sInterruptionTold = false;
         CheckAllFWKPrerequed(message, docRecords, status);
         CheckAllFSPIfrequed(message, status);
         MainChecks(message, dir ? dir->c_str() : nullptr, checkLevel, docRecords, status);
+        // A stop that came after the walk's last look (during the last entry, or with no walk
+        // at all) still skips the prerequisite pass: the caller must hear of it, or the
+        // check would pass for a whole one.
+        int signalNumber = 0;
+        if (zel::integrity::StopRequested(signalNumber) && !zel::integrity::sInterruptionTold) {
+            zel::integrity::AppendInterrupted(message, signalNumber);
+        }
         CheckPrereqIfreq(message, docRecords, status);
     } catch (...) {
         // A check that could not run to its end found no proof of integrity.
@@ -250,7 +262,16 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
                 continue;
             }
 
-            const std::string baseDir = BaseDirectory(dir, OwnLineDepth(text, name));
+            std::optional<int> depth = FindOwnLineDepth(text, name);
+            if (!depth && spkLevelInst > 0 && spkMax > 0) {
+                // A unit examined from its highest service pack's control file: the own lines
+                // there name that service pack and the base, not the entry (Y.1 read from Y.2).
+                depth = FindOwnLineDepth(text, base + "." + std::to_string(spkMax));
+                if (!depth) {
+                    depth = FindOwnLineDepth(text, base);
+                }
+            }
+            const std::string baseDir = BaseDirectory(dir, depth.value_or(0));
             for (const std::string_view line : SplitLines(text)) {
                 if (line.empty()) {
                     continue;

@@ -71,7 +71,7 @@ bool IsWriterOwnLine(std::string_view line, const WriterLine& parsed, std::strin
            zel::IsPathSeparator(directory[directory.size() - kControl.size() - 1]);
 }
 
-int OwnLineDepth(std::string_view text, std::string_view entryName) {
+std::optional<int> FindOwnLineDepth(std::string_view text, std::string_view entryName) {
     constexpr std::string_view kControl = "control";
     for (const std::string_view line : SplitLines(text)) {
         if (line.size() < kControl.size() + 1 + entryName.size() || !EndsWith(line, entryName)) {
@@ -83,7 +83,11 @@ int OwnLineDepth(std::string_view text, std::string_view entryName) {
             return CountSeparators(line) - 2;
         }
     }
-    return 0;
+    return std::nullopt;
+}
+
+int OwnLineDepth(std::string_view text, std::string_view entryName) {
+    return FindOwnLineDepth(text, entryName).value_or(0);
 }
 
 std::string BaseDirectory(std::string_view installDir, int depth) {

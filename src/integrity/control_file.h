@@ -3,6 +3,7 @@
 // separators, '\' and '/', count as separators of a line's path.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,9 @@ WriterLine ParseWriterLine(std::string_view line);
 bool IsWriterOwnLine(std::string_view line, const WriterLine& parsed, std::string_view ownName);
 
 // The reader's own-line depth of a control text for an entry: the separators of the first
-// line that ends with "control", a separator and the entry name, minus 2; 0 without one.
+// line that ends with "control", a separator and the entry name, minus 2; none without one.
+std::optional<int> FindOwnLineDepth(std::string_view text, std::string_view entryName);
+// The same, 0 when the text has no own line for the entry.
 int OwnLineDepth(std::string_view text, std::string_view entryName);
 
 // The directory the listed paths of a unit are resolved against: the installation directory

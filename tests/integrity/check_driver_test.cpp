@@ -131,6 +131,24 @@ TEST_F(CheckDriver, TheOwnLinePlacesTheRoot) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A unit examined from its service pack's control file: the own line there names the
+// service pack (Y.2), not the entry the walk is at (Y.1), and still places the root.
+TEST_F(CheckDriver, TheServicePacksOwnLinePlacesTheRoot) {
+    Installation tree("root/os");
+    tree.Pcfg();
+    tree.Present({Unit("code", "FWK", "X"), Unit("code", "PRD", "Y.1", "X"),
+                  Unit("code", "PRD", "Y.2", "X"), Unit("code", "SPK", "SP2", "", "", 2)});
+    tree.Control("X", {".\\os\\control\\X"});
+    tree.Control("Y.1", {".\\os\\control\\Y.1"});
+    tree.Control("Y.2", {".\\os\\control\\Y.2", ".\\os\\bin\\y.dll 1", ".\\os\\bin\\gone.dll"});
+    tree.Control("SP2", {".\\os\\control\\SP2"});
+    tree.File("bin/y.dll", "\x01");
+    tree.Load();
+    const auto result = tree.Check(1);
+    EXPECT_EQ(result.message, NotFound(tree.scratch().File("root/os/bin/gone.dll")));
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(CheckDriver, TheInstallationDirectoryIsCleaned) {
     inst.Pcfg();
     inst.Present({Unit("code", "PRD", "P"), Unit("code", "PRD", "Q")});
@@ -345,6 +363,32 @@ TEST_F(CheckDriver, AStopRequestedDuringTheWalk) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(recorder.entries, (std::vector<std::string>{"1/3 A", "2/3 B"}));
     EXPECT_EQ(recorder.findings.back(), "Interrupted 0 - - R");
+}
+
+// A stop that comes while the last entry is examined, or with no walk to stop, still
+// skips the prerequisite pass, and the caller is told so once.
+TEST_F(CheckDriver, AStopAfterTheWalksLastLookIsStillTold) {
+    inst.Pcfg();
+    inst.Present({Unit("code", "PRD", "A", "GONE"), Unit("code", "PRD", "B")});
+    inst.Control("A", {});
+    inst.Control("B", {});
+    inst.Load();
+    {
+        Recorder recorder;
+        recorder.atEntry = [](int index) {
+            if (index == 2) {
+                ZELCheckRequestStop(2);
+            }
+        };
+        const auto result = inst.Check(0);
+        EXPECT_EQ(result.message, "CheckIntegrity has been interrupted (signal 2)");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(recorder.findings, (std::vector<std::string>{"Interrupted 0 - - R"}));
+    }
+    ZELUnicodeString message;
+    EXPECT_EQ(inst.toc().CheckIntegrity(message, nullptr, 2, 0), 1);
+    EXPECT_EQ(message.str(), "CheckIntegrity has been interrupted (signal 2)");
+    ZELCheckClearStop();
 }
 
 extern "C" void RequestStopOnSignal(int signalNumber) {
