@@ -107,8 +107,10 @@ TEST_F(ExplainPlan, RefusesWhatItCannotAnswerWithoutWritingAnything) {
                                  ZELINS_code, 0, 0, setup_.Inst(), call.withOutputs ? &n : nullptr,
                                  call.withOutputs ? &reasons : nullptr, nullptr),
                   kFailed);
-        EXPECT_EQ(n, kUntouched);
-        EXPECT_EQ(reasons, &marker);
+        if (call.withOutputs) {
+            EXPECT_EQ(n, kUntouched);
+            EXPECT_EQ(reasons, &marker);
+        }
     }
     // The service-pack planner explains one service pack.
     const Names two{"A", "B"};
