@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/path.h"
@@ -98,6 +99,11 @@ int ZELFOpen(const ZELUnicodeString& path, const char* mode, uint32_t& handle) {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(native.c_str(), stdioMode));
         if (!file) {
             return Failure();
+        }
+        // A directory opens as a stream here but not on every system: it is no file to read.
+        struct stat status {};
+        if (::fstat(::fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+            return EISDIR;
         }
         const uint32_t id = table.next++;
         table.files.emplace(id, OpenFile{std::move(file), reading, text});

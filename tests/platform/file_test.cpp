@@ -120,6 +120,9 @@ TEST(File, FailuresAndUnknownHandles) {
     EXPECT_NE(ZELFOpen(dir.File("no/dir/x.txt").c_str(), "w", handle), 0);
     EXPECT_NE(ZELFOpen(dir.File("x.txt").c_str(), "q", handle), 0);
     EXPECT_NE(ZELFOpen("", "r", handle), 0);
+    // A directory is no file to read.
+    EXPECT_NE(ZELFOpen(dir.path().c_str(), "r", handle), 0);
+    EXPECT_EQ(handle, 0u);
 
     char buffer[8] = "junk";
     char c = 0;
