@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_read.h"
 #include "platform/path.h"
 
 namespace {
@@ -223,4 +224,36 @@ int ZELFileAccess(const ZELUnicodeString& path, int mode) {
     } catch (...) {
         return -1;
     }
+}
+
+std::size_t zel::ReadBlock(uint32_t handle, char* buffer, std::size_t size) {
+    OpenFile* f = Find(handle);
+    if (!f || !f->reading || !buffer || size == 0) {
+        return 0;
+    }
+    std::FILE* file = f->file.get();
+    const std::size_t got = std::fread(buffer, 1, size, file);
+    if (!f->text) {
+        return got;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i + 1 < got; ++i) {
+        if (buffer[i] != '\r' || buffer[i + 1] != '\n') {
+            buffer[out++] = buffer[i];
+        }
+    }
+    if (got > 0) {
+        char last = buffer[got - 1];
+        // A CR that ends the block is dropped or kept by the character after it.
+        if (last == '\r') {
+            const int next = std::getc(file);
+            if (next == '\n') {
+                last = '\n';
+            } else if (next != EOF) {
+                std::ungetc(next, file);
+            }
+        }
+        buffer[out++] = last;
+    }
+    return out;
 }

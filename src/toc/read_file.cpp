@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
+#include "platform/file_read.h"
 #include "zeltoc/platform/file.h"
 
 namespace {
@@ -22,6 +24,9 @@ struct Measure {
 };
 
 // Lines (line feeds) and the longest line with its line feed, plus the margin.
+// Read by blocks: a call per character would cost more than the load that follows.
+constexpr std::size_t kMeasureBlock = 64 * std::size_t{1024};
+
 Measure MeasureFile(const ZELUnicodeString& path) {
     Measure measure;
     uint32_t handle = 0;
@@ -31,13 +36,15 @@ Measure MeasureFile(const ZELUnicodeString& path) {
     long long lines = 0;
     long long current = 0;
     long long longest = 0;
-    char c = '\0';
-    while (ZELFEof(handle) == 1 && ZELFGetc(handle, c) == 0) {
-        ++current;
-        if (c == '\n') {
-            ++lines;
-            longest = current > longest ? current : longest;
-            current = 0;
+    std::vector<char> block(kMeasureBlock);
+    for (std::size_t got; (got = zel::ReadBlock(handle, block.data(), block.size())) > 0;) {
+        for (std::size_t i = 0; i < got; ++i) {
+            ++current;
+            if (block[i] == '\n') {
+                ++lines;
+                longest = current > longest ? current : longest;
+                current = 0;
+            }
         }
     }
     // A last line without line feed is measured as if it had one.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_read.h"
 #include "platform/path.h"
 #include "support/scratch.h"
 
@@ -73,6 +74,29 @@ TEST(File, GetsCutsLongLinesAndKeepsTheCrLfPairAcrossChunks) {
     EXPECT_STREQ(buffer, "g");
     EXPECT_NE(ZELFGets(buffer, sizeof buffer, handle), 0);
     ZELFClose(handle);
+}
+
+// Blocks of every size give the text that ZELFGetc gives, a CR LF split between two blocks
+// included; byte mode keeps every CR.
+TEST(File, BlocksReadAsTextModeReadsCharacters) {
+    ScratchDir dir;
+    const std::string path = dir.Write("crlf.txt", "a\r\nbb\r\n\r\r\nx\ry\r");
+    for (const char* mode : {"r", "rb"}) {
+        for (std::size_t size = 1; size <= 6; ++size) {
+            SCOPED_TRACE(std::string(mode) + " blocks of " + std::to_string(size));
+            uint32_t handle = 0;
+            ASSERT_EQ(ZELFOpen(path.c_str(), mode, handle), 0);
+            std::string text;
+            std::string block(size, '\0');
+            for (std::size_t got; (got = zel::ReadBlock(handle, block.data(), size)) > 0;) {
+                text.append(block, 0, got);
+            }
+            ZELFClose(handle);
+            EXPECT_EQ(text,
+                      std::string(mode) == "r" ? "a\nbb\n\r\nx\ry\r" : "a\r\nbb\r\n\r\r\nx\ry\r");
+        }
+    }
+    EXPECT_EQ(zel::ReadBlock(12345, nullptr, 1), 0u);
 }
 
 TEST(File, WriteAppendAndBackslashPaths) {
