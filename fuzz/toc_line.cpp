@@ -9,43 +9,14 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "support/unit_record.h"
 #include "toc/fields.h"
 #include "zeltoc/unit_toc.h"
 
 namespace {
 
-int Parse(const std::string& line, ZELINSUnitToc& record, std::string& message) {
-    ZELToken token(zel::FillEmptyFields(ZELUnicodeString(line)));
-    ZELUnicodeString text;
-    const int result = record.ParseLine(token, text);
-    message = text.str();
-    return result;
-}
-
-// Every field the record answers, the derived ones included.
-std::string Print(const ZELINSUnitToc& r) {
-    std::string out = "type=" + std::to_string(r.GetType()) + " pkg=" + std::to_string(r.GetPkg()) +
-                      " name=" + r.GetName() + " extras={";
-    for (int i = 0; i < r.GetNbExtra(); ++i) {
-        out += std::string(i ? "," : "") + r.GetExtra(i);
-    }
-    out += "} prereqs={";
-    for (int i = 0; i < r.GetNbPrereq(); ++i) {
-        out += std::string(i ? "," : "") + r.GetPrereq(i);
-    }
-    out += "} ifreqs={";
-    for (int i = 0; i < r.GetNbIfreq(); ++i) {
-        out += std::string(i ? "," : "") + r.GetIfreq(i)->condition + "/" + r.GetIfreq(i)->required;
-    }
-    out += "} size=" + std::to_string(r.GetSize()) + " ts=" + r.GetTimestamp() +
-           " os=" + r.GetOS() + " ga=" + r.GetGALevel() +
-           " spk=" + std::to_string(r.GetSPKLevel()) + " hfx=" + std::to_string(r.GetHFXLevel()) +
-           " label=" + (r.GetLabel() ? "[" + std::string(r.GetLabel()) + "]" : "null") + " slots={";
-    for (int i = 0; i < r.GetNbSizeSlot(); ++i) {
-        out += (i ? "," : "") + std::to_string(r.GetSizeSlot(i));
-    }
-    return out + "}";
-}
+using zeltest::Parse;
+using zeltest::Print;
 
 } // namespace
 

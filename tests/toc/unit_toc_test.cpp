@@ -10,50 +10,16 @@
 #include <vector>
 
 #include "support/scratch.h"
+#include "support/unit_record.h"
 #include "toc/fields.h"
 
 namespace {
 
 using zeltest::ScopedEnv;
 
-// What every loader does before it hands a line to the parser.
-std::string FillEmptyFields(const std::string& line) {
-    return zel::FillEmptyFields(ZELUnicodeString(line)).str();
-}
-
-int Parse(const std::string& line, ZELINSUnitToc& record, std::string& message) {
-    ZELToken token{ZELUnicodeString(FillEmptyFields(line))};
-    ZELUnicodeString text;
-    const int result = record.ParseLine(token, text);
-    message = text.str();
-    return result;
-}
-
-// Every field of a record, the derived ones included, in one line.
-std::string Print(const ZELINSUnitToc& r) {
-    std::string out = "type=" + std::to_string(r.GetType()) + " pkg=" + std::to_string(r.GetPkg()) +
-                      " name=" + r.GetName() + " extras={";
-    for (int i = 0; i < r.GetNbExtra(); ++i) {
-        out += (i ? "," : "") + std::string(r.GetExtra(i));
-    }
-    out += "} prereqs={";
-    for (int i = 0; i < r.GetNbPrereq(); ++i) {
-        out += (i ? "," : "") + std::string(r.GetPrereq(i));
-    }
-    out += "} ifreqs={";
-    for (int i = 0; i < r.GetNbIfreq(); ++i) {
-        out +=
-            (i ? "," : "") + std::string(r.GetIfreq(i)->condition) + "/" + r.GetIfreq(i)->required;
-    }
-    out += "} size=" + std::to_string(r.GetSize()) + " ts=" + r.GetTimestamp() +
-           " os=" + r.GetOS() + " ga=" + r.GetGALevel() +
-           " spk=" + std::to_string(r.GetSPKLevel()) + " hfx=" + std::to_string(r.GetHFXLevel()) +
-           " label=" + (r.GetLabel() ? "[" + std::string(r.GetLabel()) + "]" : "null") + " slots={";
-    for (int i = 0; i < r.GetNbSizeSlot(); ++i) {
-        out += (i ? "," : "") + std::to_string(r.GetSizeSlot(i));
-    }
-    return out + "}";
-}
+using zeltest::FillEmptyFields;
+using zeltest::Parse;
+using zeltest::Print;
 
 // The record printed, or "-1 " and the exact message.
 std::string ParseAndPrint(const std::string& line) {
