@@ -24,7 +24,7 @@ namespace zeltoc_cli {
 using Json = nlohmann::ordered_json;
 
 // The version of the document's fields; raised only when a field changes its meaning.
-inline constexpr int kJsonSchema = 1;
+inline constexpr int kJsonSchema = 2;
 
 // 0 success or nothing wrong; 1 a negative answer or problems found; 2 bad usage or a
 // file that cannot be loaded; 130 a check stopped by Ctrl-C, as a shell reports it.

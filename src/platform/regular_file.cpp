@@ -1,0 +1,124 @@
+#include "platform/regular_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/path.h"
+
+namespace zel {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        reset(other.release());
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    reset();
+}
+
+int UniqueFd::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void UniqueFd::reset(int fd) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+}
+
+namespace {
+
+FileIdentity IdentityFromStat(const struct stat& st) {
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    identity.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    identity.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+} // namespace
+
+bool IdentityOf(int fd, FileIdentity& identity) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    identity = IdentityFromStat(st);
+    return true;
+}
+
+ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity) {
+    fd.reset();
+    if (path.empty()) {
+        return ReadStatus::NotFound;
+    }
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; on a regular file it
+    // changes nothing, so it is left set.
+    UniqueFd opened(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!opened) {
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::OpenFailed;
+    }
+    struct stat st {};
+    if (::fstat(opened.get(), &st) != 0) {
+        return ReadStatus::StatFailed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return ReadStatus::NotRegular;
+    }
+    if (identity != nullptr) {
+        *identity = IdentityFromStat(st);
+    }
+    fd = std::move(opened);
+    return ReadStatus::Ok;
+}
+
+ReadStatus ReadToEnd(int fd, std::string& out) {
+    out.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    // The whole file, even when it grew since its status was read.
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t done = ::read(fd, buffer, sizeof buffer);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            out.clear();
+            return ReadStatus::ReadFailed;
+        }
+        if (done == 0) {
+            return ReadStatus::Ok;
+        }
+        out.append(buffer, static_cast<std::size_t>(done));
+    }
+}
+
+ReadStatus ReadRegularFile(const std::string& path, std::string& out, FileIdentity* identity) {
+    out.clear();
+    try {
+        UniqueFd fd;
+        const ReadStatus opened = OpenRegularFile(path, fd, identity);
+        if (opened != ReadStatus::Ok) {
+            return opened;
+        }
+        return ReadToEnd(fd.get(), out);
+    } catch (...) {
+        out.clear();
+        return ReadStatus::ReadFailed;
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,70 @@
+// The one way the library opens files for reading: without blocking (a FIFO never hangs the
+// open), regular files only (a device or a FIFO is never read as a stream), read through a
+// descriptor that closes itself. A whole-file read takes one open, so a concurrent atomic
+// replacement gives the old or the new content whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zel {
+
+// A file descriptor that closes itself; -1 when empty.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release();
+    // Closes the descriptor held (if any) and holds fd.
+    void reset(int fd = -1);
+
+  private:
+    int fd_ = -1;
+};
+
+// What tells one version of a file from another: a replacement changes the inode, an edit
+// in place the size or the modification time.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+enum class ReadStatus {
+    Ok,
+    NotFound,   // the path, or a directory on it, does not exist
+    OpenFailed, // any other failure to open (permission, loop, name too long...)
+    NotRegular, // a directory, a device, a FIFO or a socket
+    StatFailed,
+    ReadFailed,
+};
+
+// Opens path ('\' or '/') for reading without blocking and refuses what is not a regular
+// file; fd holds the open file on Ok. identity, when given, receives the file's identity.
+ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity = nullptr);
+
+// The identity of an open file; false when fstat fails.
+bool IdentityOf(int fd, FileIdentity& identity);
+
+// Reads from fd to its end into out (replacing what out held).
+ReadStatus ReadToEnd(int fd, std::string& out);
+
+// The bytes of the regular file at path, read through one open. out is left empty on
+// failure.
+ReadStatus ReadRegularFile(const std::string& path, std::string& out,
+                           FileIdentity* identity = nullptr);
+
+} // namespace zel
