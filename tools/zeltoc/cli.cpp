@@ -184,6 +184,38 @@ std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::s
     return array;
 }
 
+std::string NeedText(const ZELINSNeed& need) {
+    switch (need.kind) {
+    case ZELINSNeedKind::Prerequisite:
+        return Message("zeltoc.Msg_NeedPrereq", "%s needs %s as a prerequisite",
+                       {need.unit, need.needed});
+    case ZELINSNeedKind::IfRequisite:
+        return Message("zeltoc.Msg_NeedIfreq",
+                       "%s needs %s through its if-requisite pair %s/%s, whose condition is "
+                       "installed",
+                       {need.unit, need.needed, need.condition, need.needed});
+    case ZELINSNeedKind::Framework:
+        return Message("zeltoc.Msg_NeedFramework", "%s needs %s as its framework",
+                       {need.unit, need.needed});
+    case ZELINSNeedKind::ServicePack:
+        break;
+    }
+    return Message("zeltoc.Msg_NeedServicePack",
+                   "%s needs %s as a framework service pack it lists (pair %s/%s)",
+                   {need.unit, need.needed, need.condition, need.needed});
+}
+
+Json NeedJson(const ZELINSNeed& need) {
+    static const char* const kKinds[] = {"prerequisite", "if-requisite", "framework",
+                                         "service-pack"};
+    return {{"unit", need.unit},
+            {"pkg", PkgName(need.pkg)},
+            {"kind", kKinds[static_cast<int>(need.kind)]},
+            {"needed", need.needed},
+            {"condition", need.condition.empty() ? Json(nullptr) : Json(need.condition)},
+            {"depth", need.depth}};
+}
+
 Json Document(const std::string& command) {
     Json document;
     document["schema"] = kJsonSchema;

@@ -100,7 +100,13 @@ struct NameArray {
 };
 std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::string& error);
 
-// {"schema": 1, "command": name}
+// One way in which a unit needs another, as a sentence, and as a JSON object (`unit`,
+// `pkg`, `kind`: prerequisite, if-requisite, framework or service-pack, `needed`,
+// `condition` or null, `depth`).
+std::string NeedText(const ZELINSNeed& need);
+Json NeedJson(const ZELINSNeed& need);
+
+// {"schema": 2, "command": name}
 Json Document(const std::string& command);
 // Writes the document on standard output. Bytes that are not UTF-8 (labels in a
 // single-byte encoding) are replaced rather than refused.
