@@ -26,7 +26,8 @@ int Run(int argc, char** argv) {
     // --json is accepted after the subcommand too.
     app.fallthrough();
     app.footer("Exit status: 0 success or nothing wrong; 1 a negative answer or problems "
-               "found; 2 bad usage or a file that cannot be loaded.");
+               "found; 2 bad usage, a file that cannot be loaded, or a result that could not be "
+               "written to standard output.");
 
     const std::vector<Command> commands = {
         RegisterLevels(app),       RegisterInstalled(app), RegisterList(app),
