@@ -116,6 +116,10 @@ std::vector<ZELINSNeed> NeededBy(const TypeView& view, const NameSet& start, int
 }
 
 // The inventory as a removal would leave it, checked with the load's own header checks.
+// Of the load's other checks, none can fail on what a removal leaves of a loaded
+// inventory: its lines are written by the formatter the parser inverts, and a subset of
+// names holds no duplicate and fills no table further. The framework of each framework
+// service pack is the one relation a removal can cut; the needs of kind Framework tell it.
 class RemovalProbe : public ZELINSInstToc {
   public:
     explicit RemovalProbe(const ZELINSInstToc& inventory) : ZELINSInstToc(inventory) {}
