@@ -283,21 +283,28 @@ TEST_P(CliCase, OutputsAndStatusAreAsExpected) {
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     std::vector<std::string> args;
+    std::string outFile;
     for (const std::string& arg : c.args) {
-        args.push_back(places.Expand(arg));
+        // ">FILE": standard output goes to FILE, as a shell's redirection sends it.
+        if (arg.size() > 1 && arg[0] == '>') {
+            outFile = places.Expand(arg.substr(1));
+        } else {
+            args.push_back(places.Expand(arg));
+        }
     }
     std::vector<std::string> extra;
     for (const std::string& var : c.env) {
         extra.push_back(places.Expand(var));
     }
 
-    const cli_test::Outcome outcome = cli_test::Run(kTool, args, Environment(extra), tmp.path());
+    const cli_test::Outcome outcome =
+        cli_test::Run(kTool, args, Environment(extra), tmp.path(), outFile);
 
     SCOPED_TRACE("case " + c.name + " (cases.txt line " + std::to_string(c.line) + ")");
     EXPECT_EQ(c.status, outcome.status) << "standard error was:\n" << outcome.err;
     const std::string base = kExpected + "/" + c.name;
     const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
-    if (json) {
+    if (json && outFile.empty()) {
         ExpectJson(places, outcome.out, base + ".json");
     } else {
         ExpectText("standard output", places.Normalize(outcome.out), base + ".out");
