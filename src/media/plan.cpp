@@ -116,7 +116,7 @@ uint64_t ZELExplainPlan(const ZELINSMediaToc* media, ZELINSPlanner planner,
             const ZELINSPlanUnit& unit = plan.units[i];
             CopyText(records[i].name, unit.name);
             records[i].kind = unit.reason;
-            CopyText(records[i].from, unit.reason == ZELINS_REASON_REQUESTED ? "" : unit.from);
+            CopyText(records[i].from, unit.from);
             CopyText(records[i].condition, unit.condition);
         }
         *nbReasons = n;
