@@ -388,11 +388,18 @@ const UnitBase* InstallRoot::Place(int depth) {
         }
         const std::vector<std::string> climbed(components_.end() - static_cast<long>(climb),
                                                components_.end());
+        // The caller's directory less its last components names the base directory when
+        // those are the very components climbed and the rest resolves to it.
         std::string textual;
         if (climb > 0) {
-            textual = BaseDirectory(given_, depth);
-            if (!textual.empty() && zel::ResolvedPath(textual) != resolved) {
-                textual.clear();
+            const std::vector<std::string> givenParts = Components(given_);
+            if (givenParts.size() > climb &&
+                std::equal(climbed.begin(), climbed.end(),
+                           givenParts.end() - static_cast<long>(climb))) {
+                textual = BaseDirectory(given_, depth);
+                if (!textual.empty() && zel::ResolvedPath(textual) != resolved) {
+                    textual.clear();
+                }
             }
         }
         base = std::make_unique<UnitBase>(std::move(resolved), climbed, given_, std::move(textual));

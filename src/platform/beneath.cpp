@@ -162,30 +162,45 @@ Beneath::Result Beneath::Open(std::string_view relative, bool forReading, Unique
         // EXDEV: a step left the directory: a ".." too many, or an absolute link, which may
         // still lead back beneath it.
         if (error == EXDEV) {
-            return OpenByHand(rel, forReading, true, fd);
+            return OpenByHand(rel, forReading, fd);
         }
         if (error != ENOSYS && error != EPERM) {
             return WithStatus(Status::Failed, error);
         }
     }
-    return OpenByHand(rel, forReading, false, fd);
+    return OpenByHand(rel, forReading, fd);
+}
+
+// A path that does not resolve lies where the nearest directory on it that does exist
+// lies: a missing file beneath, or a way out.
+bool Beneath::NearestIsBeneath(std::string path) const {
+    for (;;) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) {
+            return HoldsResolved("/");
+        }
+        path.resize(slash);
+        const UniqueFd handle(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        if (handle) {
+            const std::string resolved = PathOfDescriptor(handle.get());
+            return !resolved.empty() && HoldsResolved(resolved);
+        }
+        if (errno != ENOENT && errno != ENOTDIR) {
+            return false;
+        }
+    }
 }
 
 // The whole resolution by the kernel, with a handle that reads nothing; then the place it
 // reached is checked on that very handle, and only a handle beneath is reopened for reading.
-Beneath::Result Beneath::OpenByHand(const std::string& relative, bool forReading, bool escaped,
+Beneath::Result Beneath::OpenByHand(const std::string& relative, bool forReading,
                                     UniqueFd& fd) const {
     const std::string full = path_ + "/" + relative;
     UniqueFd handle(::open(full.c_str(), O_PATH | O_CLOEXEC));
     if (!handle) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            // A path that left the directory on its way proves nothing about the place it
-            // aimed at: it is not beneath.
-            if (escaped || !HoldsResolved(LexicalAbsolute(full))) {
-                return WithStatus(Status::Outside);
-            }
-            return WithStatus(Status::NotFound);
+            return WithStatus(NearestIsBeneath(full) ? Status::NotFound : Status::Outside);
         }
         return WithStatus(Status::Failed, error);
     }

@@ -46,8 +46,8 @@ class Beneath {
     Result Open(std::string_view relative, bool forReading, UniqueFd& fd) const;
 
   private:
-    Result OpenByHand(const std::string& relative, bool forReading, bool escaped,
-                      UniqueFd& fd) const;
+    Result OpenByHand(const std::string& relative, bool forReading, UniqueFd& fd) const;
+    bool NearestIsBeneath(std::string path) const;
     bool HoldsResolved(std::string_view resolved) const;
 
     std::string path_;
