@@ -541,6 +541,8 @@ int ZELINSInstToc::GetPathnameStr(int spkLevelInst, int spkMax, ZELUnicodeString
         }
         return 0;
     } catch (...) {
+        // The unit could not be examined: no proof of its integrity.
+        status = 0;
         return 1;
     }
 }
@@ -559,6 +561,7 @@ int ZELINSInstToc::GetControleTotalStr(ZELUnicodeString primaryPath, const char*
         result = ZELUnicodeString(std::move(merged));
         return 0;
     } catch (...) {
+        status = 0;
         return 1;
     }
 }
@@ -574,6 +577,8 @@ int ZELINSInstToc::CheckCheckSum(int hasCheckSum, const char* checkSumText, int 
                                                skipListLoaded != 0, filePath ? filePath : "",
                                                zel::integrity::SkipList(skipList.str()), type);
     } catch (...) {
+        // Not verified, and not vouched for either.
+        status = 0;
         return 1;
     }
 }
@@ -592,8 +597,8 @@ void ZELINSInstToc::CheckNLSOrFontsOrDeleted(const char* filePath, int french, i
         zel::integrity::CheckMissingFile(report, filePath ? filePath : "", flags,
                                          zel::integrity::SkipList(skipList.str()), type);
     } catch (...) {
-        // Out of memory: the file goes unreported, which the status cannot tell; nothing
-        // better is possible without memory.
+        // Out of memory: the file goes unreported, so the status must tell.
+        status = 0;
     }
 }
 
