@@ -194,7 +194,9 @@ int ZELINSMediaToc::GetUnitToc(ZELUnicodeString& line, const char* name) {
     }
     try {
         ZELUnicodeString text;
-        entries[static_cast<std::size_t>(index)].FormatLine(text);
+        if (entries[static_cast<std::size_t>(index)].FormatLine(text) != 1) {
+            return -1;
+        }
         line = std::move(text);
         return 0;
     } catch (...) {

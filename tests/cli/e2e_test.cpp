@@ -338,33 +338,31 @@ TEST(CliCases, NamesAreUnique) {
 }
 
 // Ctrl-C during a check: the tool asks the library to stop, which it does before the next
-// entry, with its message. The check is held at its reading of NLS.txt, made a FIFO: the
-// signal is sent while the tool waits there, so it always lands before the first entry.
+// entry, with its message. The check is held at its first progress line, written to a
+// terminal whose output is suspended: the signal is sent while the tool waits there, as the
+// walk examines its first entry, so it always lands before the second.
 TEST(CliInterrupt, CtrlCStopsTheCheckBeforeItsNextEntry) {
     TempDir tmp;
     Places places{tmp.path()};
     fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
     const std::string dir = tmp.path() + "/linux64";
-    const std::string nls = dir + "/NLS.txt";
-    fs::remove(nls);
-    ASSERT_EQ(0, ::mkfifo(nls.c_str(), 0644));
 
-    cli_test::Child child = cli_test::Start(kTool, {"check", dir}, Environment({}), tmp.path());
-    // Opening the FIFO for writing waits until the check opens it for reading.
-    const int fifo = ::open(nls.c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
+    cli_test::Child child = cli_test::Start(kTool, {"check", dir}, Environment({}), tmp.path(),
+                                            /*errTerminal=*/true, /*outFile=*/"",
+                                            /*errStopped=*/true);
+    cli_test::AwaitBlockedWrite(child);
     ASSERT_EQ(0, ::kill(child.pid, SIGINT));
-    const std::string german = "German\n";
-    ASSERT_EQ(static_cast<ssize_t>(german.size()), ::write(fifo, german.data(), german.size()));
-    ::close(fifo);
-    const cli_test::Outcome outcome = cli_test::Finish(child);
+    cli_test::ResumeTerminal(child);
+    cli_test::Outcome outcome = cli_test::Finish(child);
 
     // The tool ends by itself, with the status of an interrupted check.
     EXPECT_FALSE(outcome.signaled) << outcome.err;
     EXPECT_EQ(130, outcome.status) << outcome.err;
     ExpectText("standard output", places.Normalize(outcome.out),
                kExpected + "/interrupt_check.out");
-    ExpectText("standard error", places.Normalize(outcome.err), kExpected + "/interrupt_check.err");
+    // The progress line of the one entry examined, blanked out at the end.
+    EXPECT_NE(std::string::npos, outcome.err.find("\rchecking 1/13 SYSTEM")) << outcome.err;
+    EXPECT_EQ(std::string::npos, outcome.err.find("2/13")) << outcome.err;
 }
 
 // On a terminal, the check shows its progress on standard error, one entry after the other

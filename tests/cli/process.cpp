@@ -2,12 +2,17 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace cli_test {
@@ -27,7 +32,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 Child Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, bool errTerminal,
-            const std::string& outFile) {
+            const std::string& outFile, bool errStopped) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -39,6 +44,9 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
         }
         ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(errPipe[1], F_SETFD, FD_CLOEXEC);
+        if (errStopped && ::tcflow(errPipe[1], TCOOFF) != 0) {
+            throw std::runtime_error("tcflow failed");
+        }
     } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
@@ -73,6 +81,31 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
         outPipe[0] = -1;
     }
     return Child{pid, outPipe[0], errPipe[0]};
+}
+
+void ResumeTerminal(const Child& child) {
+    const char* slave = ::ptsname(child.errFd);
+    const int fd = slave ? ::open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0 || ::tcflow(fd, TCOON) != 0) {
+        throw std::runtime_error("cannot resume the terminal");
+    }
+    ::close(fd);
+}
+
+void AwaitBlockedWrite(const Child& child) {
+    const std::string path = "/proc/" + std::to_string(child.pid) + "/syscall";
+    for (;;) {
+        std::ifstream in(path);
+        std::string first;
+        if (!(in >> first)) {
+            throw std::runtime_error("cannot read " + path);
+        }
+        // "running" while it runs, else the number of the call it is blocked in.
+        if (first == std::to_string(SYS_write)) {
+            return;
+        }
+        ::sched_yield();
+    }
 }
 
 Outcome Finish(Child& child) {
