@@ -16,6 +16,7 @@
 #include "zeltoc/plan_reason.h"
 
 #include "zeltoc/check_control.h"
+#include "zeltoc/check_result.h"
 #include "zeltoc/checksum.h"
 
 #include "zeltoc/docapi.h"
