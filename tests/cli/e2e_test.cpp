@@ -253,7 +253,7 @@ void ExpectJson(const Places& places, const std::string& actual, const std::stri
                       << actual;
         return;
     }
-    EXPECT_EQ(document.value("schema", 0), 1) << "the document lacks \"schema\": 1";
+    EXPECT_EQ(document.value("schema", 0), 2) << "the document lacks \"schema\": 2";
     places.Normalize(document);
     if (Updating()) {
         WriteFile(file, document.dump(2) + "\n");
@@ -330,34 +330,38 @@ TEST(CliCases, NamesAreUnique) {
     }
 }
 
-// Ctrl-C during a check: the tool asks the library to stop, which it does before the next
-// entry, with its message. The check is held at its reading of NLS.txt, made a FIFO: the
-// signal is sent while the tool waits there, so it always lands before the first entry.
-TEST(CliInterrupt, CtrlCStopsTheCheckBeforeItsNextEntry) {
-    TempDir tmp;
-    Places places{tmp.path()};
-    fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
-    const std::string dir = tmp.path() + "/linux64";
-    const std::string nls = dir + "/NLS.txt";
-    fs::remove(nls);
-    ASSERT_EQ(0, ::mkfifo(nls.c_str(), 0644));
+// A signal during a check: the tool asks the library to stop, which it does before the
+// next entry, with its message; the summary follows and the exit status tells the signal.
+// The check is held in a call that blocks: its first progress line, written to a terminal
+// whose output stays suspended (Ctrl-S). The signal must end that write, not restart it: a
+// restarted write would wait for good.
+TEST(CliInterrupt, ASignalStopsACheckBlockedInACall) {
+    struct Case {
+        int signal;
+        int status;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{SIGINT, 130, "interrupt_check"}, Case{SIGTERM, 143, "interrupt_check_sigterm"}}) {
+        SCOPED_TRACE(c.expected);
+        TempDir tmp;
+        Places places{tmp.path()};
+        fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
+        cli_test::Child child =
+            cli_test::Start(kTool, {"check", tmp.path() + "/linux64"}, Environment({}), tmp.path(),
+                            /*errTerminal=*/true, /*errStopped=*/true);
+        ASSERT_TRUE(cli_test::WaitUntilBlockedWritingErr(child));
+        ASSERT_EQ(0, ::kill(child.pid, c.signal));
+        const cli_test::Outcome outcome = cli_test::Finish(child);
 
-    cli_test::Child child = cli_test::Start(kTool, {"check", dir}, Environment({}), tmp.path());
-    // Opening the FIFO for writing waits until the check opens it for reading.
-    const int fifo = ::open(nls.c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
-    ASSERT_EQ(0, ::kill(child.pid, SIGINT));
-    const std::string german = "German\n";
-    ASSERT_EQ(static_cast<ssize_t>(german.size()), ::write(fifo, german.data(), german.size()));
-    ::close(fifo);
-    const cli_test::Outcome outcome = cli_test::Finish(child);
-
-    // The tool ends by itself, with the status of an interrupted check.
-    EXPECT_FALSE(outcome.signaled) << outcome.err;
-    EXPECT_EQ(130, outcome.status) << outcome.err;
-    ExpectText("standard output", places.Normalize(outcome.out),
-               kExpected + "/interrupt_check.out");
-    ExpectText("standard error", places.Normalize(outcome.err), kExpected + "/interrupt_check.err");
+        // The tool ends by itself, with the status of an interrupted check.
+        EXPECT_FALSE(outcome.signaled) << outcome.err;
+        EXPECT_EQ(c.status, outcome.status) << outcome.err;
+        ExpectText("standard output", places.Normalize(outcome.out),
+                   kExpected + "/" + c.expected + ".out");
+        // The progress line never reached the terminal, so nothing is blanked out.
+        EXPECT_EQ("", outcome.err);
+    }
 }
 
 // On a terminal, the check shows its progress on standard error, one entry after the other

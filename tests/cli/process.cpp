@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace cli_test {
@@ -26,7 +30,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 } // namespace
 
 Child Start(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& cwd, bool errTerminal) {
+            const std::vector<std::string>& env, const std::string& cwd, bool errTerminal,
+            bool errStopped) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -38,6 +43,9 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
         }
         ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(errPipe[1], F_SETFD, FD_CLOEXEC);
+        if (errStopped && ::tcflow(errPipe[1], TCOOFF) != 0) {
+            throw std::runtime_error("tcflow failed");
+        }
     } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
@@ -62,11 +70,41 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
         ::_exit(127);
     }
     ::close(outPipe[1]);
+    if (errTerminal && errStopped) {
+        return Child{pid, outPipe[0], errPipe[0], errPipe[1]};
+    }
     ::close(errPipe[1]);
     return Child{pid, outPipe[0], errPipe[0]};
 }
 
+bool WaitUntilBlockedWritingErr(const Child& child) {
+    // /proc/PID/syscall: the number of the call the process is blocked in, then its
+    // arguments in hexadecimal.
+    const std::string path = "/proc/" + std::to_string(child.pid) + "/syscall";
+    for (;;) {
+        // Ended already? Asked without reaping it, so that Finish still can.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) !=
+                0 ||
+            info.si_pid != 0) {
+            return false;
+        }
+        std::ifstream in(path);
+        long number = -1;
+        std::string fd;
+        if (in >> number >> fd && (number == SYS_write || number == SYS_writev) && fd == "0x2") {
+            return true;
+        }
+        ::usleep(1000);
+    }
+}
+
 Outcome Finish(Child& child) {
+    // The master reads to its end only once no slave side is left open here.
+    if (child.errSlave >= 0) {
+        ::close(child.errSlave);
+        child.errSlave = -1;
+    }
     Outcome outcome;
     pollfd fds[2] = {{child.outFd, POLLIN, 0}, {child.errFd, POLLIN, 0}};
     std::string* sinks[2] = {&outcome.out, &outcome.err};

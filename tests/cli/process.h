@@ -21,13 +21,22 @@ struct Child {
     int pid = -1;
     int outFd = -1;
     int errFd = -1;
+    // The slave side of a terminal whose output is suspended; -1 otherwise.
+    int errSlave = -1;
 };
 
 // Starts program with the arguments and exactly the environment given (NAME=value), in
 // directory cwd, standard input from /dev/null. When errTerminal is set, standard error
-// is the slave side of a pseudo-terminal, whose master errFd then reads.
+// is the slave side of a pseudo-terminal, whose master errFd then reads; with errStopped,
+// that terminal's output is suspended (as by Ctrl-S) for good, so that every write of the
+// child to its standard error blocks.
 Child Start(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& cwd, bool errTerminal = false);
+            const std::vector<std::string>& env, const std::string& cwd, bool errTerminal = false,
+            bool errStopped = false);
+
+// Waits until the child is blocked in a write to its standard error; false when it ended
+// first.
+bool WaitUntilBlockedWritingErr(const Child& child);
 
 // Reads both outputs to their end and waits for the child.
 Outcome Finish(Child& child);
