@@ -379,4 +379,25 @@ TEST(CliProgress, ACheckOnATerminalShowsItsProgress) {
     EXPECT_EQ('\r', outcome.err.empty() ? '\0' : outcome.err.back()) << outcome.err;
 }
 
+// On a narrow terminal every redraw of the line stays short of the last column, so the
+// line never wraps and the terminal never scrolls.
+TEST(CliProgress, TheProgressLineIsCutToTheTerminalsWidth) {
+    cli_test::Child child = cli_test::Start(
+        kTool, {"check", kExamples + "/install/linux64", "--level", "0"}, Environment({}), kCliDir,
+        /*errTerminal=*/true, /*errStopped=*/false, /*errColumns=*/20);
+    const cli_test::Outcome outcome = cli_test::Finish(child);
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ(0u, outcome.err.find("\rchecking 1/13 SYSTE\r")) << outcome.err;
+    std::size_t from = 0;
+    int redraws = 0;
+    while ((from = outcome.err.find('\r', from)) != std::string::npos) {
+        const std::size_t next = outcome.err.find('\r', from + 1);
+        const std::size_t end = next == std::string::npos ? outcome.err.size() : next;
+        EXPECT_LE(end - from - 1, 19u) << outcome.err;
+        from = end;
+        ++redraws;
+    }
+    EXPECT_EQ(redraws, 15) << outcome.err;
+}
+
 } // namespace

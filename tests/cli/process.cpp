@@ -31,14 +31,18 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 Child Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, bool errTerminal,
-            bool errStopped) {
+            bool errStopped, unsigned short errColumns) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     if (errTerminal) {
-        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = errColumns;
+        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, errColumns ? &size : nullptr) !=
+            0) {
             throw std::runtime_error("openpty failed");
         }
         ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);

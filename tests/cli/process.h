@@ -29,10 +29,10 @@ struct Child {
 // directory cwd, standard input from /dev/null. When errTerminal is set, standard error
 // is the slave side of a pseudo-terminal, whose master errFd then reads; with errStopped,
 // that terminal's output is suspended (as by Ctrl-S) for good, so that every write of the
-// child to its standard error blocks.
+// child to its standard error blocks; errColumns, when not 0, is the terminal's width.
 Child Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, bool errTerminal = false,
-            bool errStopped = false);
+            bool errStopped = false, unsigned short errColumns = 0);
 
 // Waits until the child is blocked in a write to its standard error; false when it ended
 // first.
