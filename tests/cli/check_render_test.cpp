@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "check_dir.h"
 #include "check_render.h"
 
 namespace {
@@ -250,6 +254,44 @@ TEST_F(CheckRender, TheProgressLineFitsTheTerminal) {
     // An unknown width is taken as 80 columns.
     EXPECT_EQ(line.Update(1, 1, std::string(100, 'x'), 0),
               "\rchecking 1/1 " + std::string(79 - 13, 'x'));
+}
+
+// Run from inside an installation's control directory, as a user would.
+TEST_F(CheckRender, WhatIsWrongWithTheDirectoryGiven) {
+    namespace fs = std::filesystem;
+    std::string root = (fs::temp_directory_path() / "zeltoc-dir-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    fs::create_directories(root + "/inst/control");
+    fs::create_directories(root + "/bare");
+    std::ofstream(root + "/inst/control/PRESENT") << "x";
+    const fs::path before = fs::current_path();
+    fs::current_path(root + "/inst/control");
+    const std::string inventory = " is an inventory file; check takes the installation "
+                                  "directory that holds control/PRESENT: zeltoc check ";
+    struct Case {
+        std::string dir;
+        std::optional<std::string> wrong;
+    };
+    const std::vector<Case> cases = {
+        {"..", std::nullopt},
+        {"../", std::nullopt},
+        {"..\\", std::nullopt},
+        {"PRESENT", "PRESENT" + inventory + ".."},
+        {"./PRESENT", "./PRESENT" + inventory + ".."},
+        {"../control/PRESENT", "../control/PRESENT" + inventory + ".."},
+        {"..\\control\\PRESENT/", "..\\control\\PRESENT/" + inventory + ".."},
+        {root + "/inst/control/PRESENT",
+         root + "/inst/control/PRESENT" + inventory + root + "/inst"},
+        {"../../bare", "../../bare is not an installation directory: ../../bare/control/PRESENT is "
+                       "missing"},
+        {"nowhere", "nowhere: no such directory"},
+        {".", ". is not an installation directory: ./control/PRESENT is missing"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeltoc_cli::NotAnInstallation(c.dir), c.wrong) << c.dir;
+    }
+    fs::current_path(before);
+    fs::remove_all(root);
 }
 
 } // namespace

@@ -2,21 +2,19 @@
 // whose inventory is DIR/control/PRESENT. The library hands back the findings as values;
 // check_render.cpp turns them into the problem lines, the summary and the JSON document.
 // A progress line runs on a terminal; SIGINT and SIGTERM stop the check cleanly.
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "check_dir.h"
 #include "check_render.h"
 #include "cli.h"
 
@@ -121,44 +119,6 @@ class Progress {
     bool shown_;
     ProgressLine line_;
 };
-
-// What is wrong with DIR when it is no installation directory; nullopt when it is one.
-// The library takes '\\' for a separator too; a trailing separator names the same file.
-std::optional<std::string> NotAnInstallation(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::string native = dir;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    while (native.size() > 1 && native.back() == '/') {
-        native.pop_back();
-    }
-    std::error_code error;
-    const fs::file_status status = fs::status(native, error);
-    if (!fs::exists(status)) {
-        return Message("zeltoc.Error_CheckNoDirectory", "%s: no such directory", {dir});
-    }
-    if (!fs::is_directory(status)) {
-        const fs::path path(native);
-        const fs::path parent = path.parent_path();
-        if (path.filename() == "PRESENT" && parent.filename() == "control") {
-            const std::string suggested =
-                parent.has_parent_path() ? parent.parent_path().string() : ".";
-            return Message("zeltoc.Error_CheckInventoryGiven",
-                           "%s is an inventory file; check takes the installation directory "
-                           "that holds control/PRESENT: zeltoc check %s",
-                           {dir, suggested});
-        }
-        return Message("zeltoc.Error_CheckNotDirectory",
-                       "%s is not a directory; check takes the installation directory that "
-                       "holds control/PRESENT",
-                       {dir});
-    }
-    const std::string present = PresentOf(dir);
-    if (!fs::exists(fs::symlink_status(PresentOf(native), error))) {
-        return Message("zeltoc.Error_CheckNoInventory",
-                       "%s is not an installation directory: %s is missing", {dir, present});
-    }
-    return std::nullopt;
-}
 
 int RunCheck(const Context& ctx, const CheckOptions& opts) {
     if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
