@@ -66,7 +66,34 @@ typedef struct ZELCheckFinding {
     // 1 when the finding put a message or a raw record into the caller's string; the
     // observer is told after it is there, so the string's new text is this finding's.
     int reported;
+    // The fields below came later; a caller built before them reads the ones above only.
+    // The catalog key of the finding's message ("CheckIntegrity.FilenotFound", ...); null
+    // for the tolerated kinds, which have no message.
+    const char* messageKey;
+    // The path the finding concerns (the same text as name for the kinds about a file);
+    // null for the findings about units (Alonefwk, Alonefsp, Prereq, Coreq) and for an
+    // interruption.
+    const char* path;
+    // The parameters of the message, in order: the names, or the signal number of an
+    // interruption (none when it has no number).
+    int paramCount;
+    const char* const* params;
+    // Exactly the text this finding put into the caller's string: the catalog message or,
+    // in records mode, the raw record with its line feed; "" when it put nothing there.
+    const char* message;
 } ZELCheckFinding;
+
+// What became of the skip list "CI3SkippedFiles" in the last check (see check_result.h). Only
+// LOADED makes the check skip anything; the others are no problem for the check, which goes
+// on as if the list were empty, but MISSING, UNREADABLE and NOT_REGULAR are worth telling.
+typedef enum ZELCheckSkipListState {
+    ZELCHECK_SKIPLIST_UNSET = 0,      // "ZELReffilesPath" is not set or names no directory
+    ZELCHECK_SKIPLIST_LOADED = 1,     // read, and not empty
+    ZELCHECK_SKIPLIST_EMPTY = 2,      // a regular file of no byte
+    ZELCHECK_SKIPLIST_MISSING = 3,    // no directory of the list holds it
+    ZELCHECK_SKIPLIST_UNREADABLE = 4, // it exists but cannot be opened or read
+    ZELCHECK_SKIPLIST_NOT_REGULAR = 5 // a directory, a device, a FIFO or a socket
+} ZELCheckSkipListState;
 
 // The observer: either function may be null; user is handed back to both.
 typedef struct ZELCheckObserver {

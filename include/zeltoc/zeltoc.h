@@ -18,6 +18,7 @@
 #include "zeltoc/reverse_deps.h"
 
 #include "zeltoc/check_control.h"
+#include "zeltoc/check_result.h"
 #include "zeltoc/checksum.h"
 
 #include "zeltoc/docapi.h"

@@ -1,8 +1,11 @@
 #include "zeltoc/check_control.h"
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "integrity/findings.h"
+#include "zeltoc/check_result.h"
 
 namespace {
 
@@ -16,6 +19,26 @@ std::atomic<int> gStopRequested{0};
 // time, so plain statics serve; they are confined to this file.
 ZELCheckObserver gObserver{nullptr, nullptr, nullptr};
 const char* gCurrentUnit = nullptr;
+// The result that ZELCheckIntegrityWithFindings fills while its check runs.
+ZELCheckResult* gCollector = nullptr;
+
+std::optional<std::string> Owned(const char* text) {
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// The collector stands for one check and is withdrawn however the check ends.
+class CollectorScope {
+  public:
+    explicit CollectorScope(ZELCheckResult& result) : previous_(gCollector) {
+        gCollector = &result;
+    }
+    ~CollectorScope() { gCollector = previous_; }
+    CollectorScope(const CollectorScope&) = delete;
+    CollectorScope& operator=(const CollectorScope&) = delete;
+
+  private:
+    ZELCheckResult* previous_;
+};
 
 } // namespace
 
@@ -59,19 +82,65 @@ bool StopRequested(int& signalNumber) {
     return true;
 }
 
-void NotifyFinding(ZELCheckFindingKind kind, const char* shortKey, ZELINSType type,
-                   const char* name, const char* secondName, bool reported) {
-    if (!gObserver.finding) {
-        return;
+void NotifyFinding(const FindingFacts& facts) {
+    const char* path = IsUnitKind(facts.kind) ? nullptr : facts.name;
+    if (gObserver.finding) {
+        std::vector<const char*> params;
+        for (const std::string& param : facts.params) {
+            params.push_back(param.c_str());
+        }
+        // The message is a view into the caller's string: a copy ends it for C.
+        const std::string message(facts.message);
+        const ZELCheckFinding finding{facts.kind,
+                                      facts.shortKey,
+                                      static_cast<int>(facts.type),
+                                      gCurrentUnit,
+                                      facts.name,
+                                      facts.secondName,
+                                      facts.reported ? 1 : 0,
+                                      facts.messageKey,
+                                      path,
+                                      static_cast<int>(params.size()),
+                                      params.empty() ? nullptr : params.data(),
+                                      message.c_str()};
+        gObserver.finding(gObserver.user, &finding);
     }
-    const ZELCheckFinding finding{kind, shortKey,   static_cast<int>(type), gCurrentUnit,
-                                  name, secondName, reported ? 1 : 0};
-    gObserver.finding(gObserver.user, &finding);
+    if (gCollector) {
+        ZELCheckFindingValue value;
+        value.kind = facts.kind;
+        value.key = facts.shortKey ? facts.shortKey : "";
+        value.messageKey = facts.messageKey ? facts.messageKey : "";
+        value.type = static_cast<int>(facts.type);
+        value.unit = Owned(gCurrentUnit);
+        value.name = Owned(facts.name);
+        value.secondName = Owned(facts.secondName);
+        value.path = Owned(path);
+        value.params = facts.params;
+        value.reported = facts.reported;
+        value.message = std::string(facts.message);
+        gCollector->findings.push_back(std::move(value));
+    }
 }
 
 void NotifyEntry(int index, int total, const char* name) {
+    if (gCollector) {
+        gCollector->entriesReached = index;
+    }
     if (gObserver.entry) {
         gObserver.entry(gObserver.user, index, total, name);
+    }
+}
+
+void NoteInterrupted(int signalNumber) {
+    if (gCollector) {
+        gCollector->interrupted = true;
+        gCollector->signal = signalNumber;
+    }
+}
+
+void NoteSkipList(ZELCheckSkipListState state, const std::string& path) {
+    if (gCollector) {
+        gCollector->skipList = ZELCheckSkipList{state, path};
     }
 }
 
@@ -84,3 +153,20 @@ UnitScope::~UnitScope() {
 }
 
 } // namespace zel::integrity
+
+ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
+                                             const char* installDir, int checkLevel,
+                                             int docRecords) {
+    ZELCheckResult result;
+    try {
+        result.entriesTotal = toc.GetNbToc();
+        {
+            const CollectorScope collect(result);
+            result.status = toc.CheckIntegrity(message, installDir, checkLevel, docRecords);
+        }
+    } catch (...) {
+        // Findings that could not be kept leave a check that vouches for nothing.
+        result.status = 0;
+    }
+    return result;
+}

@@ -10,6 +10,7 @@
 #include "integrity/text_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
+#include "platform/regular_file.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/env.h"
 
@@ -79,8 +80,22 @@ LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
     return flags;
 }
 
+ZELCheckSkipListState SkipListState(zel::ReadStatus read, bool empty) {
+    switch (read) {
+    case zel::ReadStatus::Ok:
+        return empty ? ZELCHECK_SKIPLIST_EMPTY : ZELCHECK_SKIPLIST_LOADED;
+    case zel::ReadStatus::NotFound:
+        return ZELCHECK_SKIPLIST_MISSING;
+    case zel::ReadStatus::NotRegular:
+        return ZELCHECK_SKIPLIST_NOT_REGULAR;
+    default:
+        return ZELCHECK_SKIPLIST_UNREADABLE;
+    }
+}
+
 // "CI3SkippedFiles" from the first directory of "ZELReffilesPath" that holds one (the last
-// directory without looking); loaded is false when there is none or it is empty.
+// directory without looking); loaded is false when there is none or it is empty. What
+// became of it is told to the collector, so that a caller can tell an unusable list.
 SkipList LoadSkipList(Reporter& report, bool& loaded) {
     constexpr std::string_view kLeaf = "CI3SkippedFiles";
     loaded = false;
@@ -115,16 +130,25 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
             break;
         }
     }
+    // One read: the list is whole, and never a device or a FIFO.
     std::string content;
-    const ReadStatus status = ReadWholeText(path, content);
-    if (status == ReadStatus::NotRegular) {
+    const zel::ReadStatus read = zel::ReadRegularFile(path, content);
+    const ZELCheckSkipListState state = SkipListState(read, content.empty());
+    NoteSkipList(state, path);
+    if (read == zel::ReadStatus::NotRegular) {
         report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
     }
-    if (status != ReadStatus::Ok || content.empty()) {
+    if (state != ZELCHECK_SKIPLIST_LOADED) {
         return SkipList();
     }
     std::string text(":");
-    for (const std::string_view line : SplitLines(content)) {
+    for (std::string_view line : SplitLines(content)) {
+        // Text mode: a carriage return before the line feed is no part of the name.
+        const std::size_t end =
+            static_cast<std::size_t>(line.data() - content.data()) + line.size();
+        if (!line.empty() && line.back() == '\r' && end < content.size()) {
+            line.remove_suffix(1);
+        }
         text.append(line).push_back(':');
     }
     loaded = true;
@@ -137,14 +161,23 @@ bool sInterruptionTold = false;
 void AppendInterrupted(ZELUnicodeString& message, int signalNumber) {
     sInterruptionTold = true;
     constexpr const char* kKey = "CheckIntegrity.Interrupted";
+    FindingFacts facts;
+    facts.kind = ZELCHECK_INTERRUPTED;
+    facts.shortKey = "Interrupted";
+    facts.messageKey = kKey;
+    facts.reported = true;
+    const std::size_t before = message.str().size();
     if (signalNumber != 0) {
+        facts.params.push_back(std::to_string(signalNumber));
         message.Append(zel::Message(
-            kKey, {std::to_string(signalNumber)},
+            kKey, {facts.params.front()},
             zel::Format("CheckIntegrity has been interrupted (signal %d)", signalNumber)));
     } else {
         message.Append(zel::Message(kKey, {}, "CheckIntegrity has been interrupted"));
     }
-    NotifyFinding(ZELCHECK_INTERRUPTED, "Interrupted", ZELINS_code, nullptr, nullptr, true);
+    facts.message = std::string_view(message.str()).substr(before);
+    NoteInterrupted(signalNumber);
+    NotifyFinding(facts);
 }
 
 // Units named B, two digits and a point have a control file but no listed files to verify.

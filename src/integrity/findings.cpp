@@ -119,21 +119,54 @@ std::string RawRecord(const char* shortKey, const char* first, const char* secon
     return record;
 }
 
+bool IsUnitKind(ZELCheckFindingKind kind) {
+    switch (kind) {
+    case ZELCHECK_ALONE_FWK:
+    case ZELCHECK_ALONE_FSP:
+    case ZELCHECK_PREREQ:
+    case ZELCHECK_COREQ:
+    case ZELCHECK_INTERRUPTED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
                        const char* second, const char* shortKey) {
     const KindInfo& info = Describe(kind, shortKey);
     status_ = kind == ZELCHECK_COREQ ? 2 : 0;
+    // The finding's text is what its report adds to the string, whatever form it takes.
+    const std::size_t before = message_.str().size();
     if (info.form == Form::Report) {
         (toc_.*throwError_)(type, info.shortKey, first, second, info.defaultFormat, info.catalogKey,
                             message_, docRecords_);
     } else if (info.form == Form::Catalog) {
         message_.Append(CatalogMessage(info.catalogKey, info.defaultFormat, first, second));
     }
-    NotifyFinding(kind, info.shortKey, type, first, second, info.form != Form::Silent);
+    FindingFacts facts;
+    facts.kind = kind;
+    facts.shortKey = info.shortKey;
+    facts.messageKey = info.catalogKey;
+    facts.type = type;
+    facts.name = first;
+    facts.secondName = second;
+    facts.params.emplace_back(first ? first : "");
+    if (second) {
+        facts.params.emplace_back(second);
+    }
+    facts.reported = info.form != Form::Silent;
+    facts.message = std::string_view(message_.str()).substr(before);
+    NotifyFinding(facts);
 }
 
 void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name) {
-    NotifyFinding(kind, Describe(kind).shortKey, type, name, nullptr, false);
+    FindingFacts facts;
+    facts.kind = kind;
+    facts.shortKey = Describe(kind).shortKey;
+    facts.type = type;
+    facts.name = name;
+    NotifyFinding(facts);
 }
 
 } // namespace zel::integrity

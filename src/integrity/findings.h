@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "zeltoc/check_control.h"
 #include "zeltoc/inst_toc.h"
@@ -41,10 +43,31 @@ ZELUnicodeString CatalogMessage(const char* key, const char* format, const char*
 // shortKey|first[|second] and a line feed.
 std::string RawRecord(const char* shortKey, const char* first, const char* second);
 
-// Tells the installed observer, if any.
-void NotifyFinding(ZELCheckFindingKind kind, const char* shortKey, ZELINSType type,
-                   const char* name, const char* secondName, bool reported);
+// A finding as the check makes it. The texts are valid while it is told.
+struct FindingFacts {
+    ZELCheckFindingKind kind = ZELCHECK_PCFG_MISSING;
+    const char* shortKey = nullptr;
+    // Null for the tolerated kinds.
+    const char* messageKey = nullptr;
+    ZELINSType type = ZELINS_code;
+    const char* name = nullptr;
+    const char* secondName = nullptr;
+    std::vector<std::string> params;
+    bool reported = false;
+    // What the finding put into the caller's string.
+    std::string_view message;
+};
+
+// Whether a kind concerns units rather than a path.
+bool IsUnitKind(ZELCheckFindingKind kind);
+
+// Tells the installed observer and the collector of the check (if any).
+void NotifyFinding(const FindingFacts& facts);
 void NotifyEntry(int index, int total, const char* name);
+// Tells the collector of the check that it stopped on request, and the signal named.
+void NoteInterrupted(int signalNumber);
+// Tells the collector of the check what became of the skip list.
+void NoteSkipList(ZELCheckSkipListState state, const std::string& path);
 
 // The entry the walk examines, named in the findings told meanwhile.
 class UnitScope {

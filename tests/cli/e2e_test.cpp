@@ -337,32 +337,38 @@ TEST(CliCases, NamesAreUnique) {
     }
 }
 
-// Ctrl-C during a check: the tool asks the library to stop, which it does before the next
-// entry, with its message. The check is held at its first progress line, written to a
-// terminal whose output is suspended: the signal is sent while the tool waits there, as the
-// walk examines its first entry, so it always lands before the second.
-TEST(CliInterrupt, CtrlCStopsTheCheckBeforeItsNextEntry) {
-    TempDir tmp;
-    Places places{tmp.path()};
-    fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
-    const std::string dir = tmp.path() + "/linux64";
+// A signal during a check: the tool asks the library to stop, which it does before the
+// next entry, with its message; the summary follows and the exit status tells the signal.
+// The check is held in a call that blocks: its first progress line, written to a terminal
+// whose output stays suspended (Ctrl-S). The signal must end that write, not restart it: a
+// restarted write would wait for good.
+TEST(CliInterrupt, ASignalStopsACheckBlockedInACall) {
+    struct Case {
+        int signal;
+        int status;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{SIGINT, 130, "interrupt_check"}, Case{SIGTERM, 143, "interrupt_check_sigterm"}}) {
+        SCOPED_TRACE(c.expected);
+        TempDir tmp;
+        Places places{tmp.path()};
+        fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
+        cli_test::Child child =
+            cli_test::Start(kTool, {"check", tmp.path() + "/linux64"}, Environment({}), tmp.path(),
+                            /*errTerminal=*/true, /*errStopped=*/true);
+        ASSERT_TRUE(cli_test::WaitUntilBlockedWritingErr(child));
+        ASSERT_EQ(0, ::kill(child.pid, c.signal));
+        const cli_test::Outcome outcome = cli_test::Finish(child);
 
-    cli_test::Child child = cli_test::Start(kTool, {"check", dir}, Environment({}), tmp.path(),
-                                            /*errTerminal=*/true, /*outFile=*/"",
-                                            /*errStopped=*/true);
-    cli_test::AwaitBlockedWrite(child);
-    ASSERT_EQ(0, ::kill(child.pid, SIGINT));
-    cli_test::ResumeTerminal(child);
-    cli_test::Outcome outcome = cli_test::Finish(child);
-
-    // The tool ends by itself, with the status of an interrupted check.
-    EXPECT_FALSE(outcome.signaled) << outcome.err;
-    EXPECT_EQ(130, outcome.status) << outcome.err;
-    ExpectText("standard output", places.Normalize(outcome.out),
-               kExpected + "/interrupt_check.out");
-    // The progress line of the one entry examined, blanked out at the end.
-    EXPECT_NE(std::string::npos, outcome.err.find("\rchecking 1/13 SYSTEM")) << outcome.err;
-    EXPECT_EQ(std::string::npos, outcome.err.find("2/13")) << outcome.err;
+        // The tool ends by itself, with the status of an interrupted check.
+        EXPECT_FALSE(outcome.signaled) << outcome.err;
+        EXPECT_EQ(c.status, outcome.status) << outcome.err;
+        ExpectText("standard output", places.Normalize(outcome.out),
+                   kExpected + "/" + c.expected + ".out");
+        // The progress line never reached the terminal, so nothing is blanked out.
+        EXPECT_EQ("", outcome.err);
+    }
 }
 
 // On a terminal, the check shows its progress on standard error, one entry after the other
@@ -378,6 +384,27 @@ TEST(CliProgress, ACheckOnATerminalShowsItsProgress) {
         << outcome.err;
     // The line is blanked out and the cursor put back at its start.
     EXPECT_EQ('\r', outcome.err.empty() ? '\0' : outcome.err.back()) << outcome.err;
+}
+
+// On a narrow terminal every redraw of the line stays short of the last column, so the
+// line never wraps and the terminal never scrolls.
+TEST(CliProgress, TheProgressLineIsCutToTheTerminalsWidth) {
+    cli_test::Child child = cli_test::Start(
+        kTool, {"check", kExamples + "/install/linux64", "--level", "0"}, Environment({}), kCliDir,
+        /*errTerminal=*/true, /*errStopped=*/false, /*errColumns=*/20);
+    const cli_test::Outcome outcome = cli_test::Finish(child);
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ(0u, outcome.err.find("\rchecking 1/13 SYSTE\r")) << outcome.err;
+    std::size_t from = 0;
+    int redraws = 0;
+    while ((from = outcome.err.find('\r', from)) != std::string::npos) {
+        const std::size_t next = outcome.err.find('\r', from + 1);
+        const std::size_t end = next == std::string::npos ? outcome.err.size() : next;
+        EXPECT_LE(end - from - 1, 19u) << outcome.err;
+        from = end;
+        ++redraws;
+    }
+    EXPECT_EQ(redraws, 15) << outcome.err;
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -32,14 +31,18 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 Child Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, bool errTerminal,
-            const std::string& outFile, bool errStopped) {
+            bool errStopped, unsigned short errColumns, const std::string& outFile) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     if (errTerminal) {
-        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = errColumns;
+        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, errColumns ? &size : nullptr) !=
+            0) {
             throw std::runtime_error("openpty failed");
         }
         ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
@@ -74,6 +77,9 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
         ::_exit(127);
     }
     ::close(outPipe[1]);
+    if (errTerminal && errStopped) {
+        return Child{pid, outPipe[0], errPipe[0], errPipe[1]};
+    }
     ::close(errPipe[1]);
     if (!outFile.empty()) {
         // Nothing comes through the pipe: the child's standard output is the file.
@@ -83,32 +89,34 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
     return Child{pid, outPipe[0], errPipe[0]};
 }
 
-void ResumeTerminal(const Child& child) {
-    const char* slave = ::ptsname(child.errFd);
-    const int fd = slave ? ::open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-    if (fd < 0 || ::tcflow(fd, TCOON) != 0) {
-        throw std::runtime_error("cannot resume the terminal");
-    }
-    ::close(fd);
-}
-
-void AwaitBlockedWrite(const Child& child) {
+bool WaitUntilBlockedWritingErr(const Child& child) {
+    // /proc/PID/syscall: the number of the call the process is blocked in, then its
+    // arguments in hexadecimal.
     const std::string path = "/proc/" + std::to_string(child.pid) + "/syscall";
     for (;;) {
+        // Ended already? Asked without reaping it, so that Finish still can.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) !=
+                0 ||
+            info.si_pid != 0) {
+            return false;
+        }
         std::ifstream in(path);
-        std::string first;
-        if (!(in >> first)) {
-            throw std::runtime_error("cannot read " + path);
+        long number = -1;
+        std::string fd;
+        if (in >> number >> fd && (number == SYS_write || number == SYS_writev) && fd == "0x2") {
+            return true;
         }
-        // "running" while it runs, else the number of the call it is blocked in.
-        if (first == std::to_string(SYS_write)) {
-            return;
-        }
-        ::sched_yield();
+        ::usleep(1000);
     }
 }
 
 Outcome Finish(Child& child) {
+    // The master reads to its end only once no slave side is left open here.
+    if (child.errSlave >= 0) {
+        ::close(child.errSlave);
+        child.errSlave = -1;
+    }
     Outcome outcome;
     pollfd fds[2] = {{child.outFd, POLLIN, 0}, {child.errFd, POLLIN, 0}};
     std::string* sinks[2] = {&outcome.out, &outcome.err};
@@ -151,7 +159,7 @@ Outcome Finish(Child& child) {
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd,
             const std::string& outFile) {
-    Child child = Start(program, args, env, cwd, false, outFile);
+    Child child = Start(program, args, env, cwd, false, false, 0, outFile);
     return Finish(child);
 }
 

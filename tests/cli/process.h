@@ -21,23 +21,24 @@ struct Child {
     int pid = -1;
     int outFd = -1;
     int errFd = -1;
+    // The slave side of a terminal whose output is suspended; -1 otherwise.
+    int errSlave = -1;
 };
 
 // Starts program with the arguments and exactly the environment given (NAME=value), in
 // directory cwd, standard input from /dev/null. When errTerminal is set, standard error
-// is the slave side of a pseudo-terminal, whose master errFd then reads; with errStopped too,
-// that terminal's output starts suspended (as after Ctrl-S): the child's first write to its
-// standard error waits until ResumeTerminal. When outFile is not empty, standard output goes
-// to that file (/dev/full, say) and outFd is -1.
+// is the slave side of a pseudo-terminal, whose master errFd then reads; with errStopped,
+// that terminal's output is suspended (as by Ctrl-S) for good, so that every write of the
+// child to its standard error blocks; errColumns, when not 0, is the terminal's width. When
+// outFile is not empty, standard output goes to that file (/dev/full, say) and outFd is -1.
 Child Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, bool errTerminal = false,
-            const std::string& outFile = "", bool errStopped = false);
+            bool errStopped = false, unsigned short errColumns = 0,
+            const std::string& outFile = "");
 
-// Resumes the output of a terminal started suspended.
-void ResumeTerminal(const Child& child);
-
-// Waits until the child is blocked in a write(2) (as /proc tells).
-void AwaitBlockedWrite(const Child& child);
+// Waits until the child is blocked in a write to its standard error; false when it ended
+// first.
+bool WaitUntilBlockedWritingErr(const Child& child);
 
 // Reads both outputs to their end and waits for the child.
 Outcome Finish(Child& child);

@@ -1,20 +1,21 @@
 // zeltoc check DIR [--level 0|1|2] [--records]: the integrity check of an installation
-// whose inventory is DIR/control/PRESENT. One problem a line, then a summary that counts
-// each kind of finding apart; a progress line on a terminal; Ctrl-C stops the check
-// through the library's stop request.
-#include <algorithm>
-#include <array>
+// whose inventory is DIR/control/PRESENT. The library hands back the findings as values;
+// check_render.cpp turns them into the problem lines, the summary and the JSON document.
+// A progress line runs on a terminal; SIGINT and SIGTERM stop the check cleanly.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "check_dir.h"
+#include "check_render.h"
 #include "cli.h"
 
 namespace zeltoc_cli {
@@ -27,121 +28,25 @@ struct CheckOptions {
     bool records = false;
 };
 
-constexpr int kKinds = ZELCHECK_INTERRUPTED + 1;
+// The signal that asked the check to stop; only the handler writes it.
+volatile std::sig_atomic_t gCaughtSignal = 0;
 
-// Stable names of the kinds, for the JSON document, and the summary's texts.
-struct KindText {
-    const char* id;
-    const char* key;
-    const char* label;
-};
-constexpr std::array<KindText, kKinds> kKindTexts = {{
-    {"pcfg-missing", "zeltoc.Sum_PcfgMissing", "Missing PCFG.list"},
-    {"control-missing", "zeltoc.Sum_ControlMissing", "Missing control files"},
-    {"control-unreadable", "zeltoc.Sum_ControlUnreadable", "Unreadable control files"},
-    {"file-missing", "zeltoc.Sum_FileMissing", "Missing files"},
-    {"file-unreadable", "zeltoc.Sum_FileUnreadable", "Unreadable files"},
-    {"checksum-mismatch", "zeltoc.Sum_ChecksumMismatch", "Checksum mismatches"},
-    {"alone-framework", "zeltoc.Sum_AloneFwk", "Frameworks nothing requires"},
-    {"alone-fsp", "zeltoc.Sum_AloneFsp", "Framework service packs no SPK requires"},
-    {"prerequisite", "zeltoc.Sum_Prereq", "Missing prerequisites"},
-    {"corequisite", "zeltoc.Sum_Coreq", "Missing co-requisites"},
-    {"allowed-language", "zeltoc.Sum_AllowedLanguage", "Allowed missing: absent languages"},
-    {"allowed-font", "zeltoc.Sum_AllowedFont", "Allowed missing: language-indexed fonts"},
-    {"allowed-deleted", "zeltoc.Sum_AllowedDeleted", "Allowed missing: deleted (skip list)"},
-    {"checksum-skipped", "zeltoc.Sum_ChecksumSkipped", "Checksums skipped (skip list)"},
-    {"interrupted", "zeltoc.Sum_Interrupted", "Interrupted"},
-}};
-
-std::string Str(const char* text) {
-    return text ? text : "";
-}
-
-// A finding kept past the observer's call, with where its message ends in the string.
-struct Finding {
-    ZELCheckFindingKind kind;
-    std::string key;
-    int type = 0;
-    std::string unit;
-    std::string name;
-    std::string secondName;
-    bool hasUnit = false;
-    bool hasName = false;
-    bool hasSecondName = false;
-    bool reported = false;
-    std::size_t messageEnd = 0;
-    std::string message;
-};
-
-struct Observed {
-    const ZELUnicodeString* message = nullptr;
-    std::vector<Finding> findings;
-    int entriesSeen = 0;
-    int entriesTotal = 0;
-    bool progress = false;
-    std::size_t progressWidth = 0;
-};
-
-void ClearProgress(Observed& observed) {
-    if (observed.progress && observed.progressWidth > 0) {
-        std::fprintf(stderr, "\r%s\r", std::string(observed.progressWidth, ' ').c_str());
-        std::fflush(stderr);
-        observed.progressWidth = 0;
-    }
-}
-
-extern "C" void OnEntry(void* user, int index, int total, const char* name) {
-    auto& observed = *static_cast<Observed*>(user);
-    observed.entriesSeen = index;
-    observed.entriesTotal = total;
-    if (!observed.progress) {
-        return;
-    }
-    std::string line =
-        "checking " + std::to_string(index) + "/" + std::to_string(total) + " " + Str(name);
-    const std::size_t width = line.size();
-    if (width < observed.progressWidth) {
-        line += std::string(observed.progressWidth - width, ' ');
-    }
-    std::fprintf(stderr, "\r%s", line.c_str());
-    std::fflush(stderr);
-    observed.progressWidth = std::max(observed.progressWidth, width);
-}
-
-extern "C" void OnFinding(void* user, const ZELCheckFinding* finding) {
-    auto& observed = *static_cast<Observed*>(user);
-    Finding kept;
-    kept.kind = finding->kind;
-    kept.key = Str(finding->key);
-    kept.type = finding->type;
-    kept.hasUnit = finding->unit != nullptr;
-    kept.unit = Str(finding->unit);
-    kept.hasName = finding->name != nullptr;
-    kept.name = Str(finding->name);
-    kept.hasSecondName = finding->secondName != nullptr;
-    kept.secondName = Str(finding->secondName);
-    kept.reported = finding->reported != 0;
-    // A finding is told once its message is in the string: its end marks where it ends.
-    kept.messageEnd = static_cast<std::size_t>(observed.message->GetLengthInChar());
-    observed.findings.push_back(std::move(kept));
-}
-
-extern "C" void OnInterrupt(int signalNumber) {
+extern "C" void OnStopSignal(int signalNumber) {
+    gCaughtSignal = signalNumber;
     ZELCheckRequestStop(signalNumber);
 }
 
-// Ctrl-C (and a termination request) asks the check to stop for the duration of the check;
-// a second Ctrl-C ends the process as usual.
+// SIGINT and SIGTERM ask the check to stop for the duration of the command. No SA_RESTART:
+// a call that blocks (a slow read, a write to a stopped terminal) returns at once, so the
+// check reaches its stop promptly. SA_RESETHAND: a second signal ends the process as usual.
+// A signal that the tool was started ignoring (a background job) stays ignored.
 class StopOnSignals {
   public:
     StopOnSignals() {
         ZELCheckClearStop();
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        ::sigaction(SIGINT, &action, &previousInt_);
-        ::sigaction(SIGTERM, &action, &previousTerm_);
+        gCaughtSignal = 0;
+        Install(SIGINT, previousInt_);
+        Install(SIGTERM, previousTerm_);
     }
     ~StopOnSignals() {
         ::sigaction(SIGINT, &previousInt_, nullptr);
@@ -152,63 +57,73 @@ class StopOnSignals {
     StopOnSignals& operator=(const StopOnSignals&) = delete;
 
   private:
+    static void Install(int signalNumber, struct sigaction& previous) {
+        ::sigaction(signalNumber, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN) {
+            return;
+        }
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+
     struct sigaction previousInt_ {};
     struct sigaction previousTerm_ {};
 };
 
-// The observer is installed for one check only.
-class ObserverScope {
-  public:
-    explicit ObserverScope(Observed& observed) {
-        const ZELCheckObserver observer{OnEntry, OnFinding, &observed};
-        ZELCheckSetObserver(&observer);
+std::size_t TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
+        return size.ws_col;
     }
-    ~ObserverScope() { ZELCheckSetObserver(nullptr); }
-    ObserverScope(const ObserverScope&) = delete;
-    ObserverScope& operator=(const ObserverScope&) = delete;
+    return 0;
+}
+
+// The progress line on standard error while the check runs, when that is a terminal.
+class Progress {
+  public:
+    Progress() : shown_(::isatty(STDERR_FILENO) == 1) {
+        if (shown_) {
+            const ZELCheckObserver observer{&Progress::OnEntry, nullptr, this};
+            ZELCheckSetObserver(&observer);
+        }
+    }
+    ~Progress() {
+        if (shown_) {
+            ZELCheckSetObserver(nullptr);
+            Write(line_.Clear());
+        }
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+  private:
+    static void OnEntry(void* user, int index, int total, const char* name) {
+        auto& self = *static_cast<Progress*>(user);
+        if (!Write(self.line_.Update(index, total, name ? name : "", TerminalColumns()))) {
+            // Cut short (by a stop signal, say): nothing of it is known to show, and a
+            // terminal that blocks the line would block its blanking too.
+            self.line_.Clear();
+        }
+    }
+    static bool Write(const std::string& text) {
+        if (text.empty()) {
+            return true;
+        }
+        const bool written = std::fputs(text.c_str(), stderr) >= 0;
+        return std::fflush(stderr) == 0 && written;
+    }
+
+    bool shown_;
+    ProgressLine line_;
 };
 
-// The problems one a line: the message string cut where each reported finding ended;
-// whatever follows the last one (the interruption's message) is a line of its own.
-std::vector<std::string> ProblemLines(const std::string& message, std::vector<Finding>& findings) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    bool aligned = true;
-    for (Finding& finding : findings) {
-        if (!finding.reported) {
-            continue;
-        }
-        if (finding.messageEnd <= from || finding.messageEnd > message.size()) {
-            aligned = false;
-            break;
-        }
-        finding.message = Text(ZELUnicodeString(message.substr(from, finding.messageEnd - from)));
-        from = finding.messageEnd;
-    }
-    if (!aligned) {
-        for (Finding& finding : findings) {
-            finding.message.clear();
-        }
-        return Lines(message);
-    }
-    for (const Finding& finding : findings) {
-        if (finding.reported) {
-            for (const std::string& line : Lines(finding.message)) {
-                lines.push_back(line);
-            }
-        }
-    }
-    for (const std::string& line : Lines(message.substr(from))) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-Json NullableText(bool present, const std::string& text) {
-    return present ? Json(text) : Json(nullptr);
-}
-
 int RunCheck(const Context& ctx, const CheckOptions& opts) {
+    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
+        return Fail(ctx, "check", *wrong, kExitUsage);
+    }
     const std::string present = PresentOf(opts.dir);
     std::string error;
     std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, error);
@@ -216,105 +131,28 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         return Fail(ctx, "check", error, kExitUsage);
     }
 
-    ZELUnicodeString message;
-    Observed observed;
-    observed.message = &message;
-    observed.progress = ::isatty(STDERR_FILENO) == 1;
-    int status = 1;
-    int stopSignal = 0;
-    bool interrupted = false;
+    CheckReport report{opts.dir, present, opts.level, opts.records, {}};
+    int caught = 0;
     {
-        StopOnSignals stop;
-        ObserverScope observer(observed);
-        status =
-            inventory->CheckIntegrity(message, opts.dir.c_str(), opts.level, opts.records ? 1 : 0);
-        interrupted = ZELCheckStopRequested(&stopSignal) == 1;
-    }
-    ClearProgress(observed);
-
-    const std::vector<std::string> lines = ProblemLines(message.str(), observed.findings);
-    std::array<int, kKinds> counts{};
-    for (const Finding& finding : observed.findings) {
-        if (finding.kind >= 0 && finding.kind < kKinds) {
-            ++counts[finding.kind];
+        const StopOnSignals stop;
+        {
+            const Progress progress;
+            ZELUnicodeString message;
+            report.result = ZELCheckIntegrityWithFindings(*inventory, message, opts.dir.c_str(),
+                                                          opts.level, opts.records ? 1 : 0);
         }
-    }
-    const char* result = interrupted   ? "interrupted"
-                         : status == 1 ? "ok"
-                         : status == 2 ? "corequisite-problems"
-                                       : "problems";
-
-    if (ctx.json) {
-        Json document = Document("check");
-        document["installDir"] = opts.dir;
-        document["present"] = present;
-        document["level"] = opts.level;
-        document["records"] = opts.records;
-        document["status"] = status;
-        document["result"] = result;
-        document["interrupted"] = interrupted;
-        document["signal"] = interrupted && stopSignal != 0 ? Json(stopSignal) : Json(nullptr);
-        document["entries"] = {{"checked", observed.entriesSeen}, {"total", inventory->GetNbToc()}};
-        Json findings = Json::array();
-        for (const Finding& finding : observed.findings) {
-            findings.push_back({
-                {"kind", kKindTexts[finding.kind].id},
-                {"key", finding.key},
-                {"type", TypeName(static_cast<ZELINSType>(finding.type))},
-                {"unit", NullableText(finding.hasUnit, finding.unit)},
-                {"name", NullableText(finding.hasName, finding.name)},
-                {"secondName", NullableText(finding.hasSecondName, finding.secondName)},
-                {"reported", finding.reported},
-                {"message",
-                 NullableText(finding.reported && !finding.message.empty(), finding.message)},
-            });
+        if (const std::optional<std::string> notice = SkipListNotice(report.result.skipList)) {
+            PrintError(*notice);
         }
-        document["findings"] = std::move(findings);
-        Json countJson = Json::object();
-        for (int k = 0; k < kKinds; ++k) {
-            countJson[kKindTexts[k].id] = counts[k];
-        }
-        document["counts"] = std::move(countJson);
-        document["messages"] = lines;
-        EmitJson(document);
-    } else {
-        for (const std::string& line : lines) {
-            std::cout << line << '\n';
-        }
-        std::cout << Message("zeltoc.Msg_CheckHead", "Check of %s at level %s: %s of %s entries",
-                             {opts.dir, std::to_string(opts.level),
-                              std::to_string(observed.entriesSeen),
-                              std::to_string(inventory->GetNbToc())})
-                  << '\n';
-        std::size_t width = 0;
-        std::vector<std::string> labels;
-        for (int k = 0; k < kKinds - 1; ++k) {
-            labels.push_back(Message(kKindTexts[k].key, kKindTexts[k].label));
-            width = std::max(width, DisplayWidth(labels.back()));
-        }
-        for (int k = 0; k < kKinds - 1; ++k) {
-            std::cout << "  " << PadRight(labels[k], width + 2) << counts[k] << '\n';
-        }
-        std::string verdict;
-        if (interrupted) {
-            verdict = stopSignal != 0
-                          ? Message("zeltoc.Msg_CheckInterruptedSignal",
-                                    "Result: interrupted (signal %s)", {std::to_string(stopSignal)})
-                          : Message("zeltoc.Msg_CheckInterrupted", "Result: interrupted");
-        } else if (status == 1) {
-            verdict = Message("zeltoc.Msg_CheckOk", "Result: no problem found (status 1)");
-        } else if (status == 2) {
-            verdict =
-                Message("zeltoc.Msg_CheckCoreq", "Result: co-requisite problems found (status 2)");
+        if (ctx.json) {
+            EmitJson(CheckJson(report));
         } else {
-            verdict = Message("zeltoc.Msg_CheckProblems", "Result: problems found (status 0)");
+            RenderCheckText(std::cout, report);
+            std::cout.flush();
         }
-        std::cout << verdict << '\n';
+        caught = gCaughtSignal;
     }
-    if (interrupted) {
-        return kExitInterrupted;
-    }
-    return status == 1 ? kExitOk : kExitNegative;
+    return CheckExitStatus(report.result, caught);
 }
 
 } // namespace
@@ -331,6 +169,12 @@ Command RegisterCheck(CLI::App& app) {
         ->capture_default_str();
     sub->add_flag("--records", opts->records,
                   "Problems of documentation units as raw records (key|name|name)");
+    sub->footer("SIGINT (Ctrl-C) or SIGTERM stops the check before its next unit; a write "
+                "that blocks (to a terminal held by Ctrl-S) is not resumed. The problems found "
+                "so far and the summary are written; the rows of checks that did not run read "
+                "\"not checked\". A second signal ends the tool at once.\n"
+                "Exit status: 0 no problem found; 1 problems found; 2 bad usage, or DIR is "
+                "no installation directory; 130 stopped by SIGINT; 143 stopped by SIGTERM.");
     return {sub, [opts](const Context& ctx) { return RunCheck(ctx, *opts); }};
 }
 

@@ -1,0 +1,297 @@
+// The rendering of a check from its values, apart from the end-to-end cases: the problem
+// lines, the summary rows and verdict at each level, the JSON document, the skip-list
+// notice, the exit status and the progress line.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check_dir.h"
+#include "check_render.h"
+
+namespace {
+
+using zeltoc_cli::CheckReport;
+using zeltoc_cli::Json;
+
+ZELCheckFindingValue Finding(ZELCheckFindingKind kind, const std::string& key,
+                             const std::string& message, bool reported = true) {
+    ZELCheckFindingValue value;
+    value.kind = kind;
+    value.key = key;
+    value.messageKey = reported ? "CheckIntegrity." + key : "";
+    value.unit = "U";
+    value.name = "/i/" + key;
+    value.path = "/i/" + key;
+    value.params = {"/i/" + key};
+    value.reported = reported;
+    value.message = message;
+    return value;
+}
+
+CheckReport Report(int level, int status, std::vector<ZELCheckFindingValue> findings) {
+    CheckReport report;
+    report.installDir = "/i";
+    report.present = "/i/control/PRESENT";
+    report.level = level;
+    report.result.status = status;
+    report.result.findings = std::move(findings);
+    report.result.entriesReached = 3;
+    report.result.entriesTotal = 3;
+    return report;
+}
+
+// The labels of the summary, padded as the rows show them.
+const std::vector<std::string> kLabels = {
+    "  Missing PCFG.list                        ", "  Missing control files                    ",
+    "  Unreadable control files                 ", "  Missing files                            ",
+    "  Unreadable files                         ", "  Checksum mismatches                      ",
+    "  Frameworks nothing requires              ", "  Framework service packs no SPK requires  ",
+    "  Missing prerequisites                    ", "  Missing co-requisites                    ",
+    "  Allowed missing: absent languages        ", "  Allowed missing: language-indexed fonts  ",
+    "  Allowed missing: deleted (skip list)     ", "  Checksums skipped (skip list)            ",
+};
+
+std::string Summary(const std::string& head, const std::vector<std::string>& cells,
+                    const std::string& verdict) {
+    std::string text = head + "\n";
+    for (std::size_t i = 0; i < kLabels.size(); ++i) {
+        text += kLabels[i] + cells[i] + "\n";
+    }
+    return text + verdict + "\n";
+}
+
+std::string Rendered(const CheckReport& report) {
+    std::ostringstream out;
+    zeltoc_cli::RenderCheckText(out, report);
+    return out.str();
+}
+
+class CheckRender : public ::testing::Test {
+  protected:
+    void SetUp() override { ::unsetenv("ZELMsgCatalogPath"); }
+};
+
+// Each reported finding gives its own lines, whatever the texts around it hold: an empty
+// text gives none, a raw record ends with its line feed, a tolerated finding has no text.
+TEST_F(CheckRender, ProblemLinesComeFromEachFindingsText) {
+    const std::vector<ZELCheckFindingValue> findings = {
+        Finding(ZELCHECK_FILE_MISSING, "FilenotFound", "a: file not found"),
+        Finding(ZELCHECK_CONTROL_UNREADABLE, "readFailed", ""),
+        Finding(ZELCHECK_CHECKSUM_MISMATCH, "CheckSumMisMatch", "CheckSumMisMatch|b\n"),
+        Finding(ZELCHECK_ALLOWED_DELETED, "AllowedDeleted", "", false),
+        Finding(ZELCHECK_FILE_MISSING, "FilenotFound", "c: file not found"),
+    };
+    EXPECT_EQ(
+        zeltoc_cli::CheckProblemLines(findings),
+        (std::vector<std::string>{"a: file not found", "CheckSumMisMatch|b", "c: file not found"}));
+}
+
+TEST_F(CheckRender, RowsOfChecksThatDidNotRunSayNotChecked) {
+    const std::string n = "not checked";
+    const std::vector<ZELCheckFindingValue> found = {
+        Finding(ZELCHECK_CONTROL_MISSING, "FilenotFound", "/i/control/X: file not found"),
+        Finding(ZELCHECK_PREREQ, "Prereq", "G is a prerequisite of X, but is not installed"),
+    };
+    CheckReport interrupted = Report(2, 0, found);
+    interrupted.result.interrupted = true;
+    interrupted.result.signal = SIGTERM;
+    interrupted.result.entriesReached = 1;
+    CheckReport stoppedByCall = Report(1, 1, {});
+    stoppedByCall.result.interrupted = true;
+    struct Case {
+        const char* what;
+        CheckReport report;
+        std::string head;
+        std::vector<std::string> cells;
+        std::string verdict;
+    };
+    const std::vector<Case> cases = {
+        {"level 0",
+         Report(0, 0, found),
+         "Check of /i at level 0: 3 of 3 entries",
+         {"0", "1", n, n, n, n, "0", "0", "1", "0", n, n, n, n},
+         "Result: problems found"},
+        {"level 1",
+         Report(1, 0, found),
+         "Check of /i at level 1: 3 of 3 entries",
+         {"0", "1", "0", "0", n, n, "0", "0", "1", "0", "0", "0", "0", n},
+         "Result: problems found"},
+        {"level 2",
+         Report(2, 1, {}),
+         "Check of /i at level 2: 3 of 3 entries",
+         {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+         "Result: no problem found"},
+        {"co-requisites",
+         Report(2, 2, {}),
+         "Check of /i at level 2: 3 of 3 entries",
+         {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+         "Result: co-requisite problems found"},
+        // A stop skips the prerequisite pass.
+        {"interrupted",
+         interrupted,
+         "Check of /i at level 2: 1 of 3 entries",
+         {"0", "1", "0", "0", "0", "0", "0", "0", n, n, "0", "0", "0", "0"},
+         "Result: interrupted (signal 15)"},
+        {"interrupted by a call",
+         stoppedByCall,
+         "Check of /i at level 1: 3 of 3 entries",
+         {"0", "0", "0", "0", n, n, "0", "0", n, n, "0", "0", "0", n},
+         "Result: interrupted"},
+    };
+    for (const Case& c : cases) {
+        const std::string lines = c.report.result.findings.empty()
+                                      ? ""
+                                      : "/i/control/X: file not found\n"
+                                        "G is a prerequisite of X, but is not installed\n";
+        EXPECT_EQ(Rendered(c.report), lines + Summary(c.head, c.cells, c.verdict)) << c.what;
+    }
+}
+
+TEST_F(CheckRender, TheJsonDocumentHoldsTheValues) {
+    ZELCheckFindingValue prereq;
+    prereq.kind = ZELCHECK_PREREQ;
+    prereq.key = "Prereq";
+    prereq.messageKey = "CheckIntegrity.Prereq";
+    prereq.name = "G";
+    prereq.secondName = "X";
+    prereq.params = {"G", "X"};
+    prereq.reported = true;
+    prereq.message = "Prereq|G|X\n";
+    CheckReport report =
+        Report(0, 0, {prereq, Finding(ZELCHECK_ALLOWED_FONT, "AllowedFont", "", false)});
+    report.records = true;
+    report.result.skipList = {ZELCHECK_SKIPLIST_NOT_REGULAR, "/r/CI3SkippedFiles"};
+    const Json expected = Json::parse(R"({
+      "schema": 2, "command": "check", "installDir": "/i", "present": "/i/control/PRESENT",
+      "level": 0, "records": true, "status": 0, "result": "problems", "interrupted": false,
+      "signal": null, "entries": {"checked": 3, "total": 3},
+      "skipList": {"state": "not-regular", "path": "/r/CI3SkippedFiles"},
+      "findings": [
+        {"kind": "prerequisite", "key": "Prereq", "messageKey": "CheckIntegrity.Prereq",
+         "type": "code", "unit": null, "name": "G", "secondName": "X", "path": null,
+         "params": ["G", "X"], "reported": true, "message": "Prereq|G|X"},
+        {"kind": "allowed-font", "key": "AllowedFont", "messageKey": null, "type": "code",
+         "unit": "U", "name": "/i/AllowedFont", "secondName": null, "path": "/i/AllowedFont",
+         "params": ["/i/AllowedFont"], "reported": false, "message": null}
+      ],
+      "counts": {"pcfg-missing": 0, "control-missing": 0, "control-unreadable": null,
+                 "file-missing": null, "file-unreadable": null, "checksum-mismatch": null,
+                 "alone-framework": 0, "alone-fsp": 0, "prerequisite": 1, "corequisite": 0,
+                 "allowed-language": null, "allowed-font": null, "allowed-deleted": null,
+                 "checksum-skipped": null, "interrupted": 0},
+      "messages": ["Prereq|G|X"]
+    })");
+    EXPECT_EQ(zeltoc_cli::CheckJson(report), expected);
+}
+
+TEST_F(CheckRender, AnUnusableSkipListIsNoticed) {
+    struct Case {
+        ZELCheckSkipListState state;
+        std::optional<std::string> notice;
+    };
+    const std::vector<Case> cases = {
+        {ZELCHECK_SKIPLIST_UNSET, std::nullopt},
+        {ZELCHECK_SKIPLIST_LOADED, std::nullopt},
+        {ZELCHECK_SKIPLIST_EMPTY, std::nullopt},
+        {ZELCHECK_SKIPLIST_MISSING, "zeltoc: notice: skip list /r/S not found; no file is skipped"},
+        {ZELCHECK_SKIPLIST_UNREADABLE,
+         "zeltoc: notice: skip list /r/S cannot be read; no file is skipped"},
+        {ZELCHECK_SKIPLIST_NOT_REGULAR,
+         "zeltoc: notice: skip list /r/S is not a regular file; no file is skipped"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeltoc_cli::SkipListNotice({c.state, "/r/S"}), c.notice) << c.state;
+    }
+}
+
+TEST_F(CheckRender, ExitStatuses) {
+    struct Case {
+        int status;
+        bool interrupted;
+        int signal;
+        int caught;
+        int exit;
+    };
+    const std::vector<Case> cases = {
+        {1, false, 0, 0, 0},
+        {0, false, 0, 0, 1},
+        {2, false, 0, 0, 1},
+        {1, true, SIGINT, SIGINT, 130},
+        {0, true, SIGTERM, SIGTERM, 143},
+        // A stop asked by a call, and a signal that came once the walk was over.
+        {1, true, 0, 0, 130},
+        {1, false, 0, SIGTERM, 143},
+    };
+    for (const Case& c : cases) {
+        ZELCheckResult result;
+        result.status = c.status;
+        result.interrupted = c.interrupted;
+        result.signal = c.signal;
+        EXPECT_EQ(zeltoc_cli::CheckExitStatus(result, c.caught), c.exit)
+            << c.status << " " << c.interrupted << " " << c.caught;
+    }
+}
+
+// On a 40-column terminal the line never reaches the last column, so it never scrolls.
+TEST_F(CheckRender, TheProgressLineFitsTheTerminal) {
+    zeltoc_cli::ProgressLine line;
+    EXPECT_EQ(line.Update(1, 12, "SYSTEM", 40), "\rchecking 1/12 SYSTEM");
+    EXPECT_EQ(line.Update(2, 12, "AVeryLongProductNameThatGoesOnAndOn.prd", 40),
+              "\rchecking 2/12 AVeryLongProductNameThatG");
+    // A shorter line blanks what the longer left.
+    EXPECT_EQ(line.Update(3, 12, "GEOM", 40), "\rchecking 3/12 GEOM" + std::string(39 - 18, ' '));
+    // Multi-byte characters count one column and are not split.
+    EXPECT_EQ(line.Update(4, 12, "\xc3\xa9t\xc3\xa9\xc3\xa9t\xc3\xa9", 18),
+              "\rchecking 4/12 \xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(line.Clear(), "\r" + std::string(17, ' ') + "\r");
+    EXPECT_EQ(line.Clear(), "");
+    // An unknown width is taken as 80 columns.
+    EXPECT_EQ(line.Update(1, 1, std::string(100, 'x'), 0),
+              "\rchecking 1/1 " + std::string(79 - 13, 'x'));
+}
+
+// Run from inside an installation's control directory, as a user would.
+TEST_F(CheckRender, WhatIsWrongWithTheDirectoryGiven) {
+    namespace fs = std::filesystem;
+    std::string root = (fs::temp_directory_path() / "zeltoc-dir-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    fs::create_directories(root + "/inst/control");
+    fs::create_directories(root + "/bare");
+    std::ofstream(root + "/inst/control/PRESENT") << "x";
+    const fs::path before = fs::current_path();
+    fs::current_path(root + "/inst/control");
+    const std::string inventory = " is an inventory file; check takes the installation "
+                                  "directory that holds control/PRESENT: zeltoc check ";
+    struct Case {
+        std::string dir;
+        std::optional<std::string> wrong;
+    };
+    const std::vector<Case> cases = {
+        {"..", std::nullopt},
+        {"../", std::nullopt},
+        {"..\\", std::nullopt},
+        {"PRESENT", "PRESENT" + inventory + ".."},
+        {"./PRESENT", "./PRESENT" + inventory + ".."},
+        {"../control/PRESENT", "../control/PRESENT" + inventory + ".."},
+        {"..\\control\\PRESENT/", "..\\control\\PRESENT/" + inventory + ".."},
+        {root + "/inst/control/PRESENT",
+         root + "/inst/control/PRESENT" + inventory + root + "/inst"},
+        {"../../bare", "../../bare is not an installation directory: ../../bare/control/PRESENT is "
+                       "missing"},
+        {"nowhere", "nowhere: no such directory"},
+        {".", ". is not an installation directory: ./control/PRESENT is missing"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeltoc_cli::NotAnInstallation(c.dir), c.wrong) << c.dir;
+    }
+    fs::current_path(before);
+    fs::remove_all(root);
+}
+
+} // namespace

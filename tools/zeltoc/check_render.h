@@ -1,0 +1,55 @@
+// The rendering of an integrity check, from the values the library hands back: the problem
+// lines, the summary with its verdict, the JSON document, the notice of an unusable skip
+// list, the progress line and the exit status.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "zeltoc/check_result.h"
+
+namespace zeltoc_cli {
+
+// A check as the command ran it.
+struct CheckReport {
+    std::string installDir;
+    std::string present;
+    int level = 2;
+    bool records = false;
+    ZELCheckResult result;
+};
+
+// The problem lines: each reported finding's text, one line a line, empty lines dropped.
+std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings);
+
+// The problem lines, then the summary: one row a kind (its count, or "not checked" when the
+// check did not run at that level or was skipped by a stop) and the verdict in words.
+void RenderCheckText(std::ostream& out, const CheckReport& report);
+Json CheckJson(const CheckReport& report);
+
+// What standard error tells of a skip list that ZELReffilesPath names but that cannot serve.
+std::optional<std::string> SkipListNotice(const ZELCheckSkipList& skipList);
+
+// 0 nothing wrong, 1 problems; a stop by a signal, or a signal caught while the command
+// ran (caughtSignal, 0 when none), gives 128 and its number, as a shell reports it.
+int CheckExitStatus(const ZELCheckResult& result, int caughtSignal);
+
+// The progress line on a terminal, redrawn in place: never wider than its columns less one,
+// so that it never wraps, and blanked where a longer one stood before.
+class ProgressLine {
+  public:
+    // The bytes that show "checking index/total name" on a terminal of columns columns
+    // (0: unknown, taken as 80).
+    std::string Update(int index, int total, const std::string& name, std::size_t columns);
+    // The bytes that blank the line out; empty when nothing is shown.
+    std::string Clear();
+
+  private:
+    std::size_t shown_ = 0;
+};
+
+} // namespace zeltoc_cli
