@@ -55,6 +55,8 @@ const std::vector<std::string> kLabels = {
     "  Missing prerequisites                    ", "  Missing co-requisites                    ",
     "  Allowed missing: absent languages        ", "  Allowed missing: language-indexed fonts  ",
     "  Allowed missing: deleted (skip list)     ", "  Checksums skipped (skip list)            ",
+    "  Not regular files                        ", "  Paths outside the installation           ",
+    "  Roots above the installation path        ", "  Checks not completed                     ",
 };
 
 std::string Summary(const std::string& head, const std::vector<std::string>& cells,
@@ -115,33 +117,33 @@ TEST_F(CheckRender, RowsOfChecksThatDidNotRunSayNotChecked) {
         {"level 0",
          Report(0, 0, found),
          "Check of /i at level 0: 3 of 3 entries",
-         {"0", "1", n, n, n, n, "0", "0", "1", "0", n, n, n, n},
+         {"0", "1", n, n, n, n, "0", "0", "1", "0", n, n, n, n, "0", n, n, "0"},
          "Result: problems found"},
         {"level 1",
          Report(1, 0, found),
          "Check of /i at level 1: 3 of 3 entries",
-         {"0", "1", "0", "0", n, n, "0", "0", "1", "0", "0", "0", "0", n},
+         {"0", "1", "0", "0", n, n, "0", "0", "1", "0", "0", "0", "0", n, "0", "0", "0", "0"},
          "Result: problems found"},
         {"level 2",
          Report(2, 1, {}),
          "Check of /i at level 2: 3 of 3 entries",
-         {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+         {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
          "Result: no problem found"},
         {"co-requisites",
          Report(2, 2, {}),
          "Check of /i at level 2: 3 of 3 entries",
-         {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+         {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
          "Result: co-requisite problems found"},
         // A stop skips the prerequisite pass.
         {"interrupted",
          interrupted,
          "Check of /i at level 2: 1 of 3 entries",
-         {"0", "1", "0", "0", "0", "0", "0", "0", n, n, "0", "0", "0", "0"},
+         {"0", "1", "0", "0", "0", "0", "0", "0", n, n, "0", "0", "0", "0", "0", "0", "0", "0"},
          "Result: interrupted (signal 15)"},
         {"interrupted by a call",
          stoppedByCall,
          "Check of /i at level 1: 3 of 3 entries",
-         {"0", "0", "0", "0", n, n, "0", "0", n, n, "0", "0", "0", n},
+         {"0", "0", "0", "0", n, n, "0", "0", n, n, "0", "0", "0", n, "0", "0", "0", "0"},
          "Result: interrupted"},
     };
     for (const Case& c : cases) {
@@ -184,7 +186,8 @@ TEST_F(CheckRender, TheJsonDocumentHoldsTheValues) {
                  "file-missing": null, "file-unreadable": null, "checksum-mismatch": null,
                  "alone-framework": 0, "alone-fsp": 0, "prerequisite": 1, "corequisite": 0,
                  "allowed-language": null, "allowed-font": null, "allowed-deleted": null,
-                 "checksum-skipped": null, "interrupted": 0},
+                 "checksum-skipped": null, "not-regular": 0, "outside-installation": null,
+                 "root-too-high": null, "check-failed": 0, "interrupted": 0},
       "messages": ["Prereq|G|X"]
     })");
     EXPECT_EQ(zeltoc_cli::CheckJson(report), expected);
