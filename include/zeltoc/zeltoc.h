@@ -17,5 +17,6 @@
 
 #include "zeltoc/check_control.h"
 #include "zeltoc/checksum.h"
+#include "zeltoc/checksum_jobs.h"
 
 #include "zeltoc/docapi.h"
