@@ -47,7 +47,6 @@ echo "Making the inputs ($files files of 4 KiB, a file of $big MiB)..." >&2
 "$bin/bench_make_inputs" "$scratch" "$files" "$big" || exit 1
 inst=$scratch/inst/linux64
 mapfile -t sums < "$scratch/sums.list"
-tenth=$((files / 10))
 
 # The check's thread option, when the tool has one.
 check_jobs=0
@@ -64,7 +63,8 @@ timed() {
   local out
   out=$(cd "$inst" && "$bin/bench_timer" "$repeat" /dev/null "$@") || return 1
   set -- $out
-  [ "$3" = 0 ] || echo "bench.sh: exit status $3 from the measured command" >&2
+  [ "$3" = 0 ] || [ "${expect_status:-0}" = "$3" ] ||
+    echo "bench.sh: exit status $3 from a measured command" >&2
   echo "$1 $2"
 }
 
@@ -125,7 +125,8 @@ check_four() { timed 1 "$zeltoc" check --jobs 4 "$inst"; }
 read_check() { timed 1 "$bin/baseline_read_list" "$scratch/files.list"; }
 checksum_one() { timed 1 "$zeltoc" checksum --jobs 1 "${sums[@]}"; }
 checksum_four() { timed 1 "$zeltoc" checksum --jobs 4 "${sums[@]}"; }
-checksum_tenth() { timed 1 "$zeltoc" checksum --jobs 1 "${sums[@]:0:$tenth}"; }
+# --jobs 0 is refused once every argument is parsed: what the argument list alone costs.
+arguments_only() { expect_status=2 timed 1 "$zeltoc" checksum --jobs 0 "${sums[@]}"; }
 read_sums() { timed 1 "$bin/baseline_read_list" "$scratch/sums.list"; }
 big_four() { timed "$repeat_big" "$zeltoc" checksum --jobs 4 "$scratch/big"; }
 big_one() { timed "$repeat_big" "$zeltoc" checksum --jobs 1 "$scratch/big"; }
@@ -148,8 +149,8 @@ fi
 row "zeltoc checksum --jobs 1 of $files files / one-process read" "<= 1.15x" 1 1 s \
   checksum_one read_sums
 row "the same on 4 threads / the one-thread read" "-" 1 1 s checksum_four read_sums
-row "resident memory of that checksum: $files files / $tenth files" "flat" 1 2 kib \
-  checksum_one checksum_tenth
+row "resident memory of that checksum / the tool parsing its arguments only" "flat (~1x)" \
+  1 2 kib checksum_one arguments_only
 row "checksum of a cached $big MiB file, --jobs 4 / cat file > /dev/null" "<= 1.0x" \
   "$repeat_big" 1 s big_four cat_big
 row "the same with --jobs 1 / cat file > /dev/null" "-" "$repeat_big" 1 s big_one cat_big

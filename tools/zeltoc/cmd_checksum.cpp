@@ -32,7 +32,7 @@ constexpr auto kFlushInterval = std::chrono::milliseconds(100);
 
 // Sums computed ahead of the one printed next, per thread: enough to keep every thread busy
 // behind a slow file, few enough that memory does not grow with the number of files.
-constexpr std::size_t kAheadPerThread = 16;
+constexpr std::size_t kAheadPerThread = 64;
 
 int OnlineProcessors() {
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
