@@ -20,5 +20,6 @@
 #include "zeltoc/check_control.h"
 #include "zeltoc/check_result.h"
 #include "zeltoc/checksum.h"
+#include "zeltoc/checksum_jobs.h"
 
 #include "zeltoc/docapi.h"

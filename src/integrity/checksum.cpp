@@ -1,4 +1,5 @@
 #include "zeltoc/checksum.h"
+#include "zeltoc/checksum_jobs.h"
 
 #include <memory>
 #include <string>
@@ -47,7 +48,9 @@ bool HasUncheckedExtension(std::string_view name) {
     return extension == "QMidx" || extension == "SOLidx";
 }
 
-int AddCheckSums(const char* oldControl, const char* newControl) {
+// added counts the checksums put into the new content; it is reset when nothing is written.
+int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& added) {
+    added = 0;
     const std::string oldPath = oldControl ? oldControl : "";
     const std::string newPath = newControl ? newControl : "";
     std::string content;
@@ -118,12 +121,17 @@ int AddCheckSums(const char* oldControl, const char* newControl) {
             } else {
                 out.push_back(' ');
                 out.append(std::to_string(sum));
+                ++added;
             }
         }
         out.push_back('\n');
     }
 
-    switch (zel::ReplaceFileAtomically(newPath, out)) {
+    const zel::ReplaceResult replaced = zel::ReplaceFileAtomically(newPath, out);
+    if (replaced != zel::ReplaceResult::Ok) {
+        added = 0;
+    }
+    switch (replaced) {
     case zel::ReplaceResult::Ok:
         return 1;
     case zel::ReplaceResult::OpenFailed:
@@ -168,6 +176,15 @@ bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum) {
 }
 
 } // namespace zel::integrity
+int ZELAddCheckSumCounted(const char* oldControl, const char* newControl, uint64_t& added) {
+    try {
+        return AddCheckSums(oldControl, newControl, added);
+    } catch (...) {
+        // Nothing has been written: the atomic replacement leaves the old file whole.
+        added = 0;
+        return 0;
+    }
+}
 
 extern "C" {
 
@@ -179,13 +196,10 @@ uint32_t ZELCalcCheckSum(const char* path) {
     }
 }
 
+// The same writer; only the count is left out.
 int ZELAddCheckSum(const char* oldControl, const char* newControl) {
-    try {
-        return AddCheckSums(oldControl, newControl);
-    } catch (...) {
-        // Nothing has been written: the atomic replacement leaves the old file whole.
-        return 0;
-    }
+    uint64_t added = 0;
+    return ZELAddCheckSumCounted(oldControl, newControl, added);
 }
 
 } // extern "C"

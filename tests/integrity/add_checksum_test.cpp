@@ -8,6 +8,7 @@
 #include "integ_support.h"
 #include "platform/atomic_file.h"
 #include "zeltoc/checksum.h"
+#include "zeltoc/checksum_jobs.h"
 
 namespace {
 
@@ -235,6 +236,59 @@ TEST_F(AddCheckSumTest, AFailedWriteKeepsTheOldFile) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"LIST", "a.dll"}));
+}
+
+TEST_F(AddCheckSumTest, TheCountedWriterTellsHowManyChecksumsItAdded) {
+    dir.Write("os/bin/a.dll", "abc");
+    dir.Write("os/bin/b.dll", "");
+    dir.Write("os/d/x.QMidx", "abc");
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int result;
+        uint64_t added;
+    };
+    const std::vector<Case> cases = {
+        {"two files without checksum, the empty one included",
+         {".\\os\\control\\UNIT", ".\\os\\bin\\a.dll", ".\\os\\bin\\b.dll"},
+         1,
+         2},
+        {"every line has a checksum or gets none",
+         {".\\os\\control\\UNIT", ".\\os\\bin\\a.dll 294", ".\\os\\bin\\b.dll 0",
+          ".\\os\\d\\x.QMidx", ""},
+         1,
+         0},
+        {"a file that cannot be read gets none",
+         {".\\os\\control\\UNIT", ".\\os\\bin\\gone.dll", ".\\os\\bin\\a.dll"},
+         1,
+         1},
+        {"a malformed checksum: nothing written",
+         {".\\os\\bin\\a.dll", ".\\os\\bin\\b.dll 00"},
+         -1,
+         0},
+    };
+    for (const Case& c : cases) {
+        const std::string old = dir.Write("os/control/UNIT", Lines(c.lines));
+        uint64_t added = 99;
+        testing::internal::CaptureStderr();
+        const int result = ZELAddCheckSumCounted(old.c_str(), dir.File("NEW").c_str(), added);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(added, c.added) << c.what;
+        // The plain writer answers the same.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ZELAddCheckSum(old.c_str(), dir.File("NEW2").c_str()), c.result) << c.what;
+        testing::internal::GetCapturedStderr();
+    }
+
+    // A write that fails after the checksums were computed adds none.
+    const std::string old = dir.Write("os/control/UNIT", Lines({".\\os\\bin\\a.dll"}));
+    zel::testing::FailFileStep(zel::testing::FileStep::Rename);
+    uint64_t added = 99;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ZELAddCheckSumCounted(old.c_str(), old.c_str(), added), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(added, 0u);
 }
 
 } // namespace

@@ -1,12 +1,22 @@
-// zeltoc checksum FILE... and zeltoc add-checksums OLD [NEW]: ZELCalcCheckSum and
+// zeltoc checksum [--jobs N] FILE... and zeltoc add-checksums OLD [NEW]: ZELCalcCheckSum and
 // ZELAddCheckSum. A rewritten control file replaces the old one atomically.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include "cli.h"
 
@@ -14,29 +24,182 @@ namespace zeltoc_cli {
 
 namespace {
 
-int RunChecksum(const Context& ctx, const std::vector<std::string>& files) {
-    Json entries = Json::array();
+using Clock = std::chrono::steady_clock;
+
+// Lines that wait in the output buffer longer than this are written out, so that a reader of
+// a pipe sees the sums come while a long list or a large file is still being summed.
+constexpr auto kFlushInterval = std::chrono::milliseconds(100);
+
+// Sums computed ahead of the one printed next, per thread: enough to keep every thread busy
+// behind a slow file, few enough that memory does not grow with the number of files.
+constexpr std::size_t kAheadPerThread = 64;
+
+int OnlineProcessors() {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(std::min<long>(online, 1024)) : 1;
+}
+
+// Takes each checksum in the order of the files; false stops the work.
+using Emit = std::function<bool(std::size_t index, uint32_t sum)>;
+
+// The checksums of files on up to jobs threads, handed to emit on this thread in the order
+// of files, each as soon as it and those before it are known. idle is called while the next
+// sum has been awaited for a while.
+void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emit& emit,
+                      const std::function<void()>& idle) {
+    const std::size_t count = files.size();
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(jobs), count);
+    // Threads that do not go to separate files go to the slices of each file.
+    const int perFile =
+        static_cast<int>(workers == 0 ? 1 : static_cast<std::size_t>(jobs) / workers);
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!emit(i, ZELCalcCheckSumJobs(files[i].c_str(), perFile))) {
+                return;
+            }
+        }
+        return;
+    }
+
+    const std::size_t window = workers * kAheadPerThread;
+    std::vector<std::optional<uint32_t>> slots(window);
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::condition_variable room;
+    std::size_t next = 0;
+    std::size_t taken = 0;
+    bool stop = false;
+
+    const auto work = [&] {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] { return stop || next >= count || next < taken + window; });
+                if (stop || next >= count) {
+                    return;
+                }
+                index = next++;
+            }
+            const uint32_t sum = ZELCalcCheckSumJobs(files[index].c_str(), perFile);
+            {
+                const std::lock_guard lock(mutex);
+                slots[index % window] = sum;
+            }
+            ready.notify_one();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    // Whatever ends this function, the threads are stopped and joined first.
+    const auto joinAll = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        room.notify_all();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        threads.clear();
+    };
+    struct Joiner {
+        const std::function<void()> join;
+        ~Joiner() { join(); }
+    } joiner{joinAll};
+
+    try {
+        threads.reserve(workers);
+        for (std::size_t i = 0; i < workers; ++i) {
+            threads.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // The threads that started do the work; with none, this thread does it alone.
+        if (threads.empty()) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!emit(i, ZELCalcCheckSumJobs(files[i].c_str(), jobs))) {
+                    return;
+                }
+            }
+            return;
+        }
+    }
+
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t sum = 0;
+        {
+            std::unique_lock lock(mutex);
+            std::optional<uint32_t>& slot = slots[i % window];
+            while (!ready.wait_for(lock, kFlushInterval, [&] { return slot.has_value(); })) {
+                lock.unlock();
+                idle();
+                lock.lock();
+            }
+            sum = *slot;
+            slot.reset();
+            ++taken;
+        }
+        room.notify_all();
+        if (!emit(i, sum)) {
+            return;
+        }
+    }
+}
+
+std::string NoChecksumMessage(const std::string& file) {
+    return Message("zeltoc.Error_NoChecksum", "%s: cannot be read whole; no checksum", {file});
+}
+
+int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int jobs) {
     bool failed = false;
-    for (const std::string& file : files) {
-        const uint32_t sum = ZELCalcCheckSum(file.c_str());
+    bool outputFailed = false;
+    int outputError = 0;
+    Json entries = Json::array();
+    Clock::time_point flushed = Clock::now();
+    const auto flush = [&] {
+        std::cout.flush();
+        flushed = Clock::now();
+    };
+
+    const Emit emit = [&](std::size_t index, uint32_t sum) {
+        const std::string& file = files[index];
         // 1 is the library's failure answer; a file whose bytes sum to 1 cannot be told apart.
         if (sum == 1) {
             failed = true;
-            const std::string error =
-                Message("zeltoc.Error_NoChecksum", "%s: cannot be read whole; no checksum", {file});
+            const std::string error = NoChecksumMessage(file);
             PrintError(error);
-            entries.push_back({{"path", file}, {"checksum", nullptr}, {"error", error}});
-            continue;
-        }
-        entries.push_back({{"path", file}, {"checksum", sum}});
-        if (!ctx.json) {
+            if (ctx.json) {
+                entries.push_back({{"path", file}, {"checksum", nullptr}, {"error", error}});
+            }
+        } else if (ctx.json) {
+            entries.push_back({{"path", file}, {"checksum", sum}});
+        } else {
             std::cout << sum << "  " << file << '\n';
+            if (Clock::now() - flushed >= kFlushInterval) {
+                flush();
+            }
         }
-    }
-    if (ctx.json) {
+        if (!std::cout) {
+            outputFailed = true;
+            outputError = errno;
+        }
+        return !outputFailed;
+    };
+    ChecksumsInOrder(files, jobs, emit, flush);
+
+    if (ctx.json && !outputFailed) {
         Json document = Document("checksum");
         document["files"] = std::move(entries);
         EmitJson(document);
+    }
+    if (!outputFailed && !std::cout.flush()) {
+        outputFailed = true;
+        outputError = errno;
+    }
+    if (outputFailed) {
+        PrintError(Message("zeltoc.Error_Output", "zeltoc: standard output: %s",
+                           {outputError != 0 ? std::strerror(outputError) : "write failed"}));
+        return kExitUsage;
     }
     return failed ? kExitUsage : kExitOk;
 }
@@ -51,7 +214,8 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
                             {oldPath, target}),
                     kExitUsage);
     }
-    const int result = ZELAddCheckSum(oldPath.c_str(), target.c_str());
+    uint64_t added = 0;
+    const int result = ZELAddCheckSumCounted(oldPath.c_str(), target.c_str(), added);
     if (result != 1) {
         // 0: the library has told why on standard error.
         const std::string message =
@@ -68,9 +232,14 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
         document["old"] = oldPath;
         document["new"] = target;
         document["written"] = true;
+        document["added"] = added;
         EmitJson(document);
+    } else if (added == 1) {
+        std::cout << Message("zeltoc.Msg_ChecksumAdded", "%s: 1 checksum added", {target}) << '\n';
     } else {
-        std::cout << Message("zeltoc.Msg_ChecksumsAdded", "%s: checksums added", {target}) << '\n';
+        std::cout << Message("zeltoc.Msg_ChecksumsAdded", "%s: %s checksums added",
+                             {target, std::to_string(added)})
+                  << '\n';
     }
     return kExitOk;
 }
@@ -79,10 +248,17 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
 
 Command RegisterChecksum(CLI::App& app) {
     auto files = std::make_shared<std::vector<std::string>>();
+    auto jobs = std::make_shared<int>(OnlineProcessors());
     CLI::App* sub = app.add_subcommand(
-        "checksum", "The checksum of each file (the sum of its bytes modulo 2^32)");
+        "checksum", "The checksum of each file (the sum of its bytes modulo 2^32), one line a "
+                    "file in the order given, each written as soon as it is known");
     sub->add_option("FILE", *files, "Files")->required();
-    return {sub, [files](const Context& ctx) { return RunChecksum(ctx, *files); }};
+    sub->add_option("--jobs", *jobs,
+                    "Threads that read and sum (default: the online processors); files are "
+                    "summed side by side, and a large file in slices. 1: one thread")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    return {sub, [files, jobs](const Context& ctx) { return RunChecksum(ctx, *files, *jobs); }};
 }
 
 Command RegisterAddChecksums(CLI::App& app) {
@@ -90,7 +266,8 @@ Command RegisterAddChecksums(CLI::App& app) {
     auto newPath = std::make_shared<std::string>();
     CLI::App* sub = app.add_subcommand(
         "add-checksums", "Writes the control file NEW (default OLD, replaced atomically) from "
-                         "OLD with a checksum for every listed file that has none");
+                         "OLD with a checksum for every listed file that has none, and tells "
+                         "how many it added");
     sub->add_option("OLD", *oldPath, "Existing control file")->required();
     sub->add_option("NEW", *newPath, "Control file to write (default: OLD)");
     return {sub, [oldPath, newPath](const Context& ctx) {

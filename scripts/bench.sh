@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Figures of speed as ratios to plain baselines, measured side by side in the same run.
+#   bash scripts/bench.sh [--quick] [--runs N] [--keep]
+# Builds in Release in build-bench/ (or $ZELTOC_BENCH_BUILD), makes its inputs in a scratch
+# directory (removed at the end unless --keep), and prints one row a figure: the project's
+# time, the baseline's, and the median of the ratios of at least 5 paired runs (each pair run
+# back to back, their order alternating). --quick: 10,000 files and 256 MiB instead of 50,000
+# and 1 GiB, 5 runs. The figures depend on the machine and its load; nothing here fails a build.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZELTOC_BENCH_BUILD:-$root/build-bench}
+files=50000
+big=1024
+runs=7
+keep=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) files=10000; big=256; runs=5 ;;
+    --runs) runs=${2:?--runs needs a number}; shift ;;
+    --keep) keep=1 ;;
+    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ "$runs" -ge 5 ] 2>/dev/null || { echo "bench.sh: at least 5 runs" >&2; exit 2; }
+
+echo "Building in $build (Release)..." >&2
+mkdir -p "$build"
+log=$build/bench-build.log
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTOC_TESTS=OFF \
+  -DZELTOC_TOOLS=ON -DZELTOC_BENCH=ON > "$log" 2>&1 &&
+  cmake --build "$build" -j6 --target zeltoc-cli bench_timer baseline_getline \
+    baseline_read_list bench_make_inputs bench_load >> "$log" 2>&1 ||
+  { echo "bench.sh: the build failed; see $log" >&2; exit 1; }
+bin=$build/bench/ratio
+zeltoc=$build/tools/zeltoc/zeltoc
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zeltoc-bench-XXXXXX")
+if [ "$keep" = 1 ]; then
+  echo "Inputs kept in $scratch" >&2
+else
+  trap 'rm -rf "$scratch"' EXIT
+fi
+echo "Making the inputs ($files files of 4 KiB, a file of $big MiB)..." >&2
+"$bin/bench_make_inputs" "$scratch" "$files" "$big" || exit 1
+inst=$scratch/inst/linux64
+mapfile -t sums < "$scratch/sums.list"
+
+# The check's thread option, when the tool has one.
+check_jobs=0
+"$zeltoc" check --help 2>/dev/null | grep -q -- '--jobs' && check_jobs=1
+one_thread=()
+[ "$check_jobs" = 1 ] && one_thread=(--jobs 1)
+
+# A measure prints "seconds [resident-KiB]" for one sample. In-process figures come from
+# the programs themselves; whole-process ones from bench_timer, in the installation
+# directory, so that the lists of files stay short.
+in_process() { "$@" | awk '{ print $1 }'; }
+timed() {
+  local repeat=$1; shift
+  local out
+  out=$(cd "$inst" && "$bin/bench_timer" "$repeat" /dev/null "$@") || return 1
+  set -- $out
+  [ "$3" = 0 ] || [ "${expect_status:-0}" = "$3" ] ||
+    echo "bench.sh: exit status $3 from a measured command" >&2
+  echo "$1 $2"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# A figure in seconds (or KiB with "kib") as text: ms below a second.
+show() {
+  awk -v v="$1" -v unit="$2" 'BEGIN {
+    if (unit == "kib") printf "%d KiB", v;
+    else if (v < 1) printf "%.3f ms", v * 1000; else printf "%.3f s", v }'
+}
+
+# row TITLE GOAL DIVIDE FIELD UNIT PROJECT BASELINE: PROJECT and BASELINE are functions that
+# print one sample; FIELD picks the sample's figure (1 seconds, 2 resident KiB), DIVIDE
+# turns a sample's time into the time of one load or process.
+row() {
+  local title=$1 goal=$2 divide=$3 field=$4 unit=$5 project=$6 baseline=$7
+  local p b ps=() bs=() rs=()
+  # One pair to fill the caches, not counted.
+  "$project" > /dev/null && "$baseline" > /dev/null ||
+    { printf '%-64s %12s\n' "$title" failed; return; }
+  for ((i = 0; i < runs; i++)); do
+    if ((i % 2 == 0)); then
+      p=$("$project") && b=$("$baseline")
+    else
+      b=$("$baseline") && p=$("$project")
+    fi || { printf '%-64s %12s\n' "$title" failed; return; }
+    p=$(echo "$p" | awk -v f="$field" '{ print $f }')
+    b=$(echo "$b" | awk -v f="$field" '{ print $f }')
+    ps+=("$p")
+    bs+=("$b")
+    rs+=("$(awk -v p="$p" -v b="$b" 'BEGIN { print (b > 0 ? p / b : 0) }')")
+  done
+  local pm bm rm
+  pm=$(printf '%s\n' "${ps[@]}" | median)
+  bm=$(printf '%s\n' "${bs[@]}" | median)
+  rm=$(printf '%s\n' "${rs[@]}" | median)
+  if [ "$unit" != kib ]; then
+    pm=$(awk -v v="$pm" -v d="$divide" 'BEGIN { print v / d }')
+    bm=$(awk -v v="$bm" -v d="$divide" 'BEGIN { print v / d }')
+  fi
+  printf '%-64s %12s %12s %7.2fx  %s\n' "$title" "$(show "$pm" "$unit")" "$(show "$bm" "$unit")" \
+    "$rm" "$goal"
+}
+na() { printf '%-64s %12s %12s %8s  %s\n' "$1" n/a n/a n/a "$2"; }
+
+loads=50
+procs=20
+repeat_big=3
+load_present() { in_process "$bin/bench_load" --present "$scratch/PRESENT" "$loads"; }
+getline_present() { in_process "$bin/baseline_getline" "$scratch/PRESENT" "$loads"; }
+load_media() { in_process "$bin/bench_load" --media "$scratch/TOC" "$loads"; }
+getline_media() { in_process "$bin/baseline_getline" "$scratch/TOC" "$loads"; }
+validate() { timed "$procs" "$zeltoc" validate "$scratch/PRESENT"; }
+getline_process() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT"; }
+check_one() { timed 1 "$zeltoc" check "${one_thread[@]}" "$inst"; }
+check_four() { timed 1 "$zeltoc" check --jobs 4 "$inst"; }
+read_check() { timed 1 "$bin/baseline_read_list" "$scratch/files.list"; }
+checksum_one() { timed 1 "$zeltoc" checksum --jobs 1 "${sums[@]}"; }
+checksum_four() { timed 1 "$zeltoc" checksum --jobs 4 "${sums[@]}"; }
+# --jobs 0 is refused once every argument is parsed: what the argument list alone costs.
+arguments_only() { expect_status=2 timed 1 "$zeltoc" checksum --jobs 0 "${sums[@]}"; }
+read_sums() { timed 1 "$bin/baseline_read_list" "$scratch/sums.list"; }
+big_four() { timed "$repeat_big" "$zeltoc" checksum --jobs 4 "$scratch/big"; }
+big_one() { timed "$repeat_big" "$zeltoc" checksum --jobs 1 "$scratch/big"; }
+cat_big() { timed "$repeat_big" cat "$scratch/big"; }
+
+printf '%-64s %12s %12s %8s  %s\n' figure project baseline ratio goal
+row "load of a 4096-entry PRESENT, in process / getline-and-split" "<= 3x" "$loads" 1 s \
+  load_present getline_present
+row "load of a 4096-entry medium TOC, in process / getline-and-split" "<= 3x" "$loads" 1 s \
+  load_media getline_media
+row "zeltoc validate of that PRESENT, whole process / getline program" "<= 2x" "$procs" 1 s \
+  validate getline_process
+row "check --level 2 of $files files, one thread / one-process read" "<= 1.15x" 1 1 s \
+  check_one read_check
+if [ "$check_jobs" = 1 ]; then
+  row "the same check on 4 threads / the one-thread read" "<= 0.5x" 1 1 s check_four read_check
+else
+  na "the same check on 4 threads / the one-thread read" "<= 0.5x"
+fi
+row "zeltoc checksum --jobs 1 of $files files / one-process read" "<= 1.15x" 1 1 s \
+  checksum_one read_sums
+row "the same on 4 threads / the one-thread read" "-" 1 1 s checksum_four read_sums
+row "resident memory of that checksum / its argument parse alone" "flat (~1x)" \
+  1 2 kib checksum_one arguments_only
+row "checksum of a cached $big MiB file, --jobs 4 / cat file > /dev/null" "<= 1.0x" \
+  "$repeat_big" 1 s big_four cat_big
+row "the same with --jobs 1 / cat file > /dev/null" "-" "$repeat_big" 1 s big_one cat_big
+echo "Medians of $runs paired runs; times are per load, per process or per run." >&2
