@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 list=packaging/debian/libzeltoc1.symbols
 mode=${1:?usage: symbols.sh check|update LIB}
 lib=${2:?usage: symbols.sh check|update LIB}
-version=$(sed -n 's/^project(zeltoc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^#define ZELTOC_VERSION_STRING "\(.*\)"/\1/p' include/zeltoc/version.h)
 
 actual() {
   # nm writes the default version as name@@NODE and the node itself bare; the list, as
