@@ -21,7 +21,7 @@ int Run(int argc, char** argv) {
                                           "\nlibzeltoc " + ZELVersion());
     Context ctx;
     app.add_flag("--json", ctx.json,
-                 "Write the result as one JSON document (\"schema\": 1) on standard output");
+                 "Write the result as one JSON document (\"schema\": 2) on standard output");
     app.require_subcommand(1);
     // --json is accepted after the subcommand too.
     app.fallthrough();
