@@ -5,7 +5,6 @@
 #include <string>
 
 #include "zeltoc/export.h"
-
 #include "zeltoc/platform/unicode_string.h"
 
 namespace zel {
