@@ -1,7 +1,7 @@
 // File checksums and control files.
 #pragma once
 
-#include <stdint.h>
+#include <stdint.h> // NOLINT(modernize-deprecated-headers): C callers read this header too
 
 #include "zeltoc/export.h"
 
