@@ -10,7 +10,7 @@
 // "MAJOR.MINOR.PATCH"
 #define ZELTOC_VERSION_STRING "1.0.0"
 // One number that grows with every release: MAJOR * 10000 + MINOR * 100 + PATCH.
-#define ZELTOC_VERSION_NUMBER \
+#define ZELTOC_VERSION_NUMBER                                                                      \
     (ZELTOC_VERSION_MAJOR * 10000 + ZELTOC_VERSION_MINOR * 100 + ZELTOC_VERSION_PATCH)
 
 #ifdef __cplusplus
