@@ -23,11 +23,11 @@ $lint"
 entry() {
   awk -v cmd="${1//-/\\\\-}" '
     /^\.SH / { in_commands = ($0 ~ /^\.SH COMMANDS/); on = 0 }
+    in_commands && prev == ".TP" && /^\\fB[a-z]/ { on = 0 }
     in_commands && prev == ".TP" && index($0, "\\fB" cmd) == 1 {
       rest = substr($0, length(cmd) + 4, 1)
       on = (rest == "\\" || rest == " " || rest == "")
     }
-    in_commands && prev == ".TP" && /^\\fB[a-z]/ { on = 0 }
     on { print }
     { prev = $0 }' "$page"
 }
