@@ -39,7 +39,7 @@ for cmd in $subcommands; do
   [ -z "${MANPAGE_DEBUG:-}" ] || echo "== $cmd: $(wc -l <<< "$text") lines" >&2
   [ -n "$text" ] || { problem "no entry for $cmd under COMMANDS"; continue; }
   # Option names as the page spells them: \-\-name.
-  documented=$( (grep -oE '\\-\\-[a-z][a-z0-9\\-]*' <<< "$text" || true) | sed 's/\\-/-/g' | sort -u)
+  documented=$( (grep -oE '\\-\\-[a-z]([a-z0-9]|\\-)*' <<< "$text" || true) | sed 's/\\-/-/g' | sort -u)
   for option in $("$zeltoc" "$cmd" --help | (grep -oE '^ +(-[a-zA-Z],)?--[a-z][a-z0-9-]*' || true) |
     sed 's/.*--/--/' | (grep -vx -- '--help' || true) | sort -u); do
     grep -qx -- "$option" <<< "$documented" || problem "$cmd: $option is not documented"
