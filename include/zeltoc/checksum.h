@@ -1,11 +1,13 @@
 // File checksums and control files.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h> // NOLINT(modernize-deprecated-headers): C callers read this header too
 
 #include "zeltoc/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // The sum of the file's bytes modulo 2^32; 0 for an empty file; 1 when the file cannot
 // be read whole (a sum of 1 cannot be told from a failure).
 ZEL_EXPORT uint32_t ZELCalcCheckSum(const char* path);
@@ -13,4 +15,6 @@ ZEL_EXPORT uint32_t ZELCalcCheckSum(const char* path);
 // open or write (message on standard error); -1 old file unreadable or a malformed
 // checksum (nothing written).
 ZEL_EXPORT int ZELAddCheckSum(const char* oldControl, const char* newControl);
-}
+#ifdef __cplusplus
+} // extern "C"
+#endif

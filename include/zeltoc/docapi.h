@@ -7,7 +7,9 @@
 
 #include "zeltoc/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Loading and releasing the state.
 
@@ -161,7 +163,11 @@ ZEL_EXPORT int GetLabelFromProductLine(const char* productLine, char* buffer);
 ZEL_EXPORT int GetCopyrightFromProductLine(const char* productLine, char* buffer);
 // The product line's documentation home page into buffer; always 0.
 ZEL_EXPORT int GetDocHomepageFromProductLine(const char* productLine, char* buffer);
-}
+#ifdef __cplusplus
+} // extern "C"
+#endif
 
-// Answers 0 and writes nothing (exported with C++ linkage).
+#ifdef __cplusplus
+// Answers 0 and writes nothing (exported with C++ linkage, so C cannot call it).
 ZEL_EXPORT int DocGetRequiredSpace(int* kilobytes);
+#endif

@@ -10,3 +10,13 @@
 #else
 #define ZEL_EXPORT __attribute__((visibility("default")))
 #endif
+
+// Lets the compiler check a printf-style format against its arguments: the format is
+// parameter formatIndex (counted from 1, the object of a member function included) and the
+// arguments start at firstArg. Nothing where the compiler has no such check.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEL_PRINTF_FORMAT(formatIndex, firstArg)                                                   \
+    __attribute__((format(printf, formatIndex, firstArg)))
+#else
+#define ZEL_PRINTF_FORMAT(formatIndex, firstArg)
+#endif

@@ -46,8 +46,8 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
                        int docRecords);
     void MainChecks(ZELUnicodeString& message, const char* installDir, int checkLevel,
                     int docRecords, int& status);
-    void CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir,
-                                  int checkLevel, int docRecords, int& status);
+    void CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir, int checkLevel,
+                                  int docRecords, int& status);
     // controlText receives a new narrow string (release with delete[]) when 0 is returned.
     int GetPathnameStr(int spkLevelInst, int spkMax, ZELUnicodeString& seenList,
                        const char* baseName, ZELINSType type, ZELUnicodeString& message,
@@ -57,9 +57,9 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
                             ZELUnicodeString secondaryPath, ZELINSType type,
                             ZELUnicodeString& message, int docRecords, int& status,
                             ZELUnicodeString& result);
-    int CheckCheckSum(int hasCheckSum, const char* checkSumText, int checkLevel,
-                      int skipListLoaded, const char* filePath, ZELUnicodeString skipList,
-                      ZELINSType type, ZELUnicodeString& message, int docRecords, int& status);
+    int CheckCheckSum(int hasCheckSum, const char* checkSumText, int checkLevel, int skipListLoaded,
+                      const char* filePath, ZELUnicodeString skipList, ZELINSType type,
+                      ZELUnicodeString& message, int docRecords, int& status);
     void CheckNLSOrFontsOrDeleted(const char* filePath, int french, int german, int italian,
                                   int russian, int japanese, int simplifiedChinese, int korean,
                                   int fonts, ZELUnicodeString skipList, ZELINSType type,

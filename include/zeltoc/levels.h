@@ -4,10 +4,14 @@
 
 #include "zeltoc/export.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // The GA level, owned by the library and valid until the next read; null when none
 // was ever read.
 ZEL_EXPORT const char* ZELGetGALevel(const char* installPathList);
 ZEL_EXPORT int ZELGetSPKLevel(const char* installPathList);
 ZEL_EXPORT int ZELGetHFXLevel(const char* installPathList);
-}
+#ifdef __cplusplus
+} // extern "C"
+#endif

@@ -90,7 +90,7 @@ class ZEL_EXPORT ZELINSToc {
     // drop what it keeps beside the entries.
     virtual void EntryRemoved(int index);
     // Prints a trace line when the trace is on.
-    void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void Trace(const char* format, ...) const ZEL_PRINTF_FORMAT(2, 3);
 
     // After Init and after Remove, entries.size() == nbToc (0 entries when nbToc is -1);
     // lines keep the file's raw lines and are not moved by Remove.

@@ -4,6 +4,7 @@
 #include "zeltoc/export.h"
 #include "zeltoc/limits.h"
 #include "zeltoc/platform.h"
+#include "zeltoc/version.h"
 
 #include "zeltoc/levels.h"
 #include "zeltoc/read_file.h"

@@ -4,12 +4,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "zeltoc/export.h"
 #include "zeltoc/platform/unicode_string.h"
 
 namespace zel {
 
 // printf-style formatting into a string of any length.
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) ZEL_PRINTF_FORMAT(1, 2);
 // The text of key in the catalog "ZELWFToc" with at most four parameters put in; else
 // defaultText, which the caller has already formatted.
 ZELUnicodeString Message(const char* key, std::initializer_list<std::string> params,

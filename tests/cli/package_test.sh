@@ -2,10 +2,10 @@
 # Installs the build into a temporary prefix and builds an outside program against it,
 # with find_package(zeltoc) (WAY cmake) or with pkg-config (WAY pkg-config), then runs it.
 # Also checks the versioned soname, the man page and the installed tool.
-#   package_test.sh WAY BUILD_DIR CONSUMER_DIR CXX GENERATOR EXTRA_FLAGS
+#   package_test.sh WAY BUILD_DIR CONSUMER_DIR CXX GENERATOR EXTRA_FLAGS EXAMPLES_DIR
 # Exits 77 (skipped) when WAY is pkg-config and pkg-config is not installed.
 set -euo pipefail
-way=$1 build=$2 consumer=$3 cxx=$4 generator=$5 flags=${6:-}
+way=$1 build=$2 consumer=$3 cxx=$4 generator=$5 flags=${6:-} examples=$7
 
 if [ "$way" = pkg-config ] && ! command -v pkg-config > /dev/null; then
   echo "pkg-config is not installed: skipped"
@@ -26,7 +26,8 @@ libdir=$(dirname "$lib")
 soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = libzeltoc.so.1 ] || fail "soname is '$soname', not libzeltoc.so.1"
 [ -f "$prefix/include/zeltoc/zeltoc.h" ] || fail "headers not installed"
-grep -q '^\.SH EXIT STATUS' "$prefix/share/man/man1/zeltoc.1" || fail "man page without EXIT STATUS"
+gzip -dc "$prefix/share/man/man1/zeltoc.1.gz" | grep -q '^\.SH EXIT STATUS' \
+  || fail "man page without EXIT STATUS"
 "$prefix/bin/zeltoc" --version | grep -q '^zeltoc ' || fail "the installed zeltoc does not run"
 
 case "$way" in
@@ -37,6 +38,7 @@ case "$way" in
       || { cat "$tmp/configure.log"; fail "configuring with find_package(zeltoc) failed"; }
     cmake --build "$tmp/build" > "$tmp/build.log" || { cat "$tmp/build.log"; fail "build failed"; }
     program="$tmp/build/consumer"
+    program_c="$tmp/build/consumer_c"
     ;;
   pkg-config)
     export PKG_CONFIG_PATH="$libdir/pkgconfig"
@@ -45,6 +47,12 @@ case "$way" in
     "$cxx" -std=c++20 $flags "$consumer/consumer.cpp" $(pkg-config --cflags --libs zeltoc) \
       -Wl,-rpath,"$pc_libdir" -o "$tmp/consumer" || fail "build with pkg-config failed"
     program="$tmp/consumer"
+    cc=$(command -v cc || command -v gcc)
+    # shellcheck disable=SC2046,SC2086
+    "$cc" -std=c99 -pedantic-errors $flags "$consumer/consumer_c.c" \
+      $(pkg-config --cflags --libs zeltoc) -Wl,-rpath,"$pc_libdir" -o "$tmp/consumer_c" \
+      || fail "C build with pkg-config failed"
+    program_c="$tmp/consumer_c"
     ;;
   *) fail "unknown way $way" ;;
 esac
@@ -55,5 +63,15 @@ medium -1: ZELINSToc::file $tmp/missing.toc  not found
 documentation
 stop requested 0"
 [ "$output" = "$expected" ] || fail "unexpected output:
+$output"
+output=$("$program_c" "$tmp" "$examples") || fail "the C consumer failed: $output"
+expected="levels GA5 1 3
+checksum 294
+version same
+documentation products 2
+  Assembly Design documentation
+  Part Design documentation
+out of range -1"
+[ "$output" = "$expected" ] || fail "unexpected output of the C consumer:
 $output"
 echo "package test ($way): ok"

@@ -18,7 +18,9 @@ int Run(int argc, char** argv) {
     CLI::App app("zeltoc: levels, plans and integrity checks of installations described by "
                  "tables of contents (TOC files).",
                  "zeltoc");
-    app.set_version_flag("--version", std::string("zeltoc ") + ZELTOC_VERSION);
+    // The tool's own version, and the library's that it runs with, which may be later.
+    app.set_version_flag("--version", std::string("zeltoc ") + ZELTOC_VERSION_STRING +
+                                          "\nlibzeltoc " + ZELVersion());
     Context ctx;
     app.add_flag("--json", ctx.json,
                  "Write the result as one JSON document (\"schema\": 2) on standard output");

@@ -9,7 +9,7 @@ class ZEL_EXPORT ZELTrace {
     ZELTrace(const char* name, const char* output = "STDERR", int size = 1024);
     bool IsActive() const { return active_; }
     // A printf-style line, printed only when the trace is active.
-    void TraPrint(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void TraPrint(const char* format, ...) const ZEL_PRINTF_FORMAT(2, 3);
 
   private:
     bool active_ = false;

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The man page: lint-clean under mandoc and groff, every option that a subcommand's --help
+# lists documented in that subcommand's entry, every exit status and the JSON output
+# documented.
+#   manpage_test.sh ZELTOC MANPAGE
+# Exits 77 (skipped) when mandoc or groff is missing.
+set -euo pipefail
+zeltoc=$1 page=$2
+for tool in mandoc groff; do
+  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+status=0
+problem() { echo "man page: $*" >&2; status=1; }
+
+lint=$(mandoc -Tlint -W style "$page" 2>&1 || true)
+[ -z "$lint" ] || problem "mandoc -Tlint:
+$lint"
+lint=$(groff -man -ww -z "$page" 2>&1 || true)
+[ -z "$lint" ] || problem "groff -man -ww -z:
+$lint"
+
+# The entry of a subcommand: from its tagged paragraph under COMMANDS to the next one.
+entry() {
+  awk -v cmd="${1//-/\\\\-}" '
+    /^\.SH / { in_commands = ($0 ~ /^\.SH COMMANDS/); on = 0 }
+    in_commands && prev == ".TP" && /^\\fB[a-z]/ { on = 0 }
+    in_commands && prev == ".TP" && index($0, "\\fB" cmd) == 1 {
+      rest = substr($0, length(cmd) + 4, 1)
+      on = (rest == "\\" || rest == " " || rest == "")
+    }
+    on { print }
+    { prev = $0 }' "$page"
+}
+
+subcommands=$("$zeltoc" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }')
+[ -n "$subcommands" ] || problem "no subcommand in zeltoc --help"
+for cmd in $subcommands; do
+  text=$(entry "$cmd")
+  [ -z "${MANPAGE_DEBUG:-}" ] || echo "== $cmd: $(wc -l <<< "$text") lines" >&2
+  [ -n "$text" ] || { problem "no entry for $cmd under COMMANDS"; continue; }
+  # Option names as the page spells them: \-\-name.
+  documented=$( (grep -oE '\\-\\-[a-z]([a-z0-9]|\\-)*' <<< "$text" || true) | sed 's/\\-/-/g' | sort -u)
+  for option in $("$zeltoc" "$cmd" --help | (grep -oE '^ +(-[a-zA-Z],)?--[a-z][a-z0-9-]*' || true) |
+    sed 's/.*--/--/' | (grep -vx -- '--help' || true) | sort -u); do
+    grep -qx -- "$option" <<< "$documented" || problem "$cmd: $option is not documented"
+  done
+done
+
+exit_section=$(awk '/^\.SH EXIT STATUS/ { on = 1; next } /^\.SH / { on = 0 } on' "$page")
+for code in 0 1 2 130 143; do
+  grep -qx "\.B $code" <<< "$exit_section" || problem "exit status $code is not documented"
+done
+grep -q 'schema' "$page" || problem "the JSON output is not documented"
+[ $status = 0 ] && echo "man page: ok"
+exit $status
