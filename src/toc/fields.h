@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "zeltoc/limits.h"
 #include "zeltoc/platform/unicode_string.h"
@@ -37,6 +38,43 @@ inline ZELUnicodeString FillEmptyFields(const ZELUnicodeString& raw) {
     line.ReplaceAll("::", ": :");
     line.ReplaceAll("::", ": :");
     return line;
+}
+
+// A field of a file as a message quotes it: control bytes written \t, \n, \r or \xHH (so
+// a message is never broken or hidden by them; UTF-8 and other text pass through), and the
+// field cut at kQuotedMax bytes, never inside a UTF-8 sequence, with "..." after the cut.
+inline constexpr std::size_t kQuotedMax = 80;
+inline std::string FieldForMessage(std::string_view text) {
+    std::size_t cut = text.size();
+    if (cut > kQuotedMax) {
+        cut = kQuotedMax;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(cut + 3);
+    for (std::size_t i = 0; i < cut; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F) {
+            shown.push_back(static_cast<char>(c));
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else {
+            shown += "\\x";
+            shown.push_back(kHex[c >> 4]);
+            shown.push_back(kHex[c & 0x0F]);
+        }
+    }
+    if (cut < text.size()) {
+        shown += "...";
+    }
+    return shown;
 }
 
 } // namespace zel
