@@ -18,37 +18,9 @@ const char* const ZELINSPkgName[10] = {"FWK", "GRP", "PRD", "PDO", "SLT",
 
 namespace {
 
-// Only the blank is trimmed from the ends of a field, as the format says.
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 bool IsWordBlank(char c) {
     return c == ' ' || c == '\t';
 }
-
-// The ':' fields of a line, each without the blanks at its ends, read in place. A field
-// missing at the end reads as empty; an empty field needs no filling, as nothing between two
-// ':' and a blank there read alike once trimmed.
-class Fields {
-  public:
-    explicit Fields(std::string_view line) : rest_(line) {}
-    std::string_view Next() {
-        const std::size_t at = rest_.find(':');
-        const std::string_view field = rest_.substr(0, at);
-        rest_ = at == std::string_view::npos ? std::string_view() : rest_.substr(at + 1);
-        return TrimBlanks(field);
-    }
-
-  private:
-    std::string_view rest_;
-};
 
 // The blank-separated words of a field, in place.
 class Words {
@@ -243,7 +215,7 @@ int ZELINSUnitToc::MemoryError(ZELUnicodeString& message) {
 int ZELINSUnitToc::ParseLine(std::string_view line, ZELUnicodeString& message,
                              std::vector<ZELINSLoadWarning>* warnings) {
     try {
-        Fields fields(line);
+        zel::LineFields fields(line);
         const std::string_view typeText = fields.Next();
         if (typeText == "code") {
             type_ = ZELINS_code;
