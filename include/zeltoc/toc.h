@@ -131,7 +131,8 @@ class ZEL_EXPORT ZELINSToc {
     // the same file) and that file changed since (replaced, edited, removed): writing over
     // it would lose what changed. False for any other path.
     bool LoadedFileChanged(const char* path) const;
-    // Records the state of path as the loaded file's, once the container wrote it there.
+    // After the container wrote itself to path: when path is the loaded file, its new state
+    // becomes the one later writes compare with.
     void LoadedFileWritten(const char* path);
     // Prints a trace line when the trace is on.
     void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));

@@ -38,8 +38,7 @@ std::string VisibilityPath(const std::string& tocPath) {
 
 // The lines of text ended by a line feed, in order, without it (a last line without one is
 // no line); stops early when line answers false.
-template <class Line>
-void ForEachLine(std::string_view text, Line line) {
+template <class Line> void ForEachLine(std::string_view text, Line line) {
     for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string_view::npos;
          from = end + 1) {
         if (!line(text.substr(from, end - from))) {
@@ -54,8 +53,8 @@ int ClampToInt(long long value) {
 
 // The line (counted from 1) that holds byte at of text.
 int LineOfByte(std::string_view text, std::size_t at) {
-    return ClampToInt(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                                 '\n')) +
+    return ClampToInt(
+               std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) +
            1;
 }
 
@@ -138,12 +137,12 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             status = zel::ReadToEnd(fd.get(), content);
         }
         if (status != zel::ReadStatus::Ok) {
-            const bool directory =
-                status == zel::ReadStatus::NotRegular && zel::IsDirectory(file);
+            const bool directory = status == zel::ReadStatus::NotRegular && zel::IsDirectory(file);
             if (status == zel::ReadStatus::NotFound) {
                 SetLoadError(ZELINS_LoadNotFound);
-                message = zel::Message("ZELINSToc.Error_Init3", {file},
-                                       zel::Format("ZELINSToc::file %s  not found\n", file.c_str()));
+                message =
+                    zel::Message("ZELINSToc.Error_Init3", {file},
+                                 zel::Format("ZELINSToc::file %s  not found\n", file.c_str()));
             } else if (directory) {
                 SetLoadError(ZELINS_LoadDirectory);
                 message =
@@ -156,9 +155,9 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
                     zel::Format("ZELINSToc::file %s is not a regular file\n", file.c_str()));
             } else {
                 SetLoadError(ZELINS_LoadUnreadable);
-                message = zel::Message(
-                    "ZELINSToc.Error_Read", {file},
-                    zel::Format("ZELINSToc::file %s cannot be read\n", file.c_str()));
+                message =
+                    zel::Message("ZELINSToc.Error_Read", {file},
+                                 zel::Format("ZELINSToc::file %s cannot be read\n", file.c_str()));
             }
             return -1;
         }
@@ -429,8 +428,8 @@ void ZELINSToc::RebuildIndex() {
     Impl& impl = *impl_;
     impl.ClearIndex();
     try {
-        const int count =
-            static_cast<int>(std::min(entries.size(), static_cast<std::size_t>(std::max(nbToc, 0))));
+        const int count = static_cast<int>(
+            std::min(entries.size(), static_cast<std::size_t>(std::max(nbToc, 0))));
         impl.byName.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             impl.byName[static_cast<std::size_t>(i)] = i;
@@ -447,7 +446,8 @@ void ZELINSToc::RebuildIndex() {
             Impl::Postings& list = *lists[relation];
             std::size_t items = 0;
             for (int i = 0; i < count; ++i) {
-                items += static_cast<std::size_t>(ItemCount(entries[static_cast<std::size_t>(i)], relation));
+                items += static_cast<std::size_t>(
+                    ItemCount(entries[static_cast<std::size_t>(i)], relation));
             }
             list.postings.reserve(items);
             for (int i = 0; i < count; ++i) {
@@ -464,11 +464,11 @@ void ZELINSToc::RebuildIndex() {
             };
             std::stable_sort(list.postings.begin(), list.postings.end(), keyLess);
             // An entry listing a name twice is posted once.
-            const auto last = std::unique(list.postings.begin(), list.postings.end(),
-                                          [&](const Impl::Posting& a, const Impl::Posting& b) {
-                                              return a.entry == b.entry && !keyLess(a, b) &&
-                                                     !keyLess(b, a);
-                                          });
+            const auto last =
+                std::unique(list.postings.begin(), list.postings.end(),
+                            [&](const Impl::Posting& a, const Impl::Posting& b) {
+                                return a.entry == b.entry && !keyLess(a, b) && !keyLess(b, a);
+                            });
             list.postings.erase(last, list.postings.end());
             list.ids.reserve(list.postings.size());
             for (const Impl::Posting& posting : list.postings) {
@@ -488,8 +488,8 @@ int ZELINSToc::GetIndex(const char* name, ZELINSType type) const {
     }
     const Impl& impl = *impl_;
     if (impl.indexValid) {
-        const auto at = std::lower_bound(
-            impl.byName.begin(), impl.byName.end(), 0, [&](int entry, int) {
+        const auto at =
+            std::lower_bound(impl.byName.begin(), impl.byName.end(), 0, [&](int entry, int) {
                 const ZELINSUnitToc& e = entries[static_cast<std::size_t>(entry)];
                 return CompareKeys(e.GetType(), e.GetName(), type, name) < 0;
             });
@@ -518,16 +518,18 @@ std::span<const int> ZELINSToc::Related(Relation relation, const char* name, ZEL
     const int kind = relation == Relation::Extra ? 0 : relation == Relation::Prereq ? 1 : 2;
     const Impl& impl = *impl_;
     if (impl.indexValid) {
-        const Impl::Postings& list =
-            kind == 0 ? impl.superseding : kind == 1 ? impl.prerequing : impl.ifrequing;
+        const Impl::Postings& list = kind == 0   ? impl.superseding
+                                     : kind == 1 ? impl.prerequing
+                                                 : impl.ifrequing;
         const auto compare = [&](const Impl::Posting& posting) {
             const ZELINSUnitToc& e = entries[static_cast<std::size_t>(posting.entry)];
             return CompareKeys(e.GetType(), ListedName(e, kind, posting.item), type, name);
         };
-        const auto lo = std::partition_point(list.postings.begin(), list.postings.end(),
-                                             [&](const Impl::Posting& p) { return compare(p) < 0; });
-        const auto hi = std::partition_point(lo, list.postings.end(),
-                                             [&](const Impl::Posting& p) { return compare(p) == 0; });
+        const auto lo =
+            std::partition_point(list.postings.begin(), list.postings.end(),
+                                 [&](const Impl::Posting& p) { return compare(p) < 0; });
+        const auto hi = std::partition_point(
+            lo, list.postings.end(), [&](const Impl::Posting& p) { return compare(p) == 0; });
         const auto first = static_cast<std::size_t>(lo - list.postings.begin());
         return std::span<const int>(list.ids).subspan(first, static_cast<std::size_t>(hi - lo));
     }
@@ -613,9 +615,13 @@ bool ZELINSToc::LoadedFileChanged(const char* path) const {
 
 void ZELINSToc::LoadedFileWritten(const char* path) {
     Impl& impl = *impl_;
+    // A copy written elsewhere leaves the loaded file what it was.
+    if (!path || !impl.loaded || zel::ResolvedPath(path) != impl.resolvedPath) {
+        return;
+    }
     zel::UniqueFd fd;
     zel::FileIdentity identity;
-    if (path && zel::OpenRegularFile(path, fd, &identity) == zel::ReadStatus::Ok) {
+    if (zel::OpenRegularFile(path, fd, &identity) == zel::ReadStatus::Ok) {
         impl.identity = identity;
         impl.resolvedPath = zel::ResolvedPathOf(fd.get());
         impl.loaded = true;

@@ -55,8 +55,9 @@ class Words {
 
 ZELUnicodeString WidthError(const char* field, std::string_view text) {
     const std::string shown = zel::FieldForMessage(text);
-    return zel::Message("ZELINSUnitToc.error_width", {field, shown},
-                        zel::Format("ZELINSUnitToc: field %s too long: %s\n", field, shown.c_str()));
+    return zel::Message(
+        "ZELINSUnitToc.error_width", {field, shown},
+        zel::Format("ZELINSUnitToc: field %s too long: %s\n", field, shown.c_str()));
 }
 
 // Copies text with its NUL into a field of width bytes (the rest zeroed); a text that
@@ -266,9 +267,9 @@ int ZELINSUnitToc::ParseLine(std::string_view line, ZELUnicodeString& message,
         }
         if (prereqs_.empty() && pkg_ == ZELINS_FSP) {
             const std::string shown = zel::FieldForMessage(name_);
-            message = zel::Message("ZELINSUnitToc.error_prereq", {shown},
-                                   zel::Format("ZELINSUnitToc: missing prereq for %s\n",
-                                               shown.c_str()));
+            message =
+                zel::Message("ZELINSUnitToc.error_prereq", {shown},
+                             zel::Format("ZELINSUnitToc: missing prereq for %s\n", shown.c_str()));
             return -1;
         }
         if (!ReadPairList(fields.Next(), ifreqs_, message)) {
