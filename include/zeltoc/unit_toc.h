@@ -177,7 +177,9 @@ class ZEL_EXPORT ZELINSUnitToc {
         }
         void Set(std::string_view text) {
             std::unique_ptr<char[]> copy(new char[text.size() + 1]);
-            std::char_traits<char>::copy(copy.get(), text.data(), text.size());
+            if (!text.empty()) {
+                std::char_traits<char>::copy(copy.get(), text.data(), text.size());
+            }
             copy[text.size()] = '\0';
             text_ = std::move(copy);
         }

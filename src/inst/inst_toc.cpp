@@ -141,9 +141,10 @@ int ZELINSInstToc::RaiseFrameworkLevels(ZELUnicodeString& message) {
         }
         const int framework = GetIndex(fsp.BaseName().c_str(), fsp.GetType());
         if (framework < 0) {
+            const std::string name = zel::FieldForMessage(fsp.GetName());
             message = zel::Message(
-                "ZELINSInstToc.Error_NoFramework", {fsp.GetName()},
-                zel::Format("ZELINSInsToc: Np Framework associated with %s\n", fsp.GetName()));
+                "ZELINSInstToc.Error_NoFramework", {name},
+                zel::Format("ZELINSInsToc: Np Framework associated with %s\n", name.c_str()));
             return -1;
         }
         entries[static_cast<std::size_t>(framework)].RaiseMaxSPKLevel(fsp.GetSPKLevel());

@@ -254,7 +254,7 @@ void ZELINSToc::ReadVisibleNames(const std::string& tocPath) {
             return true;
         }
         std::array<char, zel::kNameField> slot{};
-        std::memcpy(slot.data(), name.data(), name.size());
+        std::copy(name.begin(), name.end(), slot.begin());
         visibleNames.push_back(slot);
         impl_->visibleSet.emplace(name);
         return true;

@@ -70,7 +70,9 @@ bool CopyField(std::string_view text, char* dest, std::size_t width, const char*
     }
     // The field is zeroed first, so the copy ends with its NUL.
     std::memset(dest, 0, width);
-    std::memcpy(dest, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
+    if (!text.empty()) {
+        std::memcpy(dest, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
+    }
     return true;
 }
 

@@ -49,6 +49,12 @@ TEST(InventoryLoad, FailuresTellWhyAndWhere) {
         EXPECT_EQ(loaded.inventory->GetLoadError(), row.error);
         EXPECT_EQ(loaded.inventory->GetLoadErrorLine(), row.line);
     }
+    // A name of the file in a message is escaped.
+    const auto orphan = Load(dir.Write("PRESENT", "code:FSP:K\x01.SP1::X::1:1:OSA:GA3:1:x:\n"));
+    EXPECT_EQ(orphan.result, -1);
+    EXPECT_EQ(orphan.message, "ZELINSInsToc: Np Framework associated with K\\x01.SP1\n");
+    EXPECT_EQ(orphan.inventory->GetLoadError(), ZELINS_LoadContent);
+
     const auto missing = Load(dir.File("absent/PRESENT"));
     EXPECT_EQ(missing.inventory->GetLoadError(), ZELINS_LoadNotFound);
     const auto directory = Load(dir.path());
