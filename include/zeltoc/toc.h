@@ -3,9 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "zeltoc/export.h"
@@ -14,6 +14,26 @@
 #include "zeltoc/platform/unicode_string.h"
 #include "zeltoc/stock_name.h"
 #include "zeltoc/unit_toc.h"
+
+// Why the last load of a container failed, as a value: callers need not read the message.
+enum ZELINSLoadError : int {
+    ZELINS_LoadOk = 0,
+    ZELINS_LoadNotFound = 1,   // no file at the path
+    ZELINS_LoadDirectory = 2,  // a directory where the file is expected
+    ZELINS_LoadNotRegular = 3, // a device, a FIFO or a socket: never read
+    ZELINS_LoadUnreadable = 4, // the file cannot be opened or read (permission and the like)
+    ZELINS_LoadEmpty = 5,      // no line ended by a line feed: no entry (no message)
+    ZELINS_LoadNulByte = 6,    // a line holds a NUL byte
+    ZELINS_LoadBadLine = 7,    // a line does not read as an entry
+    // An inventory's line that does not read as an entry but reads as a medium's line: the
+    // file looks like a medium's TOC.
+    ZELINS_LoadMediumLine = 8,
+    // A medium's line that does not read as one but reads as an inventory's line.
+    ZELINS_LoadInventoryLine = 9,
+    ZELINS_LoadHeader = 10,  // an operating system or GA level other than the first line's
+    ZELINS_LoadContent = 11, // a duplicate entry, a full table, a service pack without framework
+    ZELINS_LoadNoMemory = 12
+};
 
 class ZEL_EXPORT ZELINSToc {
   public:
@@ -32,6 +52,15 @@ class ZEL_EXPORT ZELINSToc {
     const char* GetTocFileName() const { return tocFileName.c_str(); }
     // Entry i in file order, or null outside 0..nbToc-1.
     const ZELINSUnitToc* GetEntry(int i) const;
+
+    // Why the last load failed; ZELINS_LoadOk after one that succeeded, and before any.
+    ZELINSLoadError GetLoadError() const;
+    // The line (counted from 1) that the failure concerns; 0 when it concerns none.
+    int GetLoadErrorLine() const;
+    // What the last load accepted but told about (ZELINSLoadWarning), in line order.
+    int GetNbLoadWarnings() const;
+    // Warning i, or null outside 0..GetNbLoadWarnings()-1.
+    const ZELINSLoadWarning* GetLoadWarning(int i) const;
 
     // Sets the time stamp of the first entry to the local time now.
     void SetTimestamp();
@@ -89,6 +118,22 @@ class ZEL_EXPORT ZELINSToc {
     // Called by Remove after entry index was taken out, so that a derived container can
     // drop what it keeps beside the entries.
     virtual void EntryRemoved(int index);
+    // Parses line (the text of an entry as the file holds it, without line end) into entry
+    // i, keeping the warnings of its number fields with the line number i + 1. 1, or -1 with
+    // error replaced and the load error set to ZELINS_LoadBadLine.
+    int ParseEntry(int i, std::string_view line, ZELUnicodeString& error);
+    // Records why the load fails (line 0 when it concerns no line).
+    void SetLoadError(ZELINSLoadError error, int line = 0);
+    void AddLoadWarning(ZELINSLoadWarning warning);
+    // The line of the last mismatch that SetOS or SetGALevel found; 0 when none.
+    int GetMismatchLine() const;
+    // True when path names the file that the last successful load read (the same path, or
+    // the same file) and that file changed since (replaced, edited, removed): writing over
+    // it would lose what changed. False for any other path.
+    bool LoadedFileChanged(const char* path) const;
+    // After the container wrote itself to path: when path is the loaded file, its new state
+    // becomes the one later writes compare with.
+    void LoadedFileWritten(const char* path);
     // Prints a trace line when the trace is on.
     void Trace(const char* format, ...) const ZEL_PRINTF_FORMAT(2, 3);
 
@@ -114,24 +159,30 @@ class ZEL_EXPORT ZELINSToc {
   private:
     // The list of an entry that a dependency query looks through.
     enum class Relation { Extra, Prereq, Required };
-    // Entries in file order, each once, by name and entry type.
-    using Postings = std::unordered_map<std::string, std::vector<int>>;
 
     // The entries of that type whose list holds name, in file order, each once: from the
     // index, or scanned into scratch while the index is not built.
-    const std::vector<int>& Related(Relation relation, const char* name, ZELINSType type,
-                                    std::vector<int>& scratch) const;
+    std::span<const int> Related(Relation relation, const char* name, ZELINSType type,
+                                 std::vector<int>& scratch) const;
     void FillIndexList(const char* area, Relation relation, const char* name, ZELINSType type,
                        ZELINSStockIndex* list) const;
+    // Reads "PCFG.list" beside the TOC file at tocPath into the visible names.
+    void ReadVisibleNames(const std::string& tocPath);
 
-    // name + '\0' + type value -> first index in file order.
-    std::unordered_map<std::string, int> index_;
-    Postings superseding_;
-    Postings prerequing_;
-    Postings ifrequing_;
-    // True once RebuildIndex has indexed the entries; until then (or when it could not
-    // build them) the lookups scan the entries, with the same answers.
-    bool indexValid_ = false;
-    // The names of visibleNames, for IsVisible.
-    std::unordered_set<std::string> visibleSet_;
+    // The indexes, the visible names, the load's identity, warnings and error: kept out of
+    // the class layout, so that they can change without changing it. A copy owns its own.
+    struct Impl;
+    class ImplPtr {
+      public:
+        ImplPtr();
+        ImplPtr(const ImplPtr& other);
+        ImplPtr& operator=(const ImplPtr& other);
+        ~ImplPtr();
+        Impl* operator->() const { return impl_.get(); }
+        Impl& operator*() const { return *impl_; }
+
+      private:
+        std::unique_ptr<Impl> impl_;
+    };
+    ImplPtr impl_;
 };

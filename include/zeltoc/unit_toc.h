@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zeltoc/export.h"
@@ -48,6 +49,27 @@ struct ZEL_EXPORT ZELINSIfreq {
     char required[zel::kNameField];
 };
 
+// What a load accepts but a reader of the file should know about.
+enum ZELINSLoadWarningKind : int {
+    // A number field that holds text but does not convert ("12k", "-1" as a size, a size
+    // past 2^64 - 1): its value is read as 0.
+    ZELINS_BadNumber = 0,
+    // A medium's sequence number that an earlier line already carries.
+    ZELINS_DuplicateSeq = 1
+};
+
+struct ZELINSLoadWarning {
+    ZELINSLoadWarningKind kind = ZELINS_BadNumber;
+    // The line, counted from 1 (0 when a line was parsed on its own).
+    int line = 0;
+    // The field: "size", "spkLevel", "sizeSlots", "seq" or "mediaSize".
+    const char* field = "";
+    // The field's text as the file holds it, control bytes escaped, cut to 80 bytes.
+    std::string text;
+    // ZELINS_DuplicateSeq: the first line that carries the number.
+    int firstLine = 0;
+};
+
 class ZEL_EXPORT ZELINSUnitToc {
   public:
     ZELINSUnitToc();
@@ -60,6 +82,11 @@ class ZEL_EXPORT ZELINSUnitToc {
     // Reads a prepared line (empty fields already filled with a blank) from the
     // tokenizer. 1 when read; -1 on an error, with message replaced.
     int ParseLine(ZELToken& token, ZELUnicodeString& message);
+    // Reads a line as a TOC file holds it, without its line end (empty fields need no
+    // filling), in place. warnings, when given, receives each number field that does not
+    // convert. 1 when read; -1 on an error, with message replaced.
+    int ParseLine(std::string_view line, ZELUnicodeString& message,
+                  std::vector<ZELINSLoadWarning>* warnings = nullptr);
     // Replaces out with the line, without line end. Returns 1; 0 when no line could be made
     // (no memory), out then empty.
     int FormatLine(ZELUnicodeString& out) const;
@@ -107,6 +134,9 @@ class ZEL_EXPORT ZELINSUnitToc {
   private:
     using Name = std::array<char, zel::kNameField>;
 
+    // Sets the message of a parse that ran out of memory; answers -1.
+    static int MemoryError(ZELUnicodeString& message);
+
     ZELINSType type_ = ZELINS_code;
     ZELINSPkg pkg_ = ZELINS_FWK;
     char name_[zel::kNameField] = {};
@@ -144,9 +174,14 @@ class ZEL_EXPORT ZELINSUnitToc {
                 text_.reset();
                 return;
             }
-            const std::size_t size = std::char_traits<char>::length(text);
-            std::unique_ptr<char[]> copy(new char[size + 1]);
-            std::char_traits<char>::copy(copy.get(), text, size + 1);
+            Set(std::string_view(text));
+        }
+        void Set(std::string_view text) {
+            std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+            if (!text.empty()) {
+                std::char_traits<char>::copy(copy.get(), text.data(), text.size());
+            }
+            copy[text.size()] = '\0';
             text_ = std::move(copy);
         }
         void Reset() { text_.reset(); }

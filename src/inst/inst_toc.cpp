@@ -141,9 +141,10 @@ int ZELINSInstToc::RaiseFrameworkLevels(ZELUnicodeString& message) {
         }
         const int framework = GetIndex(fsp.BaseName().c_str(), fsp.GetType());
         if (framework < 0) {
+            const std::string name = zel::FieldForMessage(fsp.GetName());
             message = zel::Message(
-                "ZELINSInstToc.Error_NoFramework", {fsp.GetName()},
-                zel::Format("ZELINSInsToc: Np Framework associated with %s\n", fsp.GetName()));
+                "ZELINSInstToc.Error_NoFramework", {name},
+                zel::Format("ZELINSInsToc: Np Framework associated with %s\n", name.c_str()));
             return -1;
         }
         entries[static_cast<std::size_t>(framework)].RaiseMaxSPKLevel(fsp.GetSPKLevel());
@@ -164,26 +165,31 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         if (Init(path, message) != 1) {
             return fail();
         }
+        ZELUnicodeString error;
         for (int i = 0; i < nbToc; ++i) {
-            ZELToken token(zel::FillEmptyFields(lines[static_cast<std::size_t>(i)]));
-            ZELUnicodeString error;
-            if (entries[static_cast<std::size_t>(i)].ParseLine(token, error) != 1) {
+            const std::string_view line = lines[static_cast<std::size_t>(i)].str();
+            if (ParseEntry(i, line, error) != 1) {
                 const std::string number = std::to_string(i + 1);
                 message = zel::Message(
                     "ZELINSInstToc.Error_Init", {number, path},
                     zel::Format("ZELINSInstToc: Init of line number %d from %s failed\n", i + 1,
                                 tocFileName.c_str()));
                 message.Append(error);
+                if (zel::ReadsAsEntry(zel::AfterFields(line, zel::kMediaPrefixFields))) {
+                    SetLoadError(ZELINS_LoadMediumLine, i + 1);
+                }
                 return fail();
             }
         }
         RebuildIndex();
 
         if (SetOS(message) != 1) {
+            SetLoadError(ZELINS_LoadHeader, GetMismatchLine());
             return fail();
         }
         Trace("ZELINSInstToc::ZELINSInstToc OS = %s\n", os);
         if (SetGALevel(message) != 1) {
+            SetLoadError(ZELINS_LoadHeader, GetMismatchLine());
             return fail();
         }
         Trace("ZELINSInstToc::ZELINSInstToc GALevel = %s\n", gaLevel);
@@ -193,16 +199,19 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         SetHFXName();
 
         if (BuildNameTables(path, message) != 1 || RaiseFrameworkLevels(message) != 1) {
+            SetLoadError(ZELINS_LoadContent);
             return fail();
         }
         Trace("ZELINSInsToc::ZELINSInsToc END\n ");
         return 1;
     } catch (const std::bad_alloc&) {
+        SetLoadError(ZELINS_LoadNoMemory);
         message = zel::Message(
             "ZELINSToc.Error_Allocate", {std::to_string(nbToc), path},
             zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n", nbToc, path));
         return fail();
     } catch (...) {
+        SetLoadError(ZELINS_LoadNoMemory);
         return fail();
     }
 }

@@ -30,6 +30,16 @@ int ZELINSInstToc::UpdatePresent(const char* path, ZELUnicodeString& message) {
             message = WriteFailure("", path);
             return -1;
         }
+        // Another writer changed the file since this inventory was read from it: writing over
+        // it would silently undo that change.
+        if (LoadedFileChanged(path)) {
+            message = zel::Message(
+                "ZELINSInstToc.Error_Changed", {path},
+                zel::Format("ZELINSInstToc: %s changed since it was loaded; load it again "
+                            "before writing it\n",
+                            path));
+            return -1;
+        }
         std::string content;
         ZELUnicodeString line;
         for (int i = 0; i < nbToc && static_cast<std::size_t>(i) < entries.size(); ++i) {
@@ -41,6 +51,7 @@ int ZELINSInstToc::UpdatePresent(const char* path, ZELUnicodeString& message) {
         }
         switch (zel::ReplaceFileAtomically(path, content, kPreviousPresent)) {
         case zel::ReplaceResult::Ok:
+            LoadedFileWritten(path);
             return 1;
         case zel::ReplaceResult::OpenFailed:
             message = zel::Message("ZELINSInstToc.ErrorOpenPresent", {path, ""},

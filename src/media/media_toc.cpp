@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "media/media_toc_impl.h"
 #include "platform/message.h"
@@ -11,19 +13,28 @@
 
 namespace {
 
-ZELUnicodeString NextField(ZELToken& token) {
-    return token.GetNextToken(":").Strip(3, ZELUnicodeChar(' '));
-}
-
-// Mark, sequence number and media size; a field that does not convert reads as 0.
-ZELINSMediaPrefix ReadPrefix(ZELToken& token) {
+// Mark, sequence number and media size from the first three fields of line; a field that
+// does not convert reads as 0 and is told to warnings. rest receives the line after them.
+ZELINSMediaPrefix ReadPrefix(std::string_view line, std::string_view& rest,
+                             std::vector<ZELINSLoadWarning>& warnings) {
     ZELINSMediaPrefix prefix{'\0', 0, 0};
-    const ZELUnicodeString mark = NextField(token);
-    if (mark.GetLengthInChar() > 0) {
-        prefix.mark = mark.ConvertToChar()[0];
+    zel::LineFields fields(line);
+    const std::string_view mark = fields.Next();
+    if (!mark.empty()) {
+        prefix.mark = mark.front();
     }
-    NextField(token).ConvertToNum(prefix.seq, "%u");
-    NextField(token).ConvertToNum(prefix.mediaSize, "%u");
+    const auto number = [&](auto& value, const char* field) {
+        const std::string_view text = fields.Next();
+        if (ZELUnicodeString(std::string(text)).ConvertToNum(value, "%u") != 0 && !text.empty()) {
+            ZELINSLoadWarning warning;
+            warning.field = field;
+            warning.text = zel::FieldForMessage(text);
+            warnings.push_back(std::move(warning));
+        }
+    };
+    number(prefix.seq, "seq");
+    number(prefix.mediaSize, "mediaSize");
+    rest = fields.Rest();
     return prefix;
 }
 
@@ -63,6 +74,7 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
         try {
             impl_->prefixes.assign(static_cast<std::size_t>(nbToc), ZELINSMediaPrefix{'\0', 0, 0});
         } catch (const std::bad_alloc&) {
+            SetLoadError(ZELINS_LoadNoMemory);
             message = zel::Message(
                 "ZELINSMediaToc.Error_Alloc", {std::to_string(nbToc), tocFileName},
                 zel::Format(
@@ -72,24 +84,49 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
             return fail();
         }
 
+        ZELUnicodeString error;
+        std::vector<ZELINSLoadWarning> prefixWarnings;
+        std::unordered_map<int, int> firstLineOfSeq;
+        firstLineOfSeq.reserve(static_cast<std::size_t>(nbToc));
         for (int i = 0; i < nbToc; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
-            ZELToken token(zel::FillEmptyFields(lines[at]));
-            impl_->prefixes[at] = ReadPrefix(token);
-            ZELUnicodeString error;
-            if (entries[at].ParseLine(token, error) != 1) {
+            const std::string_view line = lines[at].str();
+            std::string_view rest;
+            prefixWarnings.clear();
+            impl_->prefixes[at] = ReadPrefix(line, rest, prefixWarnings);
+            for (ZELINSLoadWarning& warning : prefixWarnings) {
+                warning.line = i + 1;
+                AddLoadWarning(std::move(warning));
+            }
+            if (ParseEntry(i, rest, error) != 1) {
                 message = zel::Message(
                     "ZELINSMediaToc.Error_Init", {std::to_string(i + 1), path},
                     zel::Format("ZELINSMediaToc: Init of line number %d from %s failed\n", i + 1,
                                 tocFileName.c_str()));
                 message.Append(error);
+                if (zel::ReadsAsEntry(line)) {
+                    SetLoadError(ZELINS_LoadInventoryLine, i + 1);
+                }
                 return fail();
+            }
+            // Planned units are found again by their sequence numbers: a number carried twice
+            // is worth telling, though the medium loads.
+            const auto [first, added] = firstLineOfSeq.emplace(impl_->prefixes[at].seq, i + 1);
+            if (!added) {
+                ZELINSLoadWarning warning;
+                warning.kind = ZELINS_DuplicateSeq;
+                warning.line = i + 1;
+                warning.field = "seq";
+                warning.text = std::to_string(impl_->prefixes[at].seq);
+                warning.firstLine = first->second;
+                AddLoadWarning(std::move(warning));
             }
         }
         RebuildIndex();
         RebuildMediaIndexes();
 
         if (SetOS(message) != 1 || SetGALevel(message) != 1) {
+            SetLoadError(ZELINS_LoadHeader, GetMismatchLine());
             return fail();
         }
         SetSPKLevel();
@@ -97,11 +134,13 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
         SetHFXName();
         return 1;
     } catch (const std::bad_alloc&) {
+        SetLoadError(ZELINS_LoadNoMemory);
         message = zel::Message(
             "ZELINSToc.Error_Allocate", {std::to_string(nbToc), path},
             zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n", nbToc, path));
         return fail();
     } catch (...) {
+        SetLoadError(ZELINS_LoadNoMemory);
         return fail();
     }
 }

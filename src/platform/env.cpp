@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ ZELUnicodeString ProductLineText(const char* productLine, std::string_view field
     try {
         const char* file = std::getenv("ZELProductLineFile");
         std::string content;
-        if (!productLine || !file || !zel::ReadWholeFile(file, content)) {
+        if (!productLine || !file || zel::ReadRegularFile(file, content) != zel::ReadStatus::Ok) {
             return ZELUnicodeString();
         }
         const std::string wanted = std::string(productLine) + "." + std::string(field);

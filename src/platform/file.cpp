@@ -11,6 +11,7 @@
 
 #include "platform/file_read.h"
 #include "platform/path.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -95,16 +96,38 @@ int ZELFOpen(const ZELUnicodeString& path, const char* mode, uint32_t& handle) {
         if (table.next == 0) {
             return EMFILE;
         }
-        const std::string native = zel::NativePath(path.str());
         errno = 0;
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(native.c_str(), stdioMode));
-        if (!file) {
-            return Failure();
-        }
-        // A directory opens as a stream here but not on every system: it is no file to read.
-        struct stat status {};
-        if (::fstat(::fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
-            return EISDIR;
+        std::unique_ptr<std::FILE, FileCloser> file;
+        if (reading) {
+            // Read only regular files, opened without blocking: a FIFO never hangs the open
+            // and a device is never read as an endless stream.
+            zel::UniqueFd fd;
+            switch (zel::OpenRegularFile(path.str(), fd)) {
+            case zel::ReadStatus::Ok:
+                break;
+            case zel::ReadStatus::NotRegular:
+                return zel::IsDirectory(path.str()) ? EISDIR : EINVAL;
+            case zel::ReadStatus::NotFound:
+                return ENOENT;
+            default:
+                return Failure();
+            }
+            file.reset(::fdopen(fd.get(), "rb"));
+            if (!file) {
+                return Failure();
+            }
+            fd.release();
+        } else {
+            const std::string native = zel::NativePath(path.str());
+            file.reset(std::fopen(native.c_str(), stdioMode));
+            if (!file) {
+                return Failure();
+            }
+            // A directory opens as a stream here but not on every system: it is no file.
+            struct stat status {};
+            if (::fstat(::fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+                return EISDIR;
+            }
         }
         const uint32_t id = table.next++;
         table.files.emplace(id, OpenFile{std::move(file), reading, text});
@@ -256,4 +279,37 @@ std::size_t zel::ReadBlock(uint32_t handle, char* buffer, std::size_t size) {
         buffer[out++] = last;
     }
     return out;
+}
+
+void zel::DropCarriageReturns(std::string& text) {
+    std::size_t at = text.find('\r');
+    if (at == std::string::npos) {
+        return;
+    }
+    std::size_t out = at;
+    for (; at < text.size(); ++at) {
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') {
+            text[out++] = text[at];
+        }
+    }
+    text.resize(out);
+}
+
+void zel::LineMeter::Feed(std::string_view block) {
+    for (std::size_t from = 0; from < block.size();) {
+        const std::size_t end = block.find('\n', from);
+        if (end == std::string_view::npos) {
+            current_ += static_cast<long long>(block.size() - from);
+            return;
+        }
+        current_ += static_cast<long long>(end - from) + 1;
+        ++lines_;
+        longest_ = current_ > longest_ ? current_ : longest_;
+        current_ = 0;
+        from = end + 1;
+    }
+}
+
+long long zel::LineMeter::Longest() const {
+    return current_ > 0 && current_ + 1 > longest_ ? current_ + 1 : longest_;
 }

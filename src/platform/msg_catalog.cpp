@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ ZELUnicodeString ZELMsgCatalog::BuildMessage(const ZELString& catalog, const ZEL
             return defaultText;
         }
         std::string content;
-        if (!zel::ReadWholeFile(*path, content)) {
+        if (zel::ReadRegularFile(*path, content) != zel::ReadStatus::Ok) {
             return defaultText;
         }
         const std::optional<std::string> text = LookUp(content, key.ConvertToChar());

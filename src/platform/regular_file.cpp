@@ -1,6 +1,8 @@
 #include "platform/regular_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +57,53 @@ bool IdentityOf(int fd, FileIdentity& identity) {
     }
     identity = IdentityFromStat(st);
     return true;
+}
+
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+    struct stat st {};
+    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0) {
+        return false;
+    }
+    identity = IdentityFromStat(st);
+    return true;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ResolvedPathOf(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') {
+        return std::string();
+    }
+    return std::string(target, static_cast<std::size_t>(length));
+}
+
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty()) {
+        return std::string();
+    }
+    const std::string native = NativePath(path);
+    if (char* resolved = ::realpath(native.c_str(), nullptr)) {
+        std::string result(resolved);
+        std::free(resolved);
+        return result;
+    }
+    const std::string dir = DirName(native);
+    const std::size_t cut = native.find_last_of('/');
+    const std::string leaf = cut == std::string::npos ? native : native.substr(cut + 1);
+    char* resolvedDir = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+    if (!resolvedDir || leaf.empty()) {
+        std::free(resolvedDir);
+        return std::string();
+    }
+    std::string result = JoinPath(resolvedDir, leaf);
+    std::free(resolvedDir);
+    return result;
 }
 
 ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity) {

@@ -58,6 +58,19 @@ ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* 
 
 // The identity of an open file; false when fstat fails.
 bool IdentityOf(int fd, FileIdentity& identity);
+// The identity of the file at path ('\\' or '/'), links followed; false when it has none.
+bool IdentityOfPath(const std::string& path, FileIdentity& identity);
+
+// True when path ('\\' or '/') names a directory (links followed): tells a directory apart
+// from the other files that OpenRegularFile refuses.
+bool IsDirectory(const std::string& path);
+
+// The absolute path, every link resolved, of the file that fd holds open; "" when the system
+// cannot tell.
+std::string ResolvedPathOf(int fd);
+// The absolute path of path ('\\' or '/') with every link resolved; for a path that does
+// not exist (yet), its directory resolved and its leaf as given; "" when even that fails.
+std::string ResolvedPath(const std::string& path);
 
 // Reads from fd to its end into out (replacing what out held).
 ReadStatus ReadToEnd(int fd, std::string& out);

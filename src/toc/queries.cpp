@@ -9,6 +9,7 @@
 #include "platform/message.h"
 #include "toc/fields.h"
 #include "toc/name_list.h"
+#include "toc/toc_impl.h"
 #include "zeltoc/toc.h"
 
 namespace zel {
@@ -83,7 +84,7 @@ int ZELINSToc::IsVisible(const char* name) const try {
     if (allVisible != 0) {
         return 1;
     }
-    return name && visibleSet_.count(name) != 0 ? 1 : 0;
+    return name && impl_->visibleSet.count(name) != 0 ? 1 : 0;
 } catch (...) {
     return 0;
 }
@@ -209,7 +210,7 @@ void ZELINSToc::GetPackageIncludingExtra(const char* name, ZELINSStockName* list
 
 int ZELINSToc::GetOneSuperseding(const char* name, ZELINSType type) const try {
     std::vector<int> scratch;
-    const std::vector<int>& related = Related(Relation::Extra, name, type, scratch);
+    const std::span<const int> related = Related(Relation::Extra, name, type, scratch);
     return related.empty() ? -1 : related.front();
 } catch (...) {
     return -1;
@@ -261,7 +262,7 @@ int ZELINSToc::Remove(const char* name, ZELINSType type, ZELUnicodeString& messa
     // The later entries move down with their lists; the raw lines stay as they were.
     entries.erase(entries.begin() + at);
     --nbToc;
-    if (indexValid_) {
+    if (impl_->indexValid) {
         RebuildIndex();
     }
     EntryRemoved(at);

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/file_read.h"
@@ -12,20 +12,17 @@ namespace {
 
 // Answered by GetNextLine when no file is open (E_FAIL).
 constexpr int kNoFile = static_cast<int>(0x80004005u);
-// One read of ZELFGets; a chunk shorter than kFullChunk ends its line.
-constexpr int kChunkSize = 1024;
-constexpr std::size_t kFullChunk = 1022;
+// Answered by GetNextLine at the end of the file.
+constexpr int kEndOfFile = -1;
 // What the measures add to the longest line, and answer for a file that cannot be read.
 constexpr int kLineMargin = 32;
+// Reads go by blocks: a call per character would cost more than the load that follows.
+constexpr std::size_t kBlock = 64 * std::size_t{1024};
 
 struct Measure {
     int lines = 0;
     int longest = kLineMargin;
 };
-
-// Lines (line feeds) and the longest line with its line feed, plus the margin.
-// Read by blocks: a call per character would cost more than the load that follows.
-constexpr std::size_t kMeasureBlock = 64 * std::size_t{1024};
 
 Measure MeasureFile(const ZELUnicodeString& path) {
     Measure measure;
@@ -33,26 +30,14 @@ Measure MeasureFile(const ZELUnicodeString& path) {
     if (ZELFOpen(path, "r", handle) != 0) {
         return measure;
     }
-    long long lines = 0;
-    long long current = 0;
-    long long longest = 0;
-    std::vector<char> block(kMeasureBlock);
+    zel::LineMeter meter;
+    std::vector<char> block(kBlock);
     for (std::size_t got; (got = zel::ReadBlock(handle, block.data(), block.size())) > 0;) {
-        for (std::size_t i = 0; i < got; ++i) {
-            ++current;
-            if (block[i] == '\n') {
-                ++lines;
-                longest = current > longest ? current : longest;
-                current = 0;
-            }
-        }
-    }
-    // A last line without line feed is measured as if it had one.
-    if (current > 0 && current + 1 > longest) {
-        longest = current + 1;
+        meter.Feed(std::string_view(block.data(), got));
     }
     ZELFClose(handle);
-    measure.lines = lines > INT_MAX ? INT_MAX : static_cast<int>(lines);
+    const long long longest = meter.Longest();
+    measure.lines = meter.Lines() > INT_MAX ? INT_MAX : static_cast<int>(meter.Lines());
     measure.longest =
         longest > INT_MAX - kLineMargin ? INT_MAX : static_cast<int>(longest) + kLineMargin;
     return measure;
@@ -60,13 +45,17 @@ Measure MeasureFile(const ZELUnicodeString& path) {
 
 } // namespace
 
-// The open file, closed when the last reader that shares it goes.
+// The open file and what was read of it beyond the lines handed out; shared by copies, so
+// they read on from one position, and closed when the last of them goes.
 struct VORReadFile::Handle {
     explicit Handle(uint32_t handle) : fd(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() { ZELFClose(fd); }
     uint32_t fd;
+    std::string pending;
+    std::size_t from = 0;
+    bool ended = false;
 };
 
 VORReadFile::VORReadFile(ZELUnicodeString path, int& status) {
@@ -91,19 +80,28 @@ int VORReadFile::GetNextLine(ZELUnicodeString& line) {
     }
     line.Resize(0, ZELUnicodeChar(' '));
     try {
-        char chunk[kChunkSize];
-        for (;;) {
-            const int result = ZELFGets(chunk, kChunkSize, fd_->fd);
-            if (result != 0) {
-                // A last line without line feed that ends on a chunk boundary was read
-                // whole by the earlier chunks; the next call reports the end.
-                return line.GetLengthInChar() != 0 ? 0 : result;
-            }
-            line.Append(chunk);
-            const std::size_t length = std::strlen(chunk);
-            if (length < kFullChunk || chunk[length - 1] == '\n') {
+        Handle& h = *fd_;
+        // A line of any length, NUL bytes included, comes whole with its line feed: it is
+        // cut from the blocks read, never from a fixed buffer.
+        for (std::size_t scanned = h.from;;) {
+            const std::size_t end = h.pending.find('\n', scanned);
+            if (end != std::string::npos || h.ended) {
+                const std::size_t stop = end == std::string::npos ? h.pending.size() : end + 1;
+                if (stop == h.from) {
+                    return kEndOfFile;
+                }
+                line = ZELUnicodeString(h.pending.substr(h.from, stop - h.from));
+                h.from = stop;
                 return 0;
             }
+            h.pending.erase(0, h.from);
+            h.from = 0;
+            scanned = h.pending.size();
+            const std::size_t have = h.pending.size();
+            h.pending.resize(have + kBlock);
+            const std::size_t got = zel::ReadBlock(h.fd, h.pending.data() + have, kBlock);
+            h.pending.resize(have + got);
+            h.ended = got == 0;
         }
     } catch (...) {
         return ENOMEM;

@@ -1,15 +1,17 @@
 #include "zeltoc/toc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "platform/file_read.h"
 #include "platform/message.h"
+#include "platform/regular_file.h"
 #include "toc/fields.h"
-#include "zeltoc/platform/file.h"
-#include "zeltoc/read_file.h"
+#include "toc/toc_impl.h"
 
 namespace {
 
@@ -24,47 +26,6 @@ std::unique_ptr<char[]>& StrMsg() {
     return strMsg;
 }
 
-// Reads the lines of a file, each without its line feeds, at most maxCount of them; a line
-// of any length comes whole. Stops at the end, at a read failure or at an empty read.
-template <class Store>
-void ReadLines(const std::string& path, int maxCount, int bufferSize, Store store) {
-    uint32_t handle = 0;
-    if (maxCount < 1 || ZELFOpen(ZELUnicodeString(path), "r", handle) != 0) {
-        return;
-    }
-    std::vector<char> buffer(static_cast<std::size_t>(std::max(bufferSize, 64)));
-    const int size = static_cast<int>(buffer.size());
-    int stored = 0;
-    while (stored < maxCount && ZELFEof(handle) != 0) {
-        std::string line;
-        bool failed = false;
-        // The measure sized the buffer, but a line is never split if the file grew since.
-        for (;;) {
-            if (ZELFGets(buffer.data(), size, handle) != 0) {
-                failed = true;
-                break;
-            }
-            const std::size_t length = std::strlen(buffer.data());
-            line.append(buffer.data(), length);
-            if (length == 0 || buffer[length - 1] == '\n' || ZELFEof(handle) == 0) {
-                break;
-            }
-        }
-        if (line.empty()) {
-            break;
-        }
-        while (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-        }
-        store(stored, std::move(line));
-        ++stored;
-        if (failed) {
-            break;
-        }
-    }
-    ZELFClose(handle);
-}
-
 // "PCFG.list" in the directory of the TOC file: the path cut at its last separator of
 // either kind; a path without one gives a name under the path itself, which never exists.
 std::string VisibilityPath(const std::string& tocPath) {
@@ -75,38 +36,46 @@ std::string VisibilityPath(const std::string& tocPath) {
     return dir;
 }
 
-std::string IndexKey(const char* name, std::size_t length, ZELINSType type) {
-    std::string key(name, length);
-    key.push_back('\0');
-    key += std::to_string(static_cast<int>(type));
-    return key;
-}
-
-std::string IndexKey(const char* name, ZELINSType type) {
-    return IndexKey(name, std::strlen(name), type);
-}
-
-// A name field read as a name: up to its NUL, never past its 48 bytes.
-std::size_t FieldLength(const char* field) {
-    return strnlen(field, zel::kNameField);
-}
-
-void AddPosting(std::unordered_map<std::string, std::vector<int>>& postings, std::string&& key,
-                int index) {
-    std::vector<int>& list = postings[std::move(key)];
-    // An entry listing a name twice is posted once.
-    if (list.empty() || list.back() != index) {
-        list.push_back(index);
+// The lines of text ended by a line feed, in order, without it (a last line without one is
+// no line); stops early when line answers false.
+template <class Line> void ForEachLine(std::string_view text, Line line) {
+    for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string_view::npos;
+         from = end + 1) {
+        if (!line(text.substr(from, end - from))) {
+            return;
+        }
     }
 }
 
+int ClampToInt(long long value) {
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+// The line (counted from 1) that holds byte at of text.
+int LineOfByte(std::string_view text, std::size_t at) {
+    return ClampToInt(
+               std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) +
+           1;
+}
+
 } // namespace
+
+ZELINSToc::ImplPtr::ImplPtr() : impl_(std::make_unique<Impl>()) {}
+ZELINSToc::ImplPtr::ImplPtr(const ImplPtr& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+ZELINSToc::ImplPtr& ZELINSToc::ImplPtr::operator=(const ImplPtr& other) {
+    if (this != &other) {
+        impl_ = std::make_unique<Impl>(*other.impl_);
+    }
+    return *this;
+}
+ZELINSToc::ImplPtr::~ImplPtr() = default;
 
 ZELINSToc::ZELINSToc() : trace("TOC", "STDERR", 1024) {
     traceOn = trace.IsActive() ? 1 : 0;
 }
 
-// Every member is a value or a std container: a copy owns what it holds.
+// Every member is a value or a std container, and the indexes hold positions: a copy owns
+// what it holds and its indexes are true for its own entries.
 ZELINSToc::ZELINSToc(const ZELINSToc& other) = default;
 ZELINSToc& ZELINSToc::operator=(const ZELINSToc& other) = default;
 ZELINSToc::~ZELINSToc() = default;
@@ -146,37 +115,82 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         lines.clear();
         entries.clear();
         visibleNames.clear();
-        visibleSet_.clear();
         nbVisible = 0;
         allVisible = 1;
         // The entries are empty until the loader parses them: no index yet.
-        indexValid_ = false;
-        index_.clear();
-        superseding_.clear();
-        prerequing_.clear();
-        ifrequing_.clear();
+        impl_->ClearIndex();
+        impl_->visibleSet.clear();
+        impl_->loadError = ZELINS_LoadOk;
+        impl_->loadErrorLine = 0;
+        impl_->warnings.clear();
+        impl_->mismatchLine = 0;
+        impl_->loaded = false;
         Trace("ZELINSToc::Init DEBUT file = %s\n", file.c_str());
 
-        ZELUnicodeString filePath(file);
-        if (file.empty() || ZELFileAccess(filePath, 0) != 0) {
-            message = zel::Message("ZELINSToc.Error_Init3", {file},
-                                   zel::Format("ZELINSToc::file %s  not found\n", file.c_str()));
+        // One open and one read: the measures, the lines and the identity come from the
+        // same bytes, so a concurrent replacement gives the old or the new file whole.
+        zel::UniqueFd fd;
+        zel::FileIdentity identity;
+        std::string content;
+        zel::ReadStatus status = zel::OpenRegularFile(file, fd, &identity);
+        if (status == zel::ReadStatus::Ok) {
+            status = zel::ReadToEnd(fd.get(), content);
+        }
+        if (status != zel::ReadStatus::Ok) {
+            const bool directory = status == zel::ReadStatus::NotRegular && zel::IsDirectory(file);
+            if (status == zel::ReadStatus::NotFound) {
+                SetLoadError(ZELINS_LoadNotFound);
+                message =
+                    zel::Message("ZELINSToc.Error_Init3", {file},
+                                 zel::Format("ZELINSToc::file %s  not found\n", file.c_str()));
+            } else if (directory) {
+                SetLoadError(ZELINS_LoadDirectory);
+                message =
+                    zel::Message("ZELINSToc.Error_Directory", {file},
+                                 zel::Format("ZELINSToc::file %s is a directory\n", file.c_str()));
+            } else if (status == zel::ReadStatus::NotRegular) {
+                SetLoadError(ZELINS_LoadNotRegular);
+                message = zel::Message(
+                    "ZELINSToc.Error_NotRegular", {file},
+                    zel::Format("ZELINSToc::file %s is not a regular file\n", file.c_str()));
+            } else {
+                SetLoadError(ZELINS_LoadUnreadable);
+                message =
+                    zel::Message("ZELINSToc.Error_Read", {file},
+                                 zel::Format("ZELINSToc::file %s cannot be read\n", file.c_str()));
+            }
             return -1;
         }
-
-        int nbLines = 0;
-        int longest = 0;
-        maxLineSize = ZELInsFicGetInfo(filePath, nbLines, longest);
+        zel::DropCarriageReturns(content);
+        zel::LineMeter meter;
+        meter.Feed(content);
+        const int nbLines = ClampToInt(meter.Lines());
+        const long long longest = meter.Longest();
+        maxLineSize = longest > INT_MAX - 32 ? INT_MAX : static_cast<int>(longest) + 32;
         if (nbLines <= 0) {
+            SetLoadError(ZELINS_LoadEmpty);
+            return -1;
+        }
+        // A NUL byte would end the line for every reader of C strings and hide its rest.
+        // Only the lines that are entries count: a last line without line feed is none.
+        const std::size_t nul = content.find('\0');
+        if (nul != std::string::npos && nul < content.rfind('\n')) {
+            const int line = LineOfByte(content, nul);
+            SetLoadError(ZELINS_LoadNulByte, line);
+            message = zel::Message(
+                "ZELINSToc.Error_NulByte", {std::to_string(line), file},
+                zel::Format("ZELINSToc::Init: NUL byte on line number %d from file %s\n", line,
+                            file.c_str()));
             return -1;
         }
         Trace("ZELINSToc::Init: NbToc = %d\n", nbLines);
         try {
-            lines.assign(static_cast<std::size_t>(nbLines), ZELUnicodeString());
+            lines.reserve(static_cast<std::size_t>(nbLines));
             entries.resize(static_cast<std::size_t>(nbLines));
         } catch (const std::bad_alloc&) {
             lines.clear();
             entries.clear();
+            SetLoadError(ZELINS_LoadNoMemory);
             message =
                 zel::Message("ZELINSToc.Error_Allocate", {std::to_string(nbLines), tocFileName},
                              zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n",
@@ -184,44 +198,68 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             return -1;
         }
         // A last line without a line feed is not an entry: only nbLines lines are kept.
-        ReadLines(file, nbLines, maxLineSize, [this](int i, std::string&& line) {
-            lines[static_cast<std::size_t>(i)] = ZELUnicodeString(std::move(line));
+        ForEachLine(content, [this](std::string_view line) {
+            lines.emplace_back(std::string(line));
+            return true;
         });
         nbToc = nbLines;
-
-        const std::string visibility = VisibilityPath(file);
-        ZELUnicodeString visibilityPath(visibility);
-        if (ZELFileAccess(visibilityPath, 0) == 0) {
-            allVisible = 0;
-            int nbNames = 0;
-            const int bufferSize = ZELInsFicGetInfo(visibilityPath, nbNames, longest);
-            int lineNumber = 0;
-            ReadLines(visibility, nbNames, bufferSize, [&](int, std::string&& name) {
-                ++lineNumber;
-                // A name too long for its field is refused rather than cut, so that
-                // it cannot make a different, shorter name visible.
-                if (name.size() > zel::kNameMax) {
-                    sAppendInfoMsg(zel::Message(
-                        "ZELINSToc.Error_VisibleName", {std::to_string(lineNumber), visibility},
-                        zel::Format("ZELINSToc::Init: name longer than %zu characters on line "
-                                    "number %d from file %s is left out\n",
-                                    zel::kNameMax, lineNumber, visibility.c_str())));
-                    return;
-                }
-                std::array<char, zel::kNameField> slot{};
-                std::memcpy(slot.data(), name.data(), name.size());
-                visibleNames.push_back(slot);
-                visibleSet_.insert(std::move(name));
-            });
-            nbVisible = static_cast<int>(visibleNames.size());
-        }
+        impl_->identity = identity;
+        impl_->resolvedPath = zel::ResolvedPathOf(fd.get());
+        impl_->loaded = true;
+        fd.reset();
+        ReadVisibleNames(file);
         return 1;
     } catch (...) {
         nbToc = -1;
         lines.clear();
         entries.clear();
+        impl_->loaded = false;
+        SetLoadError(ZELINS_LoadNoMemory);
         return -1;
     }
+}
+
+void ZELINSToc::ReadVisibleNames(const std::string& tocPath) {
+    const std::string visibility = VisibilityPath(tocPath);
+    std::string content;
+    const zel::ReadStatus status = zel::ReadRegularFile(visibility, content);
+    if (status == zel::ReadStatus::NotFound) {
+        return;
+    }
+    // The list exists: only what it names is visible, so a list that cannot be read (or is
+    // no regular file) makes nothing visible rather than everything.
+    allVisible = 0;
+    if (status != zel::ReadStatus::Ok) {
+        sAppendInfoMsg(zel::Message(
+            "ZELINSToc.Error_VisibleList", {visibility},
+            zel::Format("ZELINSToc::Init: %s cannot be read as a regular file; no unit is "
+                        "visible\n",
+                        visibility.c_str())));
+        return;
+    }
+    zel::DropCarriageReturns(content);
+    int lineNumber = 0;
+    ForEachLine(content, [&](std::string_view line) {
+        ++lineNumber;
+        // A name is a C string: what follows a NUL byte is no part of it.
+        const std::string_view name = line.substr(0, line.find('\0'));
+        // A name too long for its field is refused rather than cut, so that it cannot
+        // make a different, shorter name visible.
+        if (name.size() > zel::kNameMax) {
+            sAppendInfoMsg(zel::Message(
+                "ZELINSToc.Error_VisibleName", {std::to_string(lineNumber), visibility},
+                zel::Format("ZELINSToc::Init: name longer than %zu characters on line "
+                            "number %d from file %s is left out\n",
+                            zel::kNameMax, lineNumber, visibility.c_str())));
+            return true;
+        }
+        std::array<char, zel::kNameField> slot{};
+        std::copy(name.begin(), name.end(), slot.begin());
+        visibleNames.push_back(slot);
+        impl_->visibleSet.emplace(name);
+        return true;
+    });
+    nbVisible = static_cast<int>(visibleNames.size());
 }
 
 int ZELINSToc::SetOS(ZELUnicodeString& message) try {
@@ -234,13 +272,16 @@ int ZELINSToc::SetOS(ZELUnicodeString& message) try {
         const ZELINSUnitToc& entry = entries[i];
         // Only code must run on the TOC's system; documentation and the like may differ.
         if (entry.GetType() == ZELINS_code && std::strncmp(entry.GetOS(), os, sizeof os - 1) != 0) {
-            const std::string found(entry.GetOS(), strnlen(entry.GetOS(), sizeof os - 1));
+            const std::string expected = zel::FieldForMessage(os);
+            const std::string found = zel::FieldForMessage(
+                std::string_view(entry.GetOS(), strnlen(entry.GetOS(), sizeof os - 1)));
+            impl_->mismatchLine = ClampToInt(static_cast<long long>(i) + 1);
             message = zel::Message(
-                "SetOS.Error", {std::to_string(i + 1), tocFileName, os, found},
+                "SetOS.Error", {std::to_string(i + 1), tocFileName, expected, found},
                 zel::Format("ZELINSToc::SetOS: Operating system mismatch on line number %zu "
                             "from file %s:\n%s operating system expected, and %s operating "
                             "system found\n",
-                            i + 1, tocFileName.c_str(), os, found.c_str()));
+                            i + 1, tocFileName.c_str(), expected.c_str(), found.c_str()));
             return 0;
         }
     }
@@ -258,13 +299,15 @@ int ZELINSToc::SetGALevel(ZELUnicodeString& message) try {
     for (std::size_t i = 1; i < count; ++i) {
         const ZELINSUnitToc& entry = entries[i];
         if (std::strncmp(entry.GetGALevel(), gaLevel, sizeof gaLevel - 1) != 0) {
-            const std::string found(entry.GetGALevel(),
-                                    strnlen(entry.GetGALevel(), sizeof gaLevel - 1));
+            const std::string expected = zel::FieldForMessage(gaLevel);
+            const std::string found = zel::FieldForMessage(std::string_view(
+                entry.GetGALevel(), strnlen(entry.GetGALevel(), sizeof gaLevel - 1)));
+            impl_->mismatchLine = ClampToInt(static_cast<long long>(i) + 1);
             message = zel::Message(
-                "SetGALevel.Error", {std::to_string(i + 1), tocFileName, gaLevel, found},
+                "SetGALevel.Error", {std::to_string(i + 1), tocFileName, expected, found},
                 zel::Format("ZELINSToc::SetGALevel:GA level mismatch on line number %zu from "
                             "file %s:\n%s GA level expected, and %s GA level found\n",
-                            i + 1, tocFileName.c_str(), gaLevel, found.c_str()));
+                            i + 1, tocFileName.c_str(), expected.c_str(), found.c_str()));
             return 0;
         }
     }
@@ -346,83 +389,149 @@ void ZELINSToc::SetTimestamp() {
 
 void ZELINSToc::EntryRemoved(int) {}
 
+namespace {
+
+// The name that item of entry lists in a relation's list.
+const char* ListedName(const ZELINSUnitToc& entry, int relation, int item) {
+    switch (relation) {
+    case 0:
+        return entry.GetExtra(item);
+    case 1:
+        return entry.GetPrereq(item);
+    default:
+        return entry.GetIfreq(item)->required;
+    }
+}
+
+int ItemCount(const ZELINSUnitToc& entry, int relation) {
+    switch (relation) {
+    case 0:
+        return entry.GetNbExtra();
+    case 1:
+        return entry.GetNbPrereq();
+    default:
+        return entry.GetNbIfreq();
+    }
+}
+
+// Orders (type, name) keys: by type, then by name as unsigned bytes.
+int CompareKeys(ZELINSType typeA, const char* nameA, ZELINSType typeB, const char* nameB) {
+    if (typeA != typeB) {
+        return typeA < typeB ? -1 : 1;
+    }
+    return std::strncmp(nameA, nameB, zel::kNameField);
+}
+
+} // namespace
+
 void ZELINSToc::RebuildIndex() {
-    index_.clear();
-    superseding_.clear();
-    prerequing_.clear();
-    ifrequing_.clear();
-    indexValid_ = false;
+    Impl& impl = *impl_;
+    impl.ClearIndex();
     try {
-        const std::size_t count =
-            std::min(entries.size(), static_cast<std::size_t>(std::max(nbToc, 0)));
-        index_.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const ZELINSUnitToc& entry = entries[i];
-            const int at = static_cast<int>(i);
-            const ZELINSType type = entry.GetType();
-            // emplace keeps the first entry in file order.
-            index_.emplace(IndexKey(entry.GetName(), FieldLength(entry.GetName()), type), at);
-            for (int k = 0; k < entry.GetNbExtra(); ++k) {
-                AddPosting(superseding_,
-                           IndexKey(entry.GetExtra(k), FieldLength(entry.GetExtra(k)), type), at);
+        const int count = static_cast<int>(
+            std::min(entries.size(), static_cast<std::size_t>(std::max(nbToc, 0))));
+        impl.byName.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            impl.byName[static_cast<std::size_t>(i)] = i;
+        }
+        // stable_sort keeps file order within a key: the first of a run is the first entry.
+        std::stable_sort(impl.byName.begin(), impl.byName.end(), [this](int a, int b) {
+            const ZELINSUnitToc& ea = entries[static_cast<std::size_t>(a)];
+            const ZELINSUnitToc& eb = entries[static_cast<std::size_t>(b)];
+            return CompareKeys(ea.GetType(), ea.GetName(), eb.GetType(), eb.GetName()) < 0;
+        });
+
+        Impl::Postings* lists[] = {&impl.superseding, &impl.prerequing, &impl.ifrequing};
+        for (int relation = 0; relation < 3; ++relation) {
+            Impl::Postings& list = *lists[relation];
+            std::size_t items = 0;
+            for (int i = 0; i < count; ++i) {
+                items += static_cast<std::size_t>(
+                    ItemCount(entries[static_cast<std::size_t>(i)], relation));
             }
-            for (int k = 0; k < entry.GetNbPrereq(); ++k) {
-                AddPosting(prerequing_,
-                           IndexKey(entry.GetPrereq(k), FieldLength(entry.GetPrereq(k)), type), at);
+            list.postings.reserve(items);
+            for (int i = 0; i < count; ++i) {
+                const int n = ItemCount(entries[static_cast<std::size_t>(i)], relation);
+                for (int k = 0; k < n; ++k) {
+                    list.postings.push_back(Impl::Posting{i, k});
+                }
             }
-            for (int k = 0; k < entry.GetNbIfreq(); ++k) {
-                const char* required = entry.GetIfreq(k)->required;
-                AddPosting(ifrequing_, IndexKey(required, FieldLength(required), type), at);
+            const auto keyLess = [this, relation](const Impl::Posting& a, const Impl::Posting& b) {
+                const ZELINSUnitToc& ea = entries[static_cast<std::size_t>(a.entry)];
+                const ZELINSUnitToc& eb = entries[static_cast<std::size_t>(b.entry)];
+                return CompareKeys(ea.GetType(), ListedName(ea, relation, a.item), eb.GetType(),
+                                   ListedName(eb, relation, b.item)) < 0;
+            };
+            std::stable_sort(list.postings.begin(), list.postings.end(), keyLess);
+            // An entry listing a name twice is posted once.
+            const auto last =
+                std::unique(list.postings.begin(), list.postings.end(),
+                            [&](const Impl::Posting& a, const Impl::Posting& b) {
+                                return a.entry == b.entry && !keyLess(a, b) && !keyLess(b, a);
+                            });
+            list.postings.erase(last, list.postings.end());
+            list.ids.reserve(list.postings.size());
+            for (const Impl::Posting& posting : list.postings) {
+                list.ids.push_back(posting.entry);
             }
         }
-        indexValid_ = true;
+        impl.indexValid = true;
     } catch (...) {
         // Without memory for the indexes the lookups fall back to scanning the entries.
-        index_.clear();
-        superseding_.clear();
-        prerequing_.clear();
-        ifrequing_.clear();
+        impl.ClearIndex();
     }
 }
 
 int ZELINSToc::GetIndex(const char* name, ZELINSType type) const {
-    if (!name || nbToc < 1) {
+    if (!name || nbToc < 1 || strnlen(name, zel::kNameField) >= zel::kNameField) {
         return -1;
     }
-    if (indexValid_) {
-        try {
-            const auto it = index_.find(IndexKey(name, type));
-            return it == index_.end() ? -1 : it->second;
-        } catch (...) {
-            // Fall through to the scan.
+    const Impl& impl = *impl_;
+    if (impl.indexValid) {
+        const auto at =
+            std::lower_bound(impl.byName.begin(), impl.byName.end(), 0, [&](int entry, int) {
+                const ZELINSUnitToc& e = entries[static_cast<std::size_t>(entry)];
+                return CompareKeys(e.GetType(), e.GetName(), type, name) < 0;
+            });
+        if (at == impl.byName.end()) {
+            return -1;
         }
+        const ZELINSUnitToc& found = entries[static_cast<std::size_t>(*at)];
+        return CompareKeys(found.GetType(), found.GetName(), type, name) == 0 ? *at : -1;
     }
     const std::size_t count = std::min(entries.size(), static_cast<std::size_t>(nbToc));
     for (std::size_t i = 0; i < count; ++i) {
         if (entries[i].GetType() == type &&
-            std::strncmp(entries[i].GetName(), name, zel::kNameField) == 0 &&
-            std::strlen(name) < zel::kNameField) {
+            std::strncmp(entries[i].GetName(), name, zel::kNameField) == 0) {
             return static_cast<int>(i);
         }
     }
     return -1;
 }
 
-const std::vector<int>& ZELINSToc::Related(Relation relation, const char* name, ZELINSType type,
-                                           std::vector<int>& scratch) const {
+std::span<const int> ZELINSToc::Related(Relation relation, const char* name, ZELINSType type,
+                                        std::vector<int>& scratch) const {
     scratch.clear();
-    if (!name || nbToc < 1) {
+    if (!name || nbToc < 1 || strnlen(name, zel::kNameField) >= zel::kNameField) {
         return scratch;
     }
-    if (indexValid_) {
-        const Postings& postings = relation == Relation::Extra    ? superseding_
-                                   : relation == Relation::Prereq ? prerequing_
-                                                                  : ifrequing_;
-        const auto it = postings.find(IndexKey(name, type));
-        return it == postings.end() ? scratch : it->second;
-    }
-    if (std::strlen(name) >= zel::kNameField) {
-        return scratch;
+    const int kind = relation == Relation::Extra ? 0 : relation == Relation::Prereq ? 1 : 2;
+    const Impl& impl = *impl_;
+    if (impl.indexValid) {
+        const Impl::Postings& list = kind == 0   ? impl.superseding
+                                     : kind == 1 ? impl.prerequing
+                                                 : impl.ifrequing;
+        const auto compare = [&](const Impl::Posting& posting) {
+            const ZELINSUnitToc& e = entries[static_cast<std::size_t>(posting.entry)];
+            return CompareKeys(e.GetType(), ListedName(e, kind, posting.item), type, name);
+        };
+        const auto lo =
+            std::partition_point(list.postings.begin(), list.postings.end(),
+                                 [&](const Impl::Posting& p) { return compare(p) < 0; });
+        const auto hi = std::partition_point(
+            lo, list.postings.end(), [&](const Impl::Posting& p) { return compare(p) == 0; });
+        const auto first = static_cast<std::size_t>(lo - list.postings.begin());
+        return std::span<const int>(list.ids).subspan(first, static_cast<std::size_t>(hi - lo));
     }
     const std::size_t count = std::min(entries.size(), static_cast<std::size_t>(nbToc));
     for (std::size_t i = 0; i < count; ++i) {
@@ -430,20 +539,93 @@ const std::vector<int>& ZELINSToc::Related(Relation relation, const char* name, 
         if (entry.GetType() != type) {
             continue;
         }
-        const int items = relation == Relation::Extra    ? entry.GetNbExtra()
-                          : relation == Relation::Prereq ? entry.GetNbPrereq()
-                                                         : entry.GetNbIfreq();
+        const int items = ItemCount(entry, kind);
         for (int k = 0; k < items; ++k) {
-            const char* item = relation == Relation::Extra    ? entry.GetExtra(k)
-                               : relation == Relation::Prereq ? entry.GetPrereq(k)
-                                                              : entry.GetIfreq(k)->required;
-            if (std::strncmp(item, name, zel::kNameField) == 0) {
+            if (std::strncmp(ListedName(entry, kind, k), name, zel::kNameField) == 0) {
                 scratch.push_back(static_cast<int>(i));
                 break;
             }
         }
     }
     return scratch;
+}
+
+ZELINSLoadError ZELINSToc::GetLoadError() const {
+    return impl_->loadError;
+}
+
+int ZELINSToc::GetLoadErrorLine() const {
+    return impl_->loadErrorLine;
+}
+
+int ZELINSToc::GetNbLoadWarnings() const {
+    return static_cast<int>(impl_->warnings.size());
+}
+
+const ZELINSLoadWarning* ZELINSToc::GetLoadWarning(int i) const {
+    const std::vector<ZELINSLoadWarning>& warnings = impl_->warnings;
+    return i < 0 || static_cast<std::size_t>(i) >= warnings.size()
+               ? nullptr
+               : &warnings[static_cast<std::size_t>(i)];
+}
+
+void ZELINSToc::SetLoadError(ZELINSLoadError error, int line) {
+    impl_->loadError = error;
+    impl_->loadErrorLine = line;
+}
+
+void ZELINSToc::AddLoadWarning(ZELINSLoadWarning warning) {
+    impl_->warnings.push_back(std::move(warning));
+}
+
+int ZELINSToc::GetMismatchLine() const {
+    return impl_->mismatchLine;
+}
+
+int ZELINSToc::ParseEntry(int i, std::string_view line, ZELUnicodeString& error) {
+    std::vector<ZELINSLoadWarning>& warnings = impl_->warnings;
+    const std::size_t before = warnings.size();
+    if (entries[static_cast<std::size_t>(i)].ParseLine(line, error, &warnings) != 1) {
+        warnings.resize(before);
+        SetLoadError(ZELINS_LoadBadLine, i + 1);
+        return -1;
+    }
+    for (std::size_t w = before; w < warnings.size(); ++w) {
+        warnings[w].line = i + 1;
+    }
+    return 1;
+}
+
+bool ZELINSToc::LoadedFileChanged(const char* path) const {
+    const Impl& impl = *impl_;
+    if (!path || !impl.loaded) {
+        return false;
+    }
+    zel::FileIdentity now;
+    const bool exists = zel::IdentityOfPath(path, now);
+    const bool samePath =
+        !impl.resolvedPath.empty() && zel::ResolvedPath(path) == impl.resolvedPath;
+    const bool sameFile =
+        exists && now.device == impl.identity.device && now.inode == impl.identity.inode;
+    if (!samePath && !sameFile) {
+        return false;
+    }
+    return !exists || !(now == impl.identity);
+}
+
+void ZELINSToc::LoadedFileWritten(const char* path) {
+    Impl& impl = *impl_;
+    // A copy written elsewhere leaves the loaded file what it was.
+    if (!path || !impl.loaded || zel::ResolvedPath(path) != impl.resolvedPath) {
+        return;
+    }
+    zel::UniqueFd fd;
+    zel::FileIdentity identity;
+    if (zel::OpenRegularFile(path, fd, &identity) == zel::ReadStatus::Ok) {
+        impl.identity = identity;
+        impl.resolvedPath = zel::ResolvedPathOf(fd.get());
+        impl.loaded = true;
+    }
 }
 
 void ZELINSToc::sResetInfoMsg() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/message.h"
+#include "toc/fields.h"
 
 extern "C" {
 const char* const ZELINSTypeName[6] = {"code",     "kex2",     "documentation",
@@ -17,19 +18,51 @@ const char* const ZELINSPkgName[10] = {"FWK", "GRP", "PRD", "PDO", "SLT",
 
 namespace {
 
-// The next ':' field of the line, without the blanks around it.
-ZELUnicodeString NextField(ZELToken& token) {
-    return token.GetNextToken(ZELUnicodeString(":")).Strip(3, ZELUnicodeChar(' '));
+bool IsWordBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
-ZELUnicodeString WidthError(const char* field, const std::string& text) {
-    return zel::Message("ZELINSUnitToc.error_width", {field, text},
-                        zel::Format("ZELINSUnitToc: field %s too long: %s\n", field, text.c_str()));
+// The blank-separated words of a field, in place.
+class Words {
+  public:
+    explicit Words(std::string_view text) : rest_(text) {}
+    // The next word; empty when none is left.
+    std::string_view Next() {
+        std::size_t begin = 0;
+        while (begin < rest_.size() && IsWordBlank(rest_[begin])) {
+            ++begin;
+        }
+        std::size_t end = begin;
+        while (end < rest_.size() && !IsWordBlank(rest_[end])) {
+            ++end;
+        }
+        const std::string_view word = rest_.substr(begin, end - begin);
+        rest_.remove_prefix(end);
+        return word;
+    }
+    static std::size_t Count(std::string_view text) {
+        Words words(text);
+        std::size_t count = 0;
+        while (!words.Next().empty()) {
+            ++count;
+        }
+        return count;
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+ZELUnicodeString WidthError(const char* field, std::string_view text) {
+    const std::string shown = zel::FieldForMessage(text);
+    return zel::Message(
+        "ZELINSUnitToc.error_width", {field, shown},
+        zel::Format("ZELINSUnitToc: field %s too long: %s\n", field, shown.c_str()));
 }
 
 // Copies text with its NUL into a field of width bytes (the rest zeroed); a text that
 // would fill the whole width has no room for its NUL and is refused.
-bool CopyField(const std::string& text, char* dest, std::size_t width, const char* field,
+bool CopyField(std::string_view text, char* dest, std::size_t width, const char* field,
                ZELUnicodeString& message) {
     if (text.size() >= width) {
         message = WidthError(field, text);
@@ -37,38 +70,37 @@ bool CopyField(const std::string& text, char* dest, std::size_t width, const cha
     }
     // The field is zeroed first, so the copy ends with its NUL.
     std::memset(dest, 0, width);
-    std::memcpy(dest, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
+    if (!text.empty()) {
+        std::memcpy(dest, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
+    }
     return true;
 }
 
-// The blank-separated items of a trimmed list field, each trimmed, in line order.
-bool ReadItems(const ZELUnicodeString& field, const char* fieldName, bool bounded,
-               std::vector<std::string>& items, ZELUnicodeString& message) {
-    ZELToken words(field);
-    for (ZELUnicodeString word = words.GetNextToken(); word.GetLengthInChar() != 0;
-         word = words.GetNextToken()) {
-        if (bounded && items.size() >= static_cast<std::size_t>(zel::kMaxNames)) {
-            const std::string limit = std::to_string(zel::kMaxNames);
-            message = zel::Message("ZELINSUnitToc.error_count", {fieldName, limit},
-                                   zel::Format("ZELINSUnitToc: field %s has more than %s items\n",
-                                               fieldName, limit.c_str()));
-            return false;
-        }
-        items.push_back(word.Strip(3, ZELUnicodeChar(' ')).str());
+// The number of items of a list field; false past the limit of a list, with message set.
+bool CountItems(std::string_view field, const char* fieldName, std::size_t& count,
+                ZELUnicodeString& message) {
+    count = Words::Count(field);
+    if (count > static_cast<std::size_t>(zel::kMaxNames)) {
+        const std::string limit = std::to_string(zel::kMaxNames);
+        message = zel::Message("ZELINSUnitToc.error_count", {fieldName, limit},
+                               zel::Format("ZELINSUnitToc: field %s has more than %s items\n",
+                                           fieldName, limit.c_str()));
+        return false;
     }
     return true;
 }
 
 template <typename NameList>
-bool ReadNameList(const ZELUnicodeString& field, const char* fieldName, NameList& names,
+bool ReadNameList(std::string_view field, const char* fieldName, NameList& names,
                   ZELUnicodeString& message) {
-    std::vector<std::string> items;
-    if (!ReadItems(field, fieldName, true, items, message)) {
+    std::size_t count = 0;
+    if (!CountItems(field, fieldName, count, message)) {
         return false;
     }
-    NameList read(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!CopyField(items[i], read[i].data(), zel::kNameField, fieldName, message)) {
+    NameList read(count);
+    Words words(field);
+    for (auto& slot : read) {
+        if (!CopyField(words.Next(), slot.data(), zel::kNameField, fieldName, message)) {
             return false;
         }
     }
@@ -76,20 +108,27 @@ bool ReadNameList(const ZELUnicodeString& field, const char* fieldName, NameList
     return true;
 }
 
-bool ReadPairList(const ZELUnicodeString& field, std::vector<ZELINSIfreq>& pairs,
+bool ReadPairList(std::string_view field, std::vector<ZELINSIfreq>& pairs,
                   ZELUnicodeString& message) {
-    std::vector<std::string> items;
-    if (!ReadItems(field, "ifreqs", true, items, message)) {
+    std::size_t count = 0;
+    if (!CountItems(field, "ifreqs", count, message)) {
         return false;
     }
-    std::vector<ZELINSIfreq> read(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        ZELToken halves{ZELUnicodeString(items[i])};
-        const ZELUnicodeString slash("/");
-        const std::string condition = halves.GetNextToken(slash).str();
-        const std::string required = halves.GetNextToken(slash).str();
-        if (!CopyField(condition, read[i].condition, zel::kNameField, "ifreqs", message) ||
-            !CopyField(required, read[i].required, zel::kNameField, "ifreqs", message)) {
+    std::vector<ZELINSIfreq> read(count);
+    Words words(field);
+    for (ZELINSIfreq& pair : read) {
+        // condition/required; a second '/' ends the required name, a missing one leaves it
+        // empty.
+        const std::string_view item = words.Next();
+        const std::size_t slash = item.find('/');
+        const std::string_view condition = item.substr(0, slash);
+        std::string_view required;
+        if (slash != std::string_view::npos) {
+            required = item.substr(slash + 1);
+            required = required.substr(0, required.find('/'));
+        }
+        if (!CopyField(condition, pair.condition, zel::kNameField, "ifreqs", message) ||
+            !CopyField(required, pair.required, zel::kNameField, "ifreqs", message)) {
             return false;
         }
     }
@@ -97,14 +136,27 @@ bool ReadPairList(const ZELUnicodeString& field, std::vector<ZELINSIfreq>& pairs
     return true;
 }
 
-void ReadNumberList(const ZELUnicodeString& field, std::vector<uint64_t>& numbers,
-                    ZELUnicodeString& message) {
-    std::vector<std::string> items;
-    ReadItems(field, "sizeSlots", false, items, message);
+// Converts a number field; a field that holds text but does not convert leaves value as it
+// is and is told to warnings when given.
+template <typename Number>
+void ReadNumber(std::string_view text, Number& value, const char* format, const char* fieldName,
+                std::vector<ZELINSLoadWarning>* warnings) {
+    if (ZELUnicodeString(std::string(text)).ConvertToNum(value, format) != 0 && !text.empty() &&
+        warnings) {
+        ZELINSLoadWarning warning;
+        warning.field = fieldName;
+        warning.text = zel::FieldForMessage(text);
+        warnings->push_back(std::move(warning));
+    }
+}
+
+void ReadNumberList(std::string_view field, std::vector<uint64_t>& numbers,
+                    std::vector<ZELINSLoadWarning>* warnings) {
     // An item that does not convert keeps the slot's initial 0.
-    std::vector<uint64_t> read(items.size(), 0);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        ZELUnicodeString(items[i]).ConvertToNum(read[i], "%I64u");
+    std::vector<uint64_t> read(Words::Count(field), 0);
+    Words words(field);
+    for (uint64_t& slot : read) {
+        ReadNumber(words.Next(), slot, "%I64u", "sizeSlots", warnings);
     }
     numbers.swap(read);
 }
@@ -146,7 +198,28 @@ ZELINSUnitToc::~ZELINSUnitToc() = default;
 
 int ZELINSUnitToc::ParseLine(ZELToken& token, ZELUnicodeString& message) {
     try {
-        const std::string typeText = NextField(token).str();
+        // The rest of the line: a token with no separator runs to the end.
+        const ZELUnicodeString rest = token.GetNextToken(ZELUnicodeString());
+        return ParseLine(std::string_view(rest.str()), message);
+    } catch (...) {
+        return MemoryError(message);
+    }
+}
+
+int ZELINSUnitToc::MemoryError(ZELUnicodeString& message) {
+    try {
+        message =
+            zel::Message("ZELINSUnitToc.error_memory", {}, "ZELINSUnitToc: not enough memory\n");
+    } catch (...) {
+    }
+    return -1;
+}
+
+int ZELINSUnitToc::ParseLine(std::string_view line, ZELUnicodeString& message,
+                             std::vector<ZELINSLoadWarning>* warnings) {
+    try {
+        zel::LineFields fields(line);
+        const std::string_view typeText = fields.Next();
         if (typeText == "code") {
             type_ = ZELINS_code;
         } else if (typeText == "kex2") {
@@ -156,9 +229,9 @@ int ZELINSUnitToc::ParseLine(ZELToken& token, ZELUnicodeString& message) {
         } else if (typeText == "samples") {
             type_ = ZELINS_samples;
         } else {
-            message =
-                zel::Message("ZELINSUnitToc.error_type", {typeText},
-                             zel::Format("ZELINSUnitToc: unknown type: %s\n", typeText.c_str()));
+            const std::string shown = zel::FieldForMessage(typeText);
+            message = zel::Message("ZELINSUnitToc.error_type", {shown},
+                                   zel::Format("ZELINSUnitToc: unknown type: %s\n", shown.c_str()));
             return -1;
         }
 
@@ -166,7 +239,7 @@ int ZELINSUnitToc::ParseLine(ZELToken& token, ZELUnicodeString& message) {
         static constexpr ZELINSPkg kReadable[] = {ZELINS_FWK, ZELINS_GRP, ZELINS_PRD,
                                                   ZELINS_PDO, ZELINS_SLT, ZELINS_FSP,
                                                   ZELINS_SPK, ZELINS_HFX, ZELINS_SMP};
-        const std::string pkgText = NextField(token).str();
+        const std::string_view pkgText = fields.Next();
         bool known = false;
         for (ZELINSPkg pkg : kReadable) {
             if (pkgText == ZELINSPkgName[pkg]) {
@@ -176,50 +249,47 @@ int ZELINSUnitToc::ParseLine(ZELToken& token, ZELUnicodeString& message) {
             }
         }
         if (!known) {
+            const std::string shown = zel::FieldForMessage(pkgText);
             message =
-                zel::Message("ZELINSUnitToc.error_package", {pkgText},
-                             zel::Format("ZELINSUnitToc: unknown package: %s\n", pkgText.c_str()));
+                zel::Message("ZELINSUnitToc.error_package", {shown},
+                             zel::Format("ZELINSUnitToc: unknown package: %s\n", shown.c_str()));
             return -1;
         }
 
-        if (!CopyField(NextField(token).str(), name_, sizeof name_, "name", message)) {
+        if (!CopyField(fields.Next(), name_, sizeof name_, "name", message)) {
             return -1;
         }
         if (pkg_ == ZELINS_HFX) {
             hfxLevel_ = HotFixLevel(name_);
         }
 
-        if (!ReadNameList(NextField(token), "extras", extras_, message) ||
-            !ReadNameList(NextField(token), "prereqs", prereqs_, message)) {
+        if (!ReadNameList(fields.Next(), "extras", extras_, message) ||
+            !ReadNameList(fields.Next(), "prereqs", prereqs_, message)) {
             return -1;
         }
         if (prereqs_.empty() && pkg_ == ZELINS_FSP) {
-            message = zel::Message("ZELINSUnitToc.error_prereq", {name_},
-                                   zel::Format("ZELINSUnitToc: missing prereq for %s\n", name_));
+            const std::string shown = zel::FieldForMessage(name_);
+            message =
+                zel::Message("ZELINSUnitToc.error_prereq", {shown},
+                             zel::Format("ZELINSUnitToc: missing prereq for %s\n", shown.c_str()));
             return -1;
         }
-        if (!ReadPairList(NextField(token), ifreqs_, message)) {
+        if (!ReadPairList(fields.Next(), ifreqs_, message)) {
             return -1;
         }
 
-        NextField(token).ConvertToNum(size_, "%I64u");
-        if (!CopyField(NextField(token).str(), timestamp_, sizeof timestamp_, "timestamp",
-                       message) ||
-            !CopyField(NextField(token).str(), os_, sizeof os_, "os", message) ||
-            !CopyField(NextField(token).str(), gaLevel_, sizeof gaLevel_, "gaLevel", message)) {
+        ReadNumber(fields.Next(), size_, "%I64u", "size", warnings);
+        if (!CopyField(fields.Next(), timestamp_, sizeof timestamp_, "timestamp", message) ||
+            !CopyField(fields.Next(), os_, sizeof os_, "os", message) ||
+            !CopyField(fields.Next(), gaLevel_, sizeof gaLevel_, "gaLevel", message)) {
             return -1;
         }
-        NextField(token).ConvertToNum(spkLevel_, "%d");
-        label_.Set(NextField(token).ConvertToChar());
-        ReadNumberList(NextField(token), sizeSlots_, message);
+        ReadNumber(fields.Next(), spkLevel_, "%d", "spkLevel", warnings);
+        label_.Set(fields.Next());
+        ReadNumberList(fields.Next(), sizeSlots_, warnings);
         return 1;
     } catch (...) {
-        try {
-            message = zel::Message("ZELINSUnitToc.error_memory", {},
-                                   "ZELINSUnitToc: not enough memory\n");
-        } catch (...) {
-        }
-        return -1;
+        return MemoryError(message);
     }
 }
 

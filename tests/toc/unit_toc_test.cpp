@@ -142,6 +142,19 @@ const std::vector<GoldenRow>& GoldenRows() {
          "code:PRD:P::::1:1:OS345678:", "-1 ZELINSUnitToc: field os too long: OS345678\n"},
         {"GA level of 8 characters",
          "code:PRD:P::::1:1:OSA:GA345678:", "-1 ZELINSUnitToc: field gaLevel too long: GA345678\n"},
+        {"control bytes of a quoted field are escaped", "bo\tgus\x1b[31m\r\x7f:FWK:A",
+         "-1 ZELINSUnitToc: unknown type: bo\\tgus\\x1b[31m\\r\\x7f\n"},
+        {"UTF-8 of a quoted field passes through", "cod\xc3\xa9:FWK:A",
+         "-1 ZELINSUnitToc: unknown type: cod\xc3\xa9\n"},
+        {"a long quoted field is cut", std::string(100, 'x') + ":FWK:A",
+         "-1 ZELINSUnitToc: unknown type: " + std::string(80, 'x') + "...\n"},
+        {"a quoted field is never cut inside a UTF-8 sequence",
+         "code:" + std::string(79, 'x') + "\xc3\xa9yy:A",
+         "-1 ZELINSUnitToc: unknown package: " + std::string(79, 'x') + "...\n"},
+        {"a name too long is cut in its message", "code:PRD:" + std::string(200, 'n') + ":",
+         "-1 ZELINSUnitToc: field name too long: " + std::string(80, 'n') + "...\n"},
+        {"an escaped name in the missing-prerequisite message",
+         "code:FSP:K\x01.SP1:", "-1 ZELINSUnitToc: missing prereq for K\\x01.SP1\n"},
     };
     return rows;
 }
@@ -150,6 +163,53 @@ TEST(UnitTocParse, GoldenTable) {
     ScopedEnv noCatalog("ZELMsgCatalogPath", nullptr);
     for (const GoldenRow& row : GoldenRows()) {
         EXPECT_EQ(ParseAndPrint(row.line), row.expected) << row.what << "\n  line: " << row.line;
+    }
+}
+
+// The loaders parse each line in place, without filling its empty fields first: the same
+// records and messages as the filled line through the tokenizer.
+TEST(UnitTocParse, RawLinesParseInPlaceAsFilledOnes) {
+    ScopedEnv noCatalog("ZELMsgCatalogPath", nullptr);
+    for (const GoldenRow& row : GoldenRows()) {
+        ZELINSUnitToc record;
+        ZELUnicodeString message;
+        const std::string printed = record.ParseLine(std::string_view(row.line), message) == 1
+                                        ? Print(record)
+                                        : "-1 " + message.str();
+        EXPECT_EQ(printed, row.expected) << row.what << "\n  line: " << row.line;
+    }
+}
+
+TEST(UnitTocParse, NumbersThatDoNotConvertAreToldWithTheirField) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> warnings; // field=text
+    };
+    const Row rows[] = {
+        {"code:PRD:P::::12k:1:OS:GA:3:l:1 2 :", {"size=12k"}},
+        {"code:PRD:P::::-1:", {"size=-1"}},
+        {"code:PRD:P::::18446744073709551616:", {"size=18446744073709551616"}},
+        {"code:PRD:P::::2^64:::::l:", {"size=2^64"}},
+        {"code:PRD:P::::1:::: 4x :l:", {"spkLevel=4x"}},
+        {"code:PRD:P::::1:::::l:3 y -1 18446744073709551616 :",
+         {"sizeSlots=y", "sizeSlots=-1", "sizeSlots=18446744073709551616"}},
+        {"code:PRD:P::::\x01:", {"size=\\x01"}},
+        // Empty and blank number fields are no numbers to warn about.
+        {"code:PRD:P::::::::  :l:", {}},
+        {"code:PRD:P::::18446744073709551615:::::l:0 :", {}},
+    };
+    for (const Row& row : rows) {
+        ZELINSUnitToc record;
+        ZELUnicodeString message;
+        std::vector<ZELINSLoadWarning> warnings;
+        ASSERT_EQ(record.ParseLine(std::string_view(row.line), message, &warnings), 1) << row.line;
+        std::vector<std::string> told;
+        for (const ZELINSLoadWarning& warning : warnings) {
+            EXPECT_EQ(warning.kind, ZELINS_BadNumber);
+            EXPECT_EQ(warning.line, 0);
+            told.push_back(std::string(warning.field) + "=" + warning.text);
+        }
+        EXPECT_EQ(told, row.warnings) << row.line;
     }
 }
 

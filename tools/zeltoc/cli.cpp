@@ -133,35 +133,61 @@ std::string PresentOf(const std::string& installDir) {
 
 namespace {
 
-// The library answers -1 without a message for an empty file; say why all the same.
-std::string LoadError(const ZELUnicodeString& message, const std::string& path) {
+// The library's message for a failed load, told in the user's terms where the library's
+// answer says more than its message.
+std::string LoadError(const ZELINSToc& toc, const ZELUnicodeString& message,
+                      const std::string& path) {
     std::string text = Text(message);
+    switch (toc.GetLoadError()) {
+    case ZELINS_LoadDirectory:
+        return Message("zeltoc.Error_IsDirectory", "%s: is a directory, not a file", {path});
+    case ZELINS_LoadEmpty:
+        return Message("zeltoc.Error_EmptyFile", "%s: no entry to load (empty file)", {path});
+    case ZELINS_LoadMediumLine:
+        return text + "\n" +
+               Message("zeltoc.Error_LooksLikeMedia",
+                       "%s looks like a medium's TOC, not an inventory: a medium's TOC is read "
+                       "with --media",
+                       {path});
+    case ZELINS_LoadInventoryLine:
+        return text + "\n" +
+               Message("zeltoc.Error_LooksLikeInventory",
+                       "%s looks like an inventory (PRESENT), not a medium's TOC", {path});
+    default:
+        break;
+    }
     if (text.empty()) {
-        text = Message("zeltoc.Error_EmptyFile", "%s: no entry to load (empty file)", {path});
+        text = Message("zeltoc.Error_CannotRead", "%s: cannot be read", {path});
     }
     return text;
 }
 
-} // namespace
-
-std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error) {
-    auto inventory = std::make_unique<ZELINSInstToc>();
+template <class Toc, class Load>
+std::unique_ptr<Toc> LoadToc(const std::string& path, std::string& error, LoadFailure* failure,
+                             Load load) {
+    auto toc = std::make_unique<Toc>();
     ZELUnicodeString message;
-    if (inventory->InitInst(path.c_str(), message) != 1) {
-        error = LoadError(message, path);
+    if (((*toc).*load)(path.c_str(), message) != 1) {
+        error = LoadError(*toc, message, path);
+        if (failure) {
+            failure->error = toc->GetLoadError();
+            failure->line = toc->GetLoadErrorLine();
+        }
         return nullptr;
     }
-    return inventory;
+    return toc;
 }
 
-std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error) {
-    auto media = std::make_unique<ZELINSMediaToc>();
-    ZELUnicodeString message;
-    if (media->InitMedia(path.c_str(), message) != 1) {
-        error = LoadError(message, path);
-        return nullptr;
-    }
-    return media;
+} // namespace
+
+std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error,
+                                             LoadFailure* failure) {
+    return LoadToc<ZELINSInstToc>(path, error, failure, &ZELINSInstToc::InitInst);
+}
+
+std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error,
+                                          LoadFailure* failure) {
+    return LoadToc<ZELINSMediaToc>(path, error, failure, &ZELINSMediaToc::InitMedia);
 }
 
 std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::string& error) {

@@ -87,9 +87,16 @@ std::vector<std::string> PkgNames();
 // The inventory of an installation directory: DIR/control/PRESENT.
 std::string PresentOf(const std::string& installDir);
 
-// Loads an inventory or a medium; null with the reason in error when it cannot be loaded.
-std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error);
-std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error);
+// Loads an inventory or a medium; null with the reason in error when it cannot be loaded,
+// and in failure, when given, why and on which line (0: none) as the library told it.
+struct LoadFailure {
+    ZELINSLoadError error = ZELINS_LoadOk;
+    int line = 0;
+};
+std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error,
+                                             LoadFailure* failure = nullptr);
+std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error,
+                                          LoadFailure* failure = nullptr);
 
 // Unit names as the library takes them: 48-character fields. A name longer than a field
 // holds is refused here rather than cut, so that two names never become one; nullopt

@@ -1,11 +1,10 @@
 // zeltoc validate FILE [--media]: loads an inventory or a medium's TOC and reports the
-// first error, or the number of entries and the header levels.
-#include <charconv>
-#include <fstream>
+// first error, or the number of entries, the header levels and what the load told about
+// (numbers that do not convert, repeated sequence numbers).
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -20,35 +19,100 @@ struct ValidateOptions {
     bool media = false;
 };
 
-// The line that a load message names ("... line number N ..."), when it names one.
-Json LineOf(const std::string& message) {
-    static const std::regex pattern("line number ([0-9]+)");
-    std::smatch match;
-    int line = 0;
-    if (std::regex_search(message, match, pattern)) {
-        const std::string digits = match[1].str();
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), line);
-        if (error == std::errc() && end == digits.data() + digits.size()) {
-            return line;
-        }
+// A load that could not read the file at all is a failure of the command, not an invalid
+// file.
+bool Unreadable(ZELINSLoadError error) {
+    return error == ZELINS_LoadNotFound || error == ZELINS_LoadDirectory ||
+           error == ZELINS_LoadNotRegular || error == ZELINS_LoadUnreadable;
+}
+
+std::vector<const ZELINSLoadWarning*> Warnings(const ZELINSToc& toc) {
+    std::vector<const ZELINSLoadWarning*> warnings;
+    for (int i = 0; i < toc.GetNbLoadWarnings(); ++i) {
+        warnings.push_back(toc.GetLoadWarning(i));
     }
-    return nullptr;
+    return warnings;
+}
+
+std::string WarningText(const std::string& file, const ZELINSLoadWarning& warning) {
+    const std::string line = std::to_string(warning.line);
+    if (warning.kind == ZELINS_DuplicateSeq) {
+        return Message("zeltoc.Warn_DuplicateSeq",
+                       "%s:%s: warning: sequence number %s is also on line %s",
+                       {file, line, warning.text, std::to_string(warning.firstLine)});
+    }
+    return Message("zeltoc.Warn_BadNumber",
+                   "%s:%s: warning: %s field \"%s\" is not a number; it reads as 0",
+                   {file, line, warning.field, warning.text});
+}
+
+Json WarningJson(const ZELINSLoadWarning& warning) {
+    Json item;
+    item["line"] = warning.line;
+    item["kind"] = warning.kind == ZELINS_DuplicateSeq ? "duplicateSeq" : "badNumber";
+    item["field"] = warning.field;
+    item["text"] = warning.text;
+    if (warning.kind == ZELINS_DuplicateSeq) {
+        item["firstLine"] = warning.firstLine;
+    }
+    return item;
+}
+
+void RenderValid(const Context& ctx, const ValidateOptions& opts, const ZELINSToc& toc,
+                 Json& document) {
+    const int entries = toc.GetNbToc();
+    const std::vector<const ZELINSLoadWarning*> warnings = Warnings(toc);
+    if (ctx.json) {
+        document["valid"] = true;
+        document["entries"] = entries;
+        document["os"] = toc.GetOS();
+        document["ga"] = toc.GetGALevel();
+        document["spk"] = toc.GetSPKLevel(1);
+        document["previousSpk"] = toc.GetSPKLevel(0);
+        document["hfx"] = toc.GetHFXLevel();
+        document["hfxName"] = toc.GetHFXName();
+        document["warnings"] = Json::array();
+        for (const ZELINSLoadWarning* warning : warnings) {
+            document["warnings"].push_back(WarningJson(*warning));
+        }
+        EmitJson(document);
+        return;
+    }
+    std::cout << Message(opts.media ? "zeltoc.Msg_ValidMedia" : "zeltoc.Msg_ValidInventory",
+                         opts.media ? "%s: a valid medium TOC of %s entries"
+                                    : "%s: a valid inventory of %s entries",
+                         {opts.file, std::to_string(entries)})
+              << '\n'
+              << "Operating system:   " << toc.GetOS() << '\n'
+              << "GA level:           " << toc.GetGALevel() << '\n'
+              << "Service-pack level: " << toc.GetSPKLevel(1) << " (previous " << toc.GetSPKLevel(0)
+              << ")\n"
+              << "Hot-fix level:      " << toc.GetHFXLevel();
+    if (*toc.GetHFXName()) {
+        std::cout << " (" << toc.GetHFXName() << ")";
+    }
+    std::cout << '\n';
+    for (const ZELINSLoadWarning* warning : warnings) {
+        std::cout << WarningText(opts.file, *warning) << '\n';
+    }
 }
 
 int RunValidate(const Context& ctx, const ValidateOptions& opts) {
-    // A file that cannot be read is a failure of the command, not an invalid file.
-    if (!std::ifstream(opts.file)) {
-        return Fail(ctx, "validate",
-                    Message("zeltoc.Error_CannotRead", "%s: cannot be read", {opts.file}),
-                    kExitUsage);
-    }
     std::string error;
+    LoadFailure failure;
     std::unique_ptr<ZELINSToc> toc;
     if (opts.media) {
-        toc = LoadMedia(opts.file, error);
+        toc = LoadMedia(opts.file, error, &failure);
     } else {
-        toc = LoadInventory(opts.file, error);
+        toc = LoadInventory(opts.file, error, &failure);
+    }
+    if (!toc && Unreadable(failure.error)) {
+        const bool absent =
+            failure.error == ZELINS_LoadNotFound || failure.error == ZELINS_LoadUnreadable;
+        return Fail(ctx, "validate",
+                    absent ? Message("zeltoc.Error_CannotRead", "%s: cannot be read", {opts.file})
+                           : error,
+                    kExitUsage);
     }
 
     Json document = Document("validate");
@@ -58,40 +122,13 @@ int RunValidate(const Context& ctx, const ValidateOptions& opts) {
         PrintError(error);
         if (ctx.json) {
             document["valid"] = false;
-            document["line"] = LineOf(error);
+            document["line"] = failure.line > 0 ? Json(failure.line) : Json(nullptr);
             document["error"] = error;
             EmitJson(document);
         }
         return kExitNegative;
     }
-
-    const int entries = toc->GetNbToc();
-    if (ctx.json) {
-        document["valid"] = true;
-        document["entries"] = entries;
-        document["os"] = toc->GetOS();
-        document["ga"] = toc->GetGALevel();
-        document["spk"] = toc->GetSPKLevel(1);
-        document["previousSpk"] = toc->GetSPKLevel(0);
-        document["hfx"] = toc->GetHFXLevel();
-        document["hfxName"] = toc->GetHFXName();
-        EmitJson(document);
-    } else {
-        std::cout << Message(opts.media ? "zeltoc.Msg_ValidMedia" : "zeltoc.Msg_ValidInventory",
-                             opts.media ? "%s: a valid medium TOC of %s entries"
-                                        : "%s: a valid inventory of %s entries",
-                             {opts.file, std::to_string(entries)})
-                  << '\n'
-                  << "Operating system:   " << toc->GetOS() << '\n'
-                  << "GA level:           " << toc->GetGALevel() << '\n'
-                  << "Service-pack level: " << toc->GetSPKLevel(1) << " (previous "
-                  << toc->GetSPKLevel(0) << ")\n"
-                  << "Hot-fix level:      " << toc->GetHFXLevel();
-        if (*toc->GetHFXName()) {
-            std::cout << " (" << toc->GetHFXName() << ")";
-        }
-        std::cout << '\n';
-    }
+    RenderValid(ctx, opts, *toc, document);
     return kExitOk;
 }
 
