@@ -53,15 +53,6 @@ std::string PathOfDescriptor(int fd) {
 
 } // namespace
 
-std::string ResolvedPath(const std::string& dir) {
-    if (dir.empty()) {
-        return std::string();
-    }
-    const std::unique_ptr<char, decltype(&std::free)> resolved(
-        ::realpath(NativePath(dir).c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
 std::string LexicalAbsolute(const std::string& dir) {
     std::string path = NativePath(dir);
     if (path.empty() || path.front() != '/') {

@@ -11,9 +11,6 @@
 
 namespace zel {
 
-// The absolute path of dir with every symbolic link, "." and ".." resolved; empty when it
-// cannot be resolved (it does not exist).
-std::string ResolvedPath(const std::string& dir);
 // dir made absolute against the current directory, "." and ".." taken away by their names.
 std::string LexicalAbsolute(const std::string& dir);
 
