@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
+#include "platform/state_lock.h"
 
 namespace {
 
@@ -163,6 +164,7 @@ int AddCheckSums(const char* oldControl, const char* newControl) {
                      newPath);
         return 0;
     case zel::ReplaceResult::WriteFailed:
+    case zel::ReplaceResult::Refused:
         break;
     }
     PrintMessage("ZELCheckSum.fputs",
@@ -184,6 +186,28 @@ uint32_t ZELCalcCheckSum(const char* path) {
 
 int ZELAddCheckSum(const char* oldControl, const char* newControl) {
     try {
+        // The new control file is locked from the read of the old one on, so that two
+        // writers of one control file never lose an update.
+        zel::StateLock lock;
+        const zel::LockStatus locked = newControl && *newControl != '\0'
+                                           ? lock.Acquire(newControl)
+                                           : zel::LockStatus::NoDirectory;
+        if (locked == zel::LockStatus::Busy) {
+            const long pid = lock.HolderPid();
+            const std::string holder = pid > 0 ? std::to_string(pid) : "unknown";
+            zel::PrintToStderr(zel::Message(
+                "ZELCheckSum.locked", {newControl, holder},
+                zel::Format("%s : being changed by process %s ; new control file not created\n",
+                            newControl, holder.c_str())));
+            return 0;
+        }
+        if (locked == zel::LockStatus::Failed) {
+            PrintMessage("ZELCheckSum.wOpenFailedControl",
+                         "%s : unable to open this file in writing mode, check permissions mode "
+                         "; new control file not created\n",
+                         newControl);
+            return 0;
+        }
         return AddCheckSums(oldControl, newControl);
     } catch (...) {
         // Nothing has been written: the atomic replacement leaves the old file whole.

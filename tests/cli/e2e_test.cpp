@@ -253,7 +253,7 @@ void ExpectJson(const Places& places, const std::string& actual, const std::stri
                       << actual;
         return;
     }
-    EXPECT_EQ(document.value("schema", 0), 1) << "the document lacks \"schema\": 1";
+    EXPECT_EQ(document.value("schema", 0), 2) << "the document lacks \"schema\": 2";
     places.Normalize(document);
     if (Updating()) {
         WriteFile(file, document.dump(2) + "\n");
