@@ -61,7 +61,7 @@ leftovers() {
     for f in "$target".tmp??????; do
         [[ -e $f ]] || continue
         count=$((count + 1))
-        bytes=$((bytes + $(stat -c %s "$f")))
+        bytes=$((bytes + $(stat -c %s "$f" 2>/dev/null || echo 0)))
     done
     echo "$count $bytes"
 }
@@ -84,6 +84,8 @@ same() {
 
 # run_writer NAME TARGET SETUP COMMAND...: N rounds of SETUP (prepares round $round),
 # COMMAND killed after a random delay, checks, COMMAND run again to its end, checks.
+# COMMAND execs the writer, so that the process killed is the writer itself; it always
+# runs in a subshell of its own.
 run_writer() {
     local name=$1 target=$2 setup=$3
     shift 3
@@ -92,7 +94,7 @@ run_writer() {
     # The longest delay: a little more than one whole run takes.
     $setup 0
     start=$(now_ms)
-    "$@" >/dev/null 2>&1 || true
+    ("$@") >/dev/null 2>&1 || true
     limit=$(($(now_ms) - start + 5))
     for ((round = 1; round <= rounds; round++)); do
         $setup "$round"
@@ -112,7 +114,7 @@ run_writer() {
         temp_bytes=$((temp_bytes + ${left#* }))
 
         # The next run of the same writer completes the change.
-        if ! "$@" >/dev/null 2>"$work/rerun.err"; then
+        if ! ("$@") >/dev/null 2>"$work/rerun.err"; then
             # A removal that the killed run completed finds nothing left to remove.
             [[ $name == remove ]] && grep -q "not changed" "$work/rerun.err" ||
                 fail "$name round $round: the run after the kill failed: $(cat "$work/rerun.err")"
@@ -144,7 +146,7 @@ for ((i = 0; i < 4000; i++)); do
     echo "code:PRD:P$i::::$stamp:$label:"
 done >"$inst/PRESENT"
 setup_remove() { unit=P$1; }
-remove_unit() { "$tool" remove --present "$inst/PRESENT" "$unit"; }
+remove_unit() { exec "$tool" remove --present "$inst/PRESENT" "$unit"; }
 run_writer remove "$inst/PRESENT" setup_remove remove_unit
 
 # UpdatePresentFromToc through the driver: each round records one more item.
@@ -157,7 +159,7 @@ for ((i = 0; i <= rounds; i++)); do
     echo "A:3:10:documentation:FWK:D$i::::$stamp:Recorded $i:"
 done >"$work/doc/TOC"
 setup_record() { item=D$1; }
-record_item() { "$driver" "$work/doc/TOC" "$item" "$doc/PRESENT"; }
+record_item() { exec "$driver" "$work/doc/TOC" "$item" "$doc/PRESENT"; }
 run_writer record-from-toc "$doc/PRESENT" setup_record record_item
 
 # ZELAddCheckSum through "zeltoc add-checksums", in place: each round starts from a control
@@ -176,7 +178,7 @@ setup_sums() {
         done
     } >"$sums/control/UNIT"
 }
-add_sums() { "$tool" add-checksums "$sums/control/UNIT"; }
+add_sums() { exec "$tool" add-checksums "$sums/control/UNIT"; }
 run_writer add-checksums "$sums/control/UNIT" setup_sums add_sums
 
 if ((failures > 0)); then
