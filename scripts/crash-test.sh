@@ -171,13 +171,14 @@ setup_sums() {
     for ((i = 0; i < 20; i++)); do
         echo "round $1 file $i" >"$sums/data/f$i"
     done
-    {
-        echo '.\control\UNIT'
-        for ((i = 0; i < 40000; i++)); do
-            echo ".\\data\\f$((i % 20))"
-        done
-    } >"$sums/control/UNIT"
+    cp "$work/sums/UNIT" "$sums/control/UNIT"
 }
+{
+    echo '.\control\UNIT'
+    for ((i = 0; i < 40000; i++)); do
+        echo ".\\data\\f$((i % 20))"
+    done
+} >"$work/sums/UNIT"
 add_sums() { exec "$tool" add-checksums "$sums/control/UNIT"; }
 run_writer add-checksums "$sums/control/UNIT" setup_sums add_sums
 
