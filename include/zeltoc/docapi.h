@@ -155,7 +155,25 @@ ZEL_EXPORT int GetiemeFwkToLogLabel(int i, char* name);
 
 // Recording and product-line texts.
 
-// Records an installed item of the medium's TOC in PRESENT; 0 done, a negative code otherwise.
+// Records an installed item of the medium's TOC in PRESENT, holding the lock of PRESENT
+// (zeltoc/present_lock.h) from its read to its replacement. 0 done (a line appended,
+// prerequisites added, or nothing to add); otherwise, with PRESENT unchanged:
+//   -10  the TOC file cannot be opened
+//   -300 the TOC file has nothing to read, a read fails, or no line of it is the item's
+//   -200 PRESENT cannot be opened for appending (or read before the append)
+//   -100 PRESENT cannot be opened for reading
+//   -101 no line of PRESENT is the product's (package PDO, the item's name)
+//   -104 the product's line has fewer than five ":"
+//   -105 the status of PRESENT cannot be read
+//   -107 PRESENT cannot be read
+//   -109 the old line is not found in the content read
+//   -110 no memory for the new content
+//   -111 PRESENT cannot be opened for writing
+//   -112 PRESENT cannot be written whole
+//   -113 another writer holds the lock of PRESENT past the wait (ZELSetLockWait)
+//   -114 the new content would not load as an inventory (another GA level, another OS
+//        for code, a second entry of one name and type, more entries of a type than an
+//        inventory holds...): nothing is written
 ZEL_EXPORT int UpdatePresentFromToc(const char* tocPath, const char* name, const char* presentPath);
 // The product line's label into buffer; always 0.
 ZEL_EXPORT int GetLabelFromProductLine(const char* productLine, char* buffer);

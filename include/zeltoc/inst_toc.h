@@ -38,7 +38,11 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
     uint64_t GetNbInstNames(int table) const;
     const char* GetInstName(int table, int i) const;
 
-    // Writes the entries back, replacing the file atomically and keeping PRESENT-old.
+    // Writes the entries back, replacing the file atomically (through a symbolic link, its
+    // target) and keeping the previous version as the file's name followed by "-old". Holds
+    // the file's lock (zeltoc/present_lock.h) while it writes. 1 written; -1 with message
+    // set, "ZELINSInstToc.ErrorLockedPresent" (path, pid) when another writer held the lock
+    // past the wait.
     int UpdatePresent(const char* path, ZELUnicodeString& message);
 
     // Integrity check: 1 no problem, 0 problems, 2 a co-requisite problem.

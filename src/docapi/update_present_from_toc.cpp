@@ -1,18 +1,17 @@
 // Recording an installed documentation item in PRESENT from the medium's TOC file: its
 // line is appended, or a listed product gets the prerequisites it lacks.
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "docapi/doc_state.h"
 #include "platform/atomic_file.h"
-#include "platform/path.h"
+#include "platform/regular_file.h"
+#include "platform/state_lock.h"
 #include "zeltoc/docapi.h"
+#include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/file.h"
 
 namespace zel::docapi {
@@ -28,13 +27,13 @@ constexpr int kPresentNotOpenedForRead = -100;
 constexpr int kProductNotInPresent = -101;
 constexpr int kProductLineTooShort = -104;
 constexpr int kPresentNoStatus = -105;
-constexpr int kNoMemoryForContent = -106;
 constexpr int kPresentNotRead = -107;
-constexpr int kPresentReadNothing = -108;
 constexpr int kOldLineNotFound = -109;
 constexpr int kNoMemoryForNewContent = -110;
 constexpr int kPresentNotOpenedForWrite = -111;
 constexpr int kPresentNotWritten = -112;
+constexpr int kPresentLocked = -113;
+constexpr int kPresentWouldNotLoad = -114;
 
 // The fields of a medium's TOC line: three medium fields, then the record, whose third
 // field (the sixth of the line) is the name.
@@ -45,9 +44,6 @@ constexpr int kPresentNameField = 3;
 constexpr int kPresentPrereqField = 5;
 
 constexpr std::size_t kReadChunk = 4096;
-
-// Kept beside PRESENT before it is replaced.
-constexpr const char* kPreviousPresent = "PRESENT-old";
 
 // A file opened through the platform, closed when it goes.
 class PlatformFile {
@@ -194,19 +190,16 @@ bool ListedAsInstalledPDO(const char* name) {
     return false;
 }
 
-// Whether the PRESENT text holds an entry of the record's type and name.
-bool HoldsEntryOf(std::string_view content, std::string_view record) {
-    const std::string_view type = TrimBlanks(Field(record, 1));
-    const std::string_view name = TrimBlanks(Field(record, kPresentNameField));
+// Calls visit with each line of the text (without its line feed) until it answers true;
+// whether one did.
+template <class Visit> bool AnyLine(std::string_view content, Visit visit) {
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string_view::npos) {
             end = content.size();
         }
-        const std::string_view line = content.substr(start, end - start);
-        if (TrimBlanks(Field(line, 1)) == type &&
-            TrimBlanks(Field(line, kPresentNameField)) == name) {
+        if (visit(content.substr(start, end - start))) {
             return true;
         }
         start = end + 1;
@@ -214,103 +207,60 @@ bool HoldsEntryOf(std::string_view content, std::string_view record) {
     return false;
 }
 
-enum class Appended { Done, AlreadyListed, Failed };
-
-// Appends the record as the last line of PRESENT, through a new file renamed over it, so
-// that a failure leaves the old inventory whole. A last line without its line feed gets
-// one first, so the two lines stay apart. An entry PRESENT already holds is not added a
-// second time: two entries of one name and type make the inventory unloadable.
-int AppendRecord(const char* presentPath, const std::string& record, Appended& outcome) {
-    outcome = Appended::Failed;
-    if (presentPath == nullptr) {
-        return kPresentNotOpenedForAppend;
-    }
-    std::string content;
-    struct stat status {};
-    if (::stat(zel::NativePath(presentPath).c_str(), &status) == 0) {
-        if (!zel::ReadWholeFile(presentPath, content)) {
-            return kPresentNotOpenedForAppend;
-        }
-    } else if (errno != ENOENT) {
-        return kPresentNotOpenedForAppend;
-    }
-    if (HoldsEntryOf(content, record)) {
-        outcome = Appended::AlreadyListed;
-        return kDone;
-    }
-    if (!content.empty() && content.back() != '\n') {
-        content.push_back('\n');
-    }
-    content.append(record).push_back('\n');
-    switch (zel::ReplaceFileAtomically(presentPath, content, kPreviousPresent)) {
-    case zel::ReplaceResult::Ok:
-        outcome = Appended::Done;
-        return kDone;
-    case zel::ReplaceResult::OpenFailed:
-        return kPresentNotOpenedForAppend;
-    case zel::ReplaceResult::WriteFailed:
-        break;
-    }
-    return kPresentNotWritten;
+// Whether the PRESENT text holds an entry of the record's type and name.
+bool HoldsEntryOf(std::string_view content, std::string_view record) {
+    const std::string_view type = TrimBlanks(Field(record, 1));
+    const std::string_view name = TrimBlanks(Field(record, kPresentNameField));
+    return AnyLine(content, [&](std::string_view line) {
+        return TrimBlanks(Field(line, 1)) == type &&
+               TrimBlanks(Field(line, kPresentNameField)) == name;
+    });
 }
 
-// The product's line of PRESENT: the first whose package is PDO and whose name, trimmed of
-// blanks, is the item's name.
-int FindProductLine(const char* presentPath, const char* name, std::string& productLine) {
-    PlatformFile present;
-    if (presentPath == nullptr || !present.Open(presentPath, "r")) {
-        return kPresentNotOpenedForRead;
-    }
-    std::string line;
-    while (NextLine(present.Handle(), line) == LineRead::Line) {
+// The product's line of the PRESENT text: the first whose package is PDO and whose name,
+// trimmed of blanks, is the item's name.
+bool FindProductLine(std::string_view content, const char* name, std::string& productLine) {
+    return AnyLine(content, [&](std::string_view line) {
         if (TrimBlanks(Field(line, 2)) == "PDO" &&
             TrimBlanks(Field(line, kPresentNameField)) == name) {
-            productLine = std::move(line);
-            return kDone;
+            productLine = std::string(line);
+            return true;
         }
-    }
-    return kProductNotInPresent;
+        return false;
+    });
 }
 
-// Replaces the old line by the new one in PRESENT, through a new file renamed over it.
-int RewritePresent(const char* presentPath, const std::string& oldLine, const std::string& newLine,
-                   int& onFailure) {
-    struct stat status {};
-    if (::stat(zel::NativePath(presentPath).c_str(), &status) != 0) {
-        return kPresentNoStatus;
-    }
-    onFailure = kNoMemoryForContent;
-    std::string content;
-    content.reserve(static_cast<std::size_t>(status.st_size) + 1);
-    if (!zel::ReadWholeFile(presentPath, content)) {
-        return kPresentNotRead;
-    }
-    if (status.st_size != 0 && content.empty()) {
-        return kPresentReadNothing;
-    }
-    ZELUnicodeString text(std::move(content));
-    onFailure = kNoMemoryForNewContent;
-    if (text.ReplaceSubString(ZELUnicodeString(oldLine), ZELUnicodeString(newLine)) == -1) {
-        return kOldLineNotFound;
-    }
-    switch (zel::ReplaceFileAtomically(presentPath, text.str(), kPreviousPresent)) {
+// Whether the loader takes the file at path: a new content that it would refuse is never
+// put in the place of PRESENT, where every later load would fail.
+bool Loadable(const std::string& path) {
+    ZELINSInstToc inventory;
+    ZELUnicodeString message;
+    return inventory.InitInst(path.c_str(), message) == 1;
+}
+
+// Replaces PRESENT by the new content, through a new file renamed over it, once the loader
+// has taken the new file.
+int WritePresent(const char* presentPath, const std::string& content, int openFailure) {
+    zel::ReplaceOptions options;
+    options.keepPrevious = true;
+    options.accept = Loadable;
+    switch (zel::ReplaceFileAtomically(presentPath, content, options)) {
     case zel::ReplaceResult::Ok:
         return kDone;
     case zel::ReplaceResult::OpenFailed:
-        return kPresentNotOpenedForWrite;
+        return openFailure;
+    case zel::ReplaceResult::Refused:
+        return kPresentWouldNotLoad;
     case zel::ReplaceResult::WriteFailed:
         break;
     }
     return kPresentNotWritten;
 }
 
-// Adds to the product's line the prerequisites that the medium names and the line lacks.
-int MergePrerequisites(const char* presentPath, const char* name, int& onFailure) {
-    std::string oldLine;
-    onFailure = kPresentNotOpenedForRead;
-    if (const int found = FindProductLine(presentPath, name, oldLine); found != kDone) {
-        return found;
-    }
+// Adds to the product's line of the PRESENT text the prerequisites that the medium names
+// and the line lacks, and writes the text back when it changed.
+int MergePrerequisites(const char* presentPath, std::string content, const std::string& oldLine,
+                       const char* name, int& onFailure) {
     const auto colons = Colons(oldLine, kPresentPrereqField);
     if (colons.size() < kPresentPrereqField) {
         return kProductLineTooShort;
@@ -343,7 +293,56 @@ int MergePrerequisites(const char* presentPath, const char* name, int& onFailure
     }
     std::string newLine = oldLine.substr(0, fieldEnd);
     newLine.append(added).append(oldLine, fieldEnd, std::string::npos);
-    return RewritePresent(presentPath, oldLine, newLine, onFailure);
+
+    onFailure = kNoMemoryForNewContent;
+    ZELUnicodeString text(std::move(content));
+    if (text.ReplaceSubString(ZELUnicodeString(oldLine), ZELUnicodeString(newLine)) == -1) {
+        return kOldLineNotFound;
+    }
+    return WritePresent(presentPath, text.str(), kPresentNotOpenedForWrite);
+}
+
+// Appends the record as the last line of the PRESENT text and writes it back. A last line
+// without its line feed gets one first, so the two lines stay apart. An entry PRESENT
+// already holds is not added a second time (two entries of one name and type make the
+// inventory unloadable); when it is a product, it gets the prerequisites it lacks, which
+// covers a listed product that the visible list leaves out (hidden by "PCFG.list").
+int AppendRecord(const char* presentPath, std::string content, const std::string& record,
+                 const char* name, int& onFailure) {
+    if (HoldsEntryOf(content, record)) {
+        std::string productLine;
+        if (std::strstr(name, ".prd") == nullptr || !FindProductLine(content, name, productLine)) {
+            return kDone;
+        }
+        return MergePrerequisites(presentPath, std::move(content), productLine, name, onFailure);
+    }
+    if (!content.empty() && content.back() != '\n') {
+        content.push_back('\n');
+    }
+    content.append(record).push_back('\n');
+    return WritePresent(presentPath, content, kPresentNotOpenedForAppend);
+}
+
+// The content of PRESENT, read once; a PRESENT that does not exist yet is empty when
+// missingIsEmpty. kDone, or the failure result of the way taken.
+int ReadPresent(const char* presentPath, bool missingIsEmpty, std::string& content) {
+    switch (zel::ReadRegularFile(presentPath, content)) {
+    case zel::ReadStatus::Ok:
+        return kDone;
+    case zel::ReadStatus::NotFound:
+        if (missingIsEmpty) {
+            return kDone;
+        }
+        break;
+    case zel::ReadStatus::OpenFailed:
+    case zel::ReadStatus::NotRegular:
+        break;
+    case zel::ReadStatus::StatFailed:
+        return missingIsEmpty ? kPresentNotOpenedForAppend : kPresentNoStatus;
+    case zel::ReadStatus::ReadFailed:
+        return missingIsEmpty ? kPresentNotOpenedForAppend : kPresentNotRead;
+    }
+    return missingIsEmpty ? kPresentNotOpenedForAppend : kPresentNotOpenedForRead;
 }
 
 } // namespace
@@ -361,18 +360,37 @@ int UpdatePresentFromToc(const char* tocPath, const char* name, const char* pres
         if (const int found = docapi::FindTocRecord(tocPath, name, record); found != 0) {
             return found;
         }
-        if (!docapi::ListedAsInstalledPDO(name)) {
-            onFailure = docapi::kPresentNotOpenedForAppend;
-            docapi::Appended outcome = docapi::Appended::Failed;
-            const int appended = docapi::AppendRecord(presentPath, record, outcome);
-            // A product that PRESENT lists but that the visible list leaves out (hidden by
-            // "PCFG.list") still gets the prerequisites it lacks.
-            if (outcome != docapi::Appended::AlreadyListed ||
-                std::strstr(name, ".prd") == nullptr) {
-                return appended;
-            }
+        const bool listed = docapi::ListedAsInstalledPDO(name);
+        onFailure = listed ? docapi::kPresentNotOpenedForRead : docapi::kPresentNotOpenedForAppend;
+        if (presentPath == nullptr) {
+            return onFailure;
         }
-        return docapi::MergePrerequisites(presentPath, name, onFailure);
+        // From the read of PRESENT to its replacement, no other writer comes in between.
+        zel::StateLock lock;
+        switch (lock.Acquire(presentPath)) {
+        case zel::LockStatus::Held:
+        // Nothing can be read or written there: the steps below tell.
+        case zel::LockStatus::NoDirectory:
+            break;
+        case zel::LockStatus::Busy:
+            return docapi::kPresentLocked;
+        case zel::LockStatus::Failed:
+            return onFailure;
+        }
+        std::string content;
+        if (const int read = docapi::ReadPresent(presentPath, !listed, content);
+            read != docapi::kDone) {
+            return read;
+        }
+        if (!listed) {
+            return docapi::AppendRecord(presentPath, std::move(content), record, name, onFailure);
+        }
+        std::string productLine;
+        if (!docapi::FindProductLine(content, name, productLine)) {
+            return docapi::kProductNotInPresent;
+        }
+        return docapi::MergePrerequisites(presentPath, std::move(content), productLine, name,
+                                          onFailure);
     } catch (...) {
         // Only an allocation fails by throwing: the result of the step that needed it.
         return onFailure;

@@ -3,24 +3,32 @@
 
 #include "platform/atomic_file.h"
 #include "platform/message.h"
+#include "platform/state_lock.h"
 #include "zeltoc/inst_toc.h"
 
 namespace {
-
-// The previous version is kept beside the new one, under this name.
-constexpr const char* kPreviousPresent = "PRESENT-old";
 
 ZELUnicodeString WriteFailure(const std::string& line, const char* path) {
     return zel::Message("ZELINSInstToc.ErrorWritePresent", {line, path},
                         "Error writing in file PRESENT");
 }
 
+ZELUnicodeString OpenFailure(const char* path) {
+    return zel::Message("ZELINSInstToc.ErrorOpenPresent", {path, ""}, "Error opening file PRESENT");
+}
+
+ZELUnicodeString LockedBy(const char* path, long pid) {
+    const std::string holder = pid > 0 ? std::to_string(pid) : "unknown";
+    return zel::Message(
+        "ZELINSInstToc.ErrorLockedPresent", {path, holder},
+        zel::Format("%s is being changed by process %s; not written", path, holder.c_str()));
+}
+
 } // namespace
 
 int ZELINSInstToc::UpdatePresent(const char* path, ZELUnicodeString& message) {
     if (!path) {
-        message =
-            zel::Message("ZELINSInstToc.ErrorOpenPresent", {"", ""}, "Error opening file PRESENT");
+        message = OpenFailure("");
         return -1;
     }
     try {
@@ -28,16 +36,6 @@ int ZELINSInstToc::UpdatePresent(const char* path, ZELUnicodeString& message) {
         // anything is touched.
         if (nbToc < 0) {
             message = WriteFailure("", path);
-            return -1;
-        }
-        // Another writer changed the file since this inventory was read from it: writing over
-        // it would silently undo that change.
-        if (LoadedFileChanged(path)) {
-            message = zel::Message(
-                "ZELINSInstToc.Error_Changed", {path},
-                zel::Format("ZELINSInstToc: %s changed since it was loaded; load it again "
-                            "before writing it\n",
-                            path));
             return -1;
         }
         std::string content;
@@ -49,15 +47,40 @@ int ZELINSInstToc::UpdatePresent(const char* path, ZELUnicodeString& message) {
             content.append(line.str());
             content.push_back('\n');
         }
-        switch (zel::ReplaceFileAtomically(path, content, kPreviousPresent)) {
+        zel::StateLock lock;
+        switch (lock.Acquire(path)) {
+        case zel::LockStatus::Held:
+        // Nothing can be written there: the replacement tells.
+        case zel::LockStatus::NoDirectory:
+            break;
+        case zel::LockStatus::Busy:
+            message = LockedBy(path, lock.HolderPid());
+            return -1;
+        case zel::LockStatus::Failed:
+            message = OpenFailure(path);
+            return -1;
+        }
+        // Another writer changed the file since this inventory was read from it: writing over
+        // it would silently undo that change. Asked under the lock, so no writer comes between.
+        if (LoadedFileChanged(path)) {
+            message = zel::Message(
+                "ZELINSInstToc.Error_Changed", {path},
+                zel::Format("ZELINSInstToc: %s changed since it was loaded; load it again "
+                            "before writing it\n",
+                            path));
+            return -1;
+        }
+        zel::ReplaceOptions options;
+        options.keepPrevious = true;
+        switch (zel::ReplaceFileAtomically(path, content, options)) {
         case zel::ReplaceResult::Ok:
             LoadedFileWritten(path);
             return 1;
         case zel::ReplaceResult::OpenFailed:
-            message = zel::Message("ZELINSInstToc.ErrorOpenPresent", {path, ""},
-                                   "Error opening file PRESENT");
+            message = OpenFailure(path);
             return -1;
         case zel::ReplaceResult::WriteFailed:
+        case zel::ReplaceResult::Refused:
             break;
         }
         // The file goes out whole, so no single line is the one that failed.

@@ -15,6 +15,7 @@
 #include "platform/path.h"
 #include "platform/read_chunks.h"
 #include "platform/regular_file.h"
+#include "platform/state_lock.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& 
                      newPath);
         return 0;
     case zel::ReplaceResult::WriteFailed:
+    case zel::ReplaceResult::Refused:
         break;
     }
     PrintMessage("ZELCheckSum.fputs",
@@ -177,7 +179,30 @@ bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum) {
 
 } // namespace zel::integrity
 int ZELAddCheckSumCounted(const char* oldControl, const char* newControl, uint64_t& added) {
+    added = 0;
     try {
+        // The new control file is locked from the read of the old one on, so that two
+        // writers of one control file never lose an update.
+        zel::StateLock lock;
+        const zel::LockStatus locked = newControl && *newControl != '\0'
+                                           ? lock.Acquire(newControl)
+                                           : zel::LockStatus::NoDirectory;
+        if (locked == zel::LockStatus::Busy) {
+            const long pid = lock.HolderPid();
+            const std::string holder = pid > 0 ? std::to_string(pid) : "unknown";
+            zel::PrintToStderr(zel::Message(
+                "ZELCheckSum.locked", {newControl, holder},
+                zel::Format("%s : being changed by process %s ; new control file not created\n",
+                            newControl, holder.c_str())));
+            return 0;
+        }
+        if (locked == zel::LockStatus::Failed) {
+            PrintMessage("ZELCheckSum.wOpenFailedControl",
+                         "%s : unable to open this file in writing mode, check permissions mode "
+                         "; new control file not created\n",
+                         newControl);
+            return 0;
+        }
         return AddCheckSums(oldControl, newControl, added);
     } catch (...) {
         // Nothing has been written: the atomic replacement leaves the old file whole.

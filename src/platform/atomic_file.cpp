@@ -1,17 +1,20 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/path.h"
+#include "platform/regular_file.h"
 
 namespace zel {
 
@@ -19,6 +22,13 @@ namespace {
 
 constexpr std::size_t kWriteChunk = std::size_t{64} * 1024;
 constexpr int kNameAttempts = 100;
+// As many links as the kernel follows in one path.
+constexpr int kMaxLinks = 40;
+
+constexpr std::string_view kTemporaryInfix = ".tmp";
+constexpr std::string_view kTemporaryChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryRandom = 6;
 
 struct Injection {
     int nth = 0;
@@ -33,29 +43,50 @@ bool Injected(testing::FileStep step) {
     return injection.nth > 0 && ++injection.seen == injection.nth;
 }
 
-// base followed by ".tmp" and six random letters or digits.
-std::string TemporaryName(const std::string& base) {
-    static constexpr std::string_view kChars =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// target followed by ".tmp" and six random letters or digits: every temporary file of a
+// replacement of target, its kept version's included, has this form, so that a later
+// writer can tell the ones a killed writer left.
+std::string TemporaryName(const std::string& target) {
     static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kChars.size() - 1);
-    std::string name = base + ".tmp";
-    for (int i = 0; i < 6; ++i) {
-        name.push_back(kChars[pick(generator)]);
+    std::uniform_int_distribution<std::size_t> pick(0, kTemporaryChars.size() - 1);
+    std::string name = target;
+    name.append(kTemporaryInfix);
+    for (std::size_t i = 0; i < kTemporaryRandom; ++i) {
+        name.push_back(kTemporaryChars[pick(generator)]);
     }
     return name;
 }
 
-// Creates a new file named after base; its descriptor, or -1.
-int CreateTemporary(const std::string& base, mode_t mode, std::string& name) {
+bool IsTemporaryOf(std::string_view name, std::string_view leaf) {
+    if (name.size() != leaf.size() + kTemporaryInfix.size() + kTemporaryRandom ||
+        name.substr(0, leaf.size()) != leaf ||
+        name.substr(leaf.size(), kTemporaryInfix.size()) != kTemporaryInfix) {
+        return false;
+    }
+    return name.substr(leaf.size() + kTemporaryInfix.size()).find_first_not_of(kTemporaryChars) ==
+           std::string_view::npos;
+}
+
+// Creates a new file named after target; empty when it cannot.
+UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = TemporaryName(base);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
+        name = TemporaryName(target);
+        UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd || errno != EEXIST) {
             return fd;
         }
     }
-    return -1;
+    return UniqueFd();
+}
+
+// The new version keeps the owner, group and permissions of the one it replaces, as far
+// as the writer may set them: a writer that may not give the file away keeps what it can.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    // After the owner: a change of owner may clear the set-id bits.
+    ::fchmod(fd, old.st_mode & 07777);
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -87,32 +118,34 @@ struct TemporaryFile {
     }
 };
 
-// Makes keepPath a copy of the file at oldPath, itself written atomically.
-bool CopyInto(const std::string& oldPath, const std::string& keepPath, mode_t mode) {
+// Makes keepPath a copy of the file target, itself written atomically.
+bool CopyInto(const std::string& target, const std::string& keepPath, const struct stat& old) {
     std::string content;
-    if (!ReadWholeFile(oldPath, content)) {
+    if (ReadRegularFile(target, content) != ReadStatus::Ok) {
         return false;
     }
     TemporaryFile copy;
-    const int fd = CreateTemporary(keepPath, mode, copy.name);
-    if (fd < 0) {
+    UniqueFd fd = CreateTemporary(target, copy.name);
+    if (!fd) {
         copy.name.clear();
         return false;
     }
-    const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(copy.name.c_str(), keepPath.c_str()) != 0) {
+    KeepOwnerAndMode(fd.get(), old);
+    const bool written = WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+    if (::close(fd.release()) != 0 || !written ||
+        ::rename(copy.name.c_str(), keepPath.c_str()) != 0) {
         return false;
     }
     copy.placed = true;
     return true;
 }
 
-// Keeps the current file at path as keepPath (replacing an earlier one): a hard link under
+// Keeps the current file target as keepPath (replacing an earlier one): a hard link under
 // a temporary name renamed into place, or a copy where links are not possible.
-bool KeepPrevious(const std::string& path, const std::string& keepPath, mode_t mode) {
+bool KeepPrevious(const std::string& target, const std::string& keepPath, const struct stat& old) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string link = TemporaryName(keepPath);
-        if (::link(path.c_str(), link.c_str()) == 0) {
+        const std::string link = TemporaryName(target);
+        if (::link(target.c_str(), link.c_str()) == 0) {
             const bool kept = ::rename(link.c_str(), keepPath.c_str()) == 0;
             // rename does nothing when both names are already the same file.
             ::unlink(link.c_str());
@@ -122,41 +155,42 @@ bool KeepPrevious(const std::string& path, const std::string& keepPath, mode_t m
             break;
         }
     }
-    return CopyInto(path, keepPath, mode);
+    return CopyInto(target, keepPath, old);
 }
 
 void SyncDirectory(const std::string& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
+    const UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) {
         // Best effort: the new file is in place already, and some file systems refuse
         // to sync a directory; reporting a failure now would claim the old file stands.
-        ::fsync(fd);
-        ::close(fd);
+        ::fsync(fd.get());
     }
 }
 
 ReplaceResult Replace(const std::string& path, const std::string& content,
-                      const char* keepOldName) {
-    const std::string native = NativePath(path);
-    const std::string dir = DirName(native);
+                      const ReplaceOptions& options) {
+    std::string target;
+    if (!ResolveWriteTarget(path, target)) {
+        return ReplaceResult::OpenFailed;
+    }
+    const std::string dir = DirName(target);
     struct stat old {};
-    const bool hasOld = ::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool hasOld = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
     TemporaryFile temp;
-    const int fd = CreateTemporary(native, 0666, temp.name);
-    if (fd < 0) {
+    UniqueFd fd = CreateTemporary(target, temp.name);
+    if (!fd) {
         temp.name.clear();
         return ReplaceResult::OpenFailed;
     }
     if (hasOld) {
-        // The new version keeps the permissions of the one it replaces.
-        ::fchmod(fd, old.st_mode & 07777);
+        KeepOwnerAndMode(fd.get(), old);
     }
-    temp.file = ::fdopen(fd, "wb");
+    temp.file = ::fdopen(fd.get(), "wb");
     if (!temp.file) {
-        ::close(fd);
         return ReplaceResult::OpenFailed;
     }
+    fd.release();
 
     std::string_view rest(content);
     while (!rest.empty()) {
@@ -178,12 +212,14 @@ ReplaceResult Replace(const std::string& path, const std::string& content,
     if (std::fclose(file) != 0) {
         return ReplaceResult::WriteFailed;
     }
+    if (options.accept && !options.accept(temp.name)) {
+        return ReplaceResult::Refused;
+    }
 
-    if (keepOldName && hasOld &&
-        !KeepPrevious(native, JoinPath(dir, keepOldName), old.st_mode & 07777)) {
+    if (options.keepPrevious && hasOld && !KeepPrevious(target, target + "-old", old)) {
         return ReplaceResult::WriteFailed;
     }
-    if (Injected(testing::FileStep::Rename) || ::rename(temp.name.c_str(), native.c_str()) != 0) {
+    if (Injected(testing::FileStep::Rename) || ::rename(temp.name.c_str(), target.c_str()) != 0) {
         return ReplaceResult::WriteFailed;
     }
     temp.placed = true;
@@ -194,34 +230,66 @@ ReplaceResult Replace(const std::string& path, const std::string& content,
 } // namespace
 
 ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& content,
-                                    const char* keepOldName) {
+                                    const ReplaceOptions& options) {
     try {
-        return Replace(path, content, keepOldName);
+        return Replace(path, content, options);
     } catch (...) {
         return ReplaceResult::WriteFailed;
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+bool ResolveWriteTarget(const std::string& path, std::string& target) {
     try {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-            std::fopen(NativePath(path).c_str(), "rbe"), &std::fclose);
-        if (!file) {
-            return false;
+        std::string current = NativePath(path);
+        for (int hop = 0; hop <= kMaxLinks; ++hop) {
+            struct stat st {};
+            if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+                target = std::move(current);
+                return true;
+            }
+            std::vector<char> buffer(PATH_MAX + 1);
+            const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+            if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+                return false;
+            }
+            const std::string link(buffer.data(), static_cast<std::size_t>(length));
+            // A relative link is read from the directory that holds it.
+            current = link.front() == '/' ? link : JoinPath(DirName(current), link);
         }
-        std::string content;
-        std::vector<char> buffer(kWriteChunk);
-        std::size_t done = 0;
-        while ((done = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-            content.append(buffer.data(), done);
-        }
-        if (std::ferror(file.get()) != 0) {
-            return false;
-        }
-        out.swap(content);
-        return true;
+        return false;
     } catch (...) {
         return false;
+    }
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+    try {
+        const std::string dir = DirName(target);
+        const std::size_t cut = target.find_last_of('/');
+        const std::string leaf = cut == std::string::npos ? target : target.substr(cut + 1);
+        UniqueFd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dirFd) {
+            return;
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(dirFd.get()), &::closedir);
+        if (!listing) {
+            return;
+        }
+        const int fd = dirFd.release();
+        std::vector<std::string> stale;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            if (IsTemporaryOf(entry->d_name, leaf)) {
+                stale.emplace_back(entry->d_name);
+            }
+        }
+        for (const std::string& name : stale) {
+            struct stat st {};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+                ::unlinkat(fd, name.c_str(), 0);
+            }
+        }
+    } catch (...) {
+        // Left for the next writer.
     }
 }
 

@@ -1,22 +1,39 @@
-// Whole-file reading, and replacement of a state file that never leaves it half written.
+// Replacement of a state file that never leaves it half written.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zel {
 
-enum class ReplaceResult { Ok, OpenFailed, WriteFailed };
+enum class ReplaceResult { Ok, OpenFailed, WriteFailed, Refused };
+
+struct ReplaceOptions {
+    // The file being replaced is first kept beside it under its own name followed by "-old"
+    // (PRESENT keeps PRESENT-old, X keeps X-old), as a hard link or a copy.
+    bool keepPrevious = false;
+    // Called with the path of the temporary file once the new content is in it whole;
+    // false refuses the content: nothing is replaced and the answer is Refused.
+    std::function<bool(const std::string& temporary)> accept;
+};
 
 // Replaces the file at path ('\' or '/') with content: a temporary file in the same
 // directory is written (checked, flushed, fsynced) and renamed over it, then the directory
-// is fsynced. With keepOldName, an existing file is first kept beside it under that leaf
-// name (a hard link, or a copy). On failure the old file stays whole and the temporary
-// file is removed: OpenFailed when the temporary file cannot be created, WriteFailed after.
+// is fsynced. A path that is a symbolic link has the end of its chain replaced, and the
+// kept version lies beside that file. The new file keeps the mode of the old one, and its
+// owner and group where the writer may set them. On failure the old file stays whole and
+// the temporary file is removed: OpenFailed when the temporary file cannot be created,
+// WriteFailed after.
 ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& content,
-                                    const char* keepOldName = nullptr);
+                                    const ReplaceOptions& options = {});
 
-// The bytes of the file at path ('\' or '/') into out; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// The file that a replacement of path writes: path itself ('\' turned into '/'), or the end
+// of its chain of symbolic links, which need not exist. false for a chain that loops.
+bool ResolveWriteTarget(const std::string& path, std::string& target);
+
+// Removes the temporary files that replacements of target left when they were killed.
+// Only a writer that holds the target's lock may call it: nobody else writes them then.
+void RemoveStaleTemporaries(const std::string& target);
 
 namespace testing {
 

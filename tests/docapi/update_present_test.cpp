@@ -2,12 +2,17 @@
 // texts.
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "doc_test_support.h"
 #include "platform/atomic_file.h"
+#include "platform/state_lock.h"
+#include "support/concurrent.h"
+#include "support/locking_child.h"
 #include "zeltoc/inst_toc.h"
 
 namespace {
@@ -255,6 +260,151 @@ TEST_F(UpdatePresent, ProductLineTextsComeFromThePlatform) {
         EXPECT_EQ(c.fn(c.line, buffer), 0);
         EXPECT_STREQ(buffer, c.text);
     }
+}
+
+// An item PRESENT already holds, named like a product but not one (a framework named
+// "*.prd"), has nothing to merge: PRESENT stays as it is.
+TEST_F(UpdatePresent, AnItemHeldThatIsNoProductLeavesPresentUnchanged) {
+    const std::string guide =
+        "documentation:FWK:Guide.prd::::1:20120101120000:OSA:GA3:0:Framework named .prd:";
+    const std::string toc = dir.Write("TOC", "A:3:10:" + guide + "\n");
+    const std::string present = Install(kFWA + guide + "\n" + kABC);
+    EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "Guide.prd", present.c_str()), 0);
+    EXPECT_EQ(Slurp(present), kFWA + guide + "\n" + kABC);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("control/PRESENT-old")));
+}
+
+// Writing into another file keeps that file's previous version, never PRESENT's.
+TEST_F(UpdatePresent, AnotherFileKeepsItsOwnPreviousVersion) {
+    const std::string present = Install(kFWA + kABC);
+    const std::string backup = dir.Write("control/PRESENT-old", "the real backup\n");
+    const std::string staged = dir.Write("control/PRESENT.staged", kFWA);
+    EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "FWB", staged.c_str()), 0);
+    EXPECT_EQ(Slurp(staged), kFWA + "documentation:FWK:FWB::::2048:20120101120000:OSA:GA3:0:"
+                                    "Framework B:\n");
+    EXPECT_EQ(Slurp(staged + "-old"), kFWA);
+    EXPECT_EQ(Slurp(backup), "the real backup\n");
+    EXPECT_EQ(Slurp(present), kFWA + kABC);
+}
+
+// A PRESENT that is a link is changed in its target; the link stays.
+TEST_F(UpdatePresent, APresentThatIsALinkIsUpdatedInItsTarget) {
+    const std::string target = dir.Write("store/PRESENT", kFWA);
+    std::filesystem::create_directories(dir.File("control"));
+    const std::string link = dir.File("control/PRESENT");
+    ASSERT_EQ(::symlink("../store/PRESENT", link.c_str()), 0);
+    EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "ABCDoc.prd", link.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Slurp(target), kFWA + "documentation:PDO:ABCDoc.prd::FWA ::4096:20120101120000:"
+                                    "OSA:GA3:0:ABC documentation:\n");
+    EXPECT_EQ(Slurp(target + "-old"), kFWA);
+}
+
+// What the loader would refuse is never written: every later load would fail.
+TEST_F(UpdatePresent, ContentTheLoaderWouldRefuseIsNotWritten) {
+    const std::string stamp = ":1:20120101120000:";
+    std::string full;
+    for (int i = 0; i < 4096; ++i) {
+        full += "documentation:FWK:N" + std::to_string(i) + "::::1:20120101120000:OSA:GA3:0:N:\n";
+    }
+    struct Case {
+        const char* name;
+        std::string present;
+        std::string record; // the item's TOC record, named ITEM
+        int result;
+    };
+    const Case cases[] = {
+        {"another GA level", kFWA, "documentation:FWK:ITEM:::" + stamp + "OSA:GA4:0:I:", -114},
+        {"code for another OS", "code:FWK:K:::" + stamp + "OSA:GA3:0:K:\n",
+         "code:PRD:ITEM:::" + stamp + "OSB:GA3:0:I:", -114},
+        {"a 4097th documentation entry", full,
+         "documentation:FWK:ITEM:::" + stamp + "OSA:GA3:0:I:", -114},
+        // The same records where the loader takes them.
+        {"the same GA level", kFWA, "documentation:FWK:ITEM:::" + stamp + "OSA:GA3:0:I:", 0},
+        {"documentation for another OS", kFWA,
+         "documentation:FWK:ITEM:::" + stamp + "OSB:GA3:0:I:", 0},
+        {"a 4096th entry", full.substr(full.find('\n') + 1),
+         "documentation:FWK:ITEM:::" + stamp + "OSA:GA3:0:I:", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.File("control"));
+        const std::string present = dir.Write("control/PRESENT", c.present);
+        const std::string toc = dir.Write("TOC", "A:3:10:" + c.record + "\n");
+        EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "ITEM", present.c_str()), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(Slurp(present), c.present + c.record + "\n");
+            continue;
+        }
+        EXPECT_EQ(Slurp(present), c.present);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("control"))) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"PRESENT"});
+    }
+}
+
+TEST_F(UpdatePresent, AnotherWriterHoldingPresentPastTheWaitIsAnswered) {
+    const std::string present = Install(kFWA + XYZLine("FWA ") + kABC);
+    const std::string before = Slurp(present);
+    const int wait = zel::SetLockWaitMilliseconds(0);
+    {
+        zeltest::LockingChild child(present);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "FWB", present.c_str()), -113);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "XYZ_Doc.prd", present.c_str()), -113);
+        EXPECT_EQ(Slurp(present), before);
+    }
+    zel::SetLockWaitMilliseconds(wait);
+    EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "FWB", present.c_str()), 0);
+    // The lock file went with its holder.
+    EXPECT_FALSE(std::filesystem::exists(present + ".lock"));
+}
+
+// Two processes appending at once: every item answered 0 is in PRESENT once, every item
+// refused is not; no update is lost in silence.
+TEST_F(UpdatePresent, TwoWritersAtOnceLoseNoUpdate) {
+    constexpr int kPerWriter = 25;
+    std::string toc;
+    std::vector<std::string> records;
+    for (int i = 0; i < 2 * kPerWriter; ++i) {
+        records.push_back("documentation:FWK:W" + std::to_string(i) +
+                          "::::1:20120101120000:OSA:GA3:0:Written:");
+        toc += "A:3:10:" + records.back() + "\n";
+    }
+    const std::string tocPath = dir.Write("TOC", toc);
+    const std::string present = dir.Write("control/PRESENT", kFWA);
+    const auto answers = zeltest::RunTogether(2, [&](int writer) {
+        std::vector<int> results;
+        for (int i = writer * kPerWriter; i < (writer + 1) * kPerWriter; ++i) {
+            const std::string name = "W" + std::to_string(i);
+            results.push_back(UpdatePresentFromToc(tocPath.c_str(), name.c_str(), present.c_str()));
+        }
+        return results;
+    });
+    ASSERT_EQ(answers.size(), 2u);
+    std::set<std::string> lines;
+    const std::string written = Slurp(present);
+    for (std::size_t at = 0; at < written.size();) {
+        const std::size_t end = written.find('\n', at);
+        EXPECT_TRUE(lines.insert(written.substr(at, end - at)).second) << "twice: " << at;
+        at = end + 1;
+    }
+    std::size_t expected = 1;
+    for (int writer = 0; writer < 2; ++writer) {
+        ASSERT_EQ(answers[writer].size(), static_cast<std::size_t>(kPerWriter));
+        for (int k = 0; k < kPerWriter; ++k) {
+            const int result = answers[writer][k];
+            const std::string& record = records[writer * kPerWriter + k];
+            EXPECT_TRUE(result == 0 || result == -113) << record << ": " << result;
+            EXPECT_EQ(lines.count(record), result == 0 ? 1u : 0u) << record;
+            expected += result == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lines.size(), expected);
+    ZELINSInstToc reloaded;
+    ZELUnicodeString message;
+    EXPECT_EQ(reloaded.InitInst(present.c_str(), message), 1) << message.str();
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 
 #include "inst_helpers.h"
 #include "platform/atomic_file.h"
+#include "platform/state_lock.h"
+#include "support/concurrent.h"
+#include "support/locking_child.h"
 #include "zeltoc/inst_toc.h"
+#include "zeltoc/present_lock.h"
 
 namespace {
 
@@ -173,6 +177,88 @@ TEST_F(UpdatePresent, MessagesCarryThePathAsParameter) {
     zel::testing::FailFileStep(FileStep::Fsync);
     EXPECT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), -1);
     EXPECT_EQ(message.str(), "write [] [" + present + "]");
+}
+
+// An inventory written to a file of another name keeps that file's previous version and
+// leaves PRESENT's alone.
+TEST_F(UpdatePresent, AnotherFileKeepsItsOwnPreviousVersion) {
+    const std::string present = dir.Write("control/PRESENT", Lines({CodeLine("PRD", "P")}));
+    const std::string backup = dir.Write("control/PRESENT-old", "the real backup\n");
+    const std::string staged = dir.Write("control/PRESENT.staged", "staged before\n");
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+    ZELUnicodeString message;
+    ASSERT_EQ(loaded.inventory->UpdatePresent(staged.c_str(), message), 1) << message.str();
+    EXPECT_EQ(Slurp(staged), Lines({CodeLine("PRD", "P")}));
+    EXPECT_EQ(Slurp(staged + "-old"), "staged before\n");
+    EXPECT_EQ(Slurp(backup), "the real backup\n");
+}
+
+TEST_F(UpdatePresent, AWriterHeldOffPastTheWaitNamesTheHolder) {
+    const std::string before = Lines({CodeLine("PRD", "P"), CodeLine("PRD", "Q")});
+    const std::string present = dir.Write("PRESENT", before);
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+    ZELUnicodeString message;
+    ASSERT_EQ(loaded.inventory->Remove("P", ZELINS_code, message), 1);
+
+    const int wait = zel::SetLockWaitMilliseconds(0);
+    {
+        zeltest::LockingChild child(present);
+        EXPECT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), -1);
+        EXPECT_EQ(message.str(), present + " is being changed by process " +
+                                     std::to_string(child.pid()) + "; not written");
+        EXPECT_EQ(Slurp(present), before);
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"PRESENT", "PRESENT.lock"}));
+
+        dir.Write("ZELWFToc.msg", "ZELINSInstToc.ErrorLockedPresent = \"busy [/p1] [/p2]\"\n");
+        ScopedEnv catalog("ZELMsgCatalogPath", dir.path());
+        EXPECT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), -1);
+        EXPECT_EQ(message.str(), "busy [" + present + "] [" + std::to_string(child.pid()) + "]");
+        dir.Remove("ZELWFToc.msg");
+    }
+    zel::SetLockWaitMilliseconds(wait);
+    ASSERT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), 1) << message.str();
+    EXPECT_EQ(Slurp(present), Lines({CodeLine("PRD", "Q")}));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"PRESENT", "PRESENT-old"}));
+}
+
+// Two processes that each hold the lock across their load, change and write lose nothing:
+// every unit either removes is gone, whatever the order they ran in.
+TEST_F(UpdatePresent, WritersHoldingTheLockAcrossTheirLoadLoseNoUpdate) {
+    constexpr int kPerWriter = 15;
+    std::vector<std::string> lines = {CodeLine("FWK", "K")};
+    for (int i = 0; i < 2 * kPerWriter; ++i) {
+        lines.push_back(CodeLine("PRD", "P" + std::to_string(i)));
+    }
+    const std::string present = dir.Write("PRESENT", Lines(lines));
+    const auto answers = zeltest::RunTogether(2, [&](int writer) {
+        std::vector<int> results;
+        for (int i = writer * kPerWriter; i < (writer + 1) * kPerWriter; ++i) {
+            const ZELPresentLock lock(present.c_str());
+            ZELINSInstToc inventory;
+            ZELUnicodeString message;
+            int result = lock.Status() == 1 ? 1 : -2;
+            if (result == 1 && inventory.InitInst(present.c_str(), message) != 1) {
+                result = -3;
+            }
+            const std::string name = "P" + std::to_string(i);
+            if (result == 1 && inventory.Remove(name.c_str(), ZELINS_code, message) != 1) {
+                result = -4;
+            }
+            if (result == 1) {
+                result = inventory.UpdatePresent(present.c_str(), message);
+            }
+            results.push_back(result);
+        }
+        return results;
+    });
+    ASSERT_EQ(answers.size(), 2u);
+    for (const auto& results : answers) {
+        EXPECT_EQ(results, std::vector<int>(kPerWriter, 1));
+    }
+    EXPECT_EQ(Slurp(present), Lines({CodeLine("FWK", "K")}));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"PRESENT", "PRESENT-old"}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 
 #include "integ_support.h"
 #include "platform/atomic_file.h"
+#include "platform/state_lock.h"
+#include "support/locking_child.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/checksum_jobs.h"
 
@@ -289,6 +292,24 @@ TEST_F(AddCheckSumTest, TheCountedWriterTellsHowManyChecksumsItAdded) {
     EXPECT_EQ(ZELAddCheckSumCounted(old.c_str(), old.c_str(), added), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(added, 0u);
+TEST_F(AddCheckSumTest, AControlFileAnotherWriterHoldsIsNotRewritten) {
+    const std::string control = dir.Write("inst/control/UNIT", Lines({".\\bin\\a.dll"}));
+    dir.Write("inst/control/bin/a.dll", "abc");
+    const int wait = zel::SetLockWaitMilliseconds(0);
+    {
+        zeltest::LockingChild child(control);
+        const Outcome run = AddCheckSum(control, control);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.stderrText, control + " : being changed by process " +
+                                      std::to_string(child.pid()) +
+                                      " ; new control file not created\n\n");
+        EXPECT_EQ(Slurp(control), Lines({".\\bin\\a.dll"}));
+    }
+    zel::SetLockWaitMilliseconds(wait);
+    const Outcome run = AddCheckSum(control, control);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(Slurp(control), Lines({".\\bin\\a.dll 294"}));
+    EXPECT_FALSE(std::filesystem::exists(control + ".lock"));
 }
 
 } // namespace

@@ -221,6 +221,15 @@ void PrintJson(const RemoveOptions& opts, const RemoveResult& result) {
 
 int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     const ZELINSType type = *ParseType(opts.type);
+    // No other writer comes in between the load and the write. A lock that cannot be
+    // taken at all is told by the load or the write.
+    const ZELPresentLock lock(opts.present.c_str());
+    if (lock.Status() == 0) {
+        return Fail(ctx, "remove",
+                    Message("zeltoc.Error_Locked", "%s: being changed by process %s; not changed",
+                            {opts.present, std::to_string(lock.HolderPid())}),
+                    kExitUsage);
+    }
     std::string error;
     std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(opts.present, error);
     if (!inventory) {
