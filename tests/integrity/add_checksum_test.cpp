@@ -292,6 +292,8 @@ TEST_F(AddCheckSumTest, TheCountedWriterTellsHowManyChecksumsItAdded) {
     EXPECT_EQ(ZELAddCheckSumCounted(old.c_str(), old.c_str(), added), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(added, 0u);
+}
+
 TEST_F(AddCheckSumTest, AControlFileAnotherWriterHoldsIsNotRewritten) {
     const std::string control = dir.Write("inst/control/UNIT", Lines({".\\bin\\a.dll"}));
     dir.Write("inst/control/bin/a.dll", "abc");
