@@ -30,7 +30,9 @@ dpkg-deb -f "$dev" Depends | grep -qx "libzeltoc1 (= $version)" \
   || fail "libzeltoc-dev does not depend on libzeltoc1 (= $version)"
 dpkg-deb -f "$tool" Depends | grep -q "libzeltoc1 (>= $version)" \
   || fail "zeltoc does not depend on libzeltoc1"
-dpkg-deb --ctrl-tarfile "$lib" | tar -t | grep -qx './symbols' || fail "libzeltoc1 has no symbols file"
+# Listed whole first: grep -q would stop reading, and pipefail would take tar's SIGPIPE.
+control=$(dpkg-deb --ctrl-tarfile "$lib" | tar -t)
+grep -qx './symbols' <<< "$control" || fail "libzeltoc1 has no symbols file"
 
 for deb in "$lib" "$dev" "$tool"; do
   dpkg-deb -x "$deb" "$tmp/root"

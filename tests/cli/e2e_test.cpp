@@ -35,6 +35,9 @@ const std::string kCliDir = ZELTOC_CLI_DIR;
 const std::string kExamples = ZELTOC_EXAMPLES_DIR;
 const std::string kFixtures = kCliDir + "/fixtures";
 const std::string kExpected = kCliDir + "/expected";
+const std::string kSchemaDir = ZELTOC_SCHEMA_DIR;
+// The validator of the JSON documents: the system's Python, where python3-jsonschema goes.
+const std::string kPython = "/usr/bin/python3";
 
 struct Case {
     std::string name;
@@ -244,6 +247,22 @@ void ExpectText(const std::string& what, const std::string& actual, const std::s
     EXPECT_EQ(expected, actual) << what << " differs from " << file << "; it was:\n" << actual;
 }
 
+// The document holds to the JSON Schema of its command, as a real validator (Python's
+// jsonschema) reads it; skipped where the validator is not installed.
+void ExpectValidAgainstSchema(const std::string& actual) {
+    TempDir tmp;
+    const std::string file = tmp.path() + "/document.json";
+    WriteFile(file, actual);
+    const cli_test::Outcome outcome =
+        cli_test::Run(kPython, {kCliDir + "/validate_json.py", kSchemaDir, file},
+                      Environment({}), tmp.path());
+    if (outcome.status == 77) {
+        return;
+    }
+    EXPECT_EQ(0, outcome.status) << "the document does not hold to its schema:\n"
+                                 << outcome.err << actual;
+}
+
 void ExpectJson(const Places& places, const std::string& actual, const std::string& file) {
     ordered_json document;
     try {
@@ -254,6 +273,7 @@ void ExpectJson(const Places& places, const std::string& actual, const std::stri
         return;
     }
     EXPECT_EQ(document.value("schema", 0), 2) << "the document lacks \"schema\": 2";
+    ExpectValidAgainstSchema(actual);
     places.Normalize(document);
     if (Updating()) {
         WriteFile(file, document.dump(2) + "\n");

@@ -26,7 +26,7 @@ libdir=$(dirname "$lib")
 soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = libzeltoc.so.1 ] || fail "soname is '$soname', not libzeltoc.so.1"
 [ -f "$prefix/include/zeltoc/zeltoc.h" ] || fail "headers not installed"
-gzip -dc "$prefix/share/man/man1/zeltoc.1.gz" | grep -q '^\.SH EXIT STATUS' \
+grep -q '^\.SH EXIT STATUS' <(gzip -dc "$prefix/share/man/man1/zeltoc.1.gz") \
   || fail "man page without EXIT STATUS"
 "$prefix/bin/zeltoc" --version | grep -q '^zeltoc ' || fail "the installed zeltoc does not run"
 

@@ -202,7 +202,7 @@ TEST(PlanJson, RendersTheValue) {
     report.plan.onMedia = {"A"};
     report.present = "PRESENT";
     EXPECT_EQ(zeltoc_cli::RenderPlanJson(report), Json::parse(R"({
-        "schema": 2, "command": "plan", "planner": "size", "media": "TOC",
+        "schema": 2, "command": "plan", "planner": "size", "mediaToc": "TOC",
         "present": "PRESENT", "installDir": null, "type": "code", "mediaSizeMode": false,
         "request": ["B"], "status": "planned",
         "units": [{"name": "A", "label": "Label A", "mark": "1", "seq": 3, "size": 100,
@@ -214,7 +214,7 @@ TEST(PlanJson, RendersTheValue) {
     refused.plan.planner = ZELINS_PLANNER_GA;
     refused.installDir = "inst";
     EXPECT_EQ(zeltoc_cli::RenderPlanJson(refused), Json::parse(R"({
-        "schema": 2, "command": "plan", "planner": "ga", "media": "TOC",
+        "schema": 2, "command": "plan", "planner": "ga", "mediaToc": "TOC",
         "present": null, "installDir": "inst", "type": "code", "mediaSizeMode": false,
         "request": ["B"], "status": "refused", "units": [], "total": null,
         "totalUnit": "bytes", "onMedia": null,

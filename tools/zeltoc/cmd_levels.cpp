@@ -1,5 +1,7 @@
 // zeltoc levels [DIR...] and zeltoc installed NAME [DIR...]: the level queries and
 // ZELIsInstalled, over a path list made of the directories, or "ZELInstallPath".
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -29,8 +31,20 @@ std::optional<std::string> PathList(const std::vector<std::string>& dirs) {
     return list;
 }
 
+// The directories searched, in their order: those given, else those of ZELInstallPath.
 Json PathListJson(const std::optional<std::string>& list) {
-    return list ? Json(*list) : Json(nullptr);
+    const char* environment = std::getenv("ZELInstallPath");
+    const std::string text = list ? *list : (environment ? environment : "");
+    Json dirs = Json::array();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        if (end > start) {
+            dirs.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return dirs;
 }
 
 struct LevelsResult {

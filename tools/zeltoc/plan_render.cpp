@@ -254,7 +254,7 @@ Json RenderPlanJson(const PlanReport& report) {
     const bool refused = Refused(report);
     Json document = Document("plan");
     document["planner"] = PlannerName(plan.planner);
-    document["media"] = report.media;
+    document["mediaToc"] = report.media;
     document["present"] = OrNull(report.present);
     document["installDir"] = OrNull(report.installDir);
     document["type"] = report.type;
