@@ -13,6 +13,7 @@
 
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/media_toc.h"
+#include "zeltoc/inventory_diff.h"
 #include "zeltoc/plan_reason.h"
 #include "zeltoc/reverse_deps.h"
 
