@@ -13,6 +13,7 @@
 #include "zeltoc/unit_toc.h"
 
 #include "zeltoc/inst_toc.h"
+#include "zeltoc/inventory_diff.h"
 #include "zeltoc/present_lock.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/plan.h"

@@ -54,6 +54,8 @@ Command RegisterChecksum(CLI::App& app);
 Command RegisterAddChecksums(CLI::App& app);
 Command RegisterRemove(CLI::App& app);
 Command RegisterValidate(CLI::App& app);
+Command RegisterRdepends(CLI::App& app);
+Command RegisterDiff(CLI::App& app);
 
 // A message of the tool from the catalog "zeltoc" (along ZELMsgCatalogPath, as the
 // library's own), with the English default: each "%s" of the default takes the next

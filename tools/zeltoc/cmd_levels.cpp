@@ -1,8 +1,10 @@
-// zeltoc levels [DIR...] and zeltoc installed NAME [DIR...]: the level queries and
-// ZELIsInstalled, over a path list made of the directories, or "ZELInstallPath".
+// zeltoc levels [DIR...], zeltoc installed NAME [DIR...] and zeltoc installed --all [DIR...]:
+// the level queries, ZELIsInstalled and every installed unit, over a path list made of the
+// directories, or "ZELInstallPath".
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "units.h"
 
 namespace zeltoc_cli {
 
@@ -133,6 +136,108 @@ int RunInstalled(const Context& ctx, const std::string& name,
     return result.installed ? kExitOk : kExitNegative;
 }
 
+struct InstalledOptions {
+    std::string name;
+    std::vector<std::string> dirs;
+    bool all = false;
+    std::string type;
+    std::string pkg;
+};
+
+struct InstalledAllResult {
+    std::optional<std::string> pathList;
+    std::string present;
+    std::vector<ZELINSUnitSummary> units;
+};
+
+bool Selected(const InstalledOptions& opts, const ZELINSUnitSummary& unit) {
+    return (opts.type.empty() || TypeName(unit.type) == opts.type) &&
+           (opts.pkg.empty() || PkgName(unit.pkg) == opts.pkg);
+}
+
+void PrintAllText(const InstalledAllResult& result) {
+    std::size_t name = 4, type = 4, level = 5, size = 4;
+    for (const ZELINSUnitSummary& unit : result.units) {
+        name = std::max(name, DisplayWidth(unit.name));
+        type = std::max(type, TypeName(unit.type).size());
+        level = std::max(level, LevelText(unit).size());
+        size = std::max(size, std::to_string(unit.size).size());
+    }
+    const auto row = [&](const std::string& n, const std::string& t, const std::string& p,
+                         const std::string& l, const std::string& z, const std::string& label) {
+        std::cout << PadRight(n, name + 2) << PadRight(t, type + 2) << PadRight(p, 5)
+                  << PadRight(l, level + 2) << std::string(size - z.size(), ' ') << z << "  "
+                  << label << '\n';
+    };
+    row("NAME", "TYPE", "PKG", "LEVEL", "SIZE", "LABEL");
+    for (const ZELINSUnitSummary& unit : result.units) {
+        row(unit.name, TypeName(unit.type), PkgName(unit.pkg), LevelText(unit),
+            std::to_string(unit.size), unit.label);
+    }
+}
+
+void PrintAllJson(const InstalledOptions& opts, const InstalledAllResult& result) {
+    Json document = Document("installed");
+    document["installPath"] = PathListJson(result.pathList);
+    document["present"] = result.present;
+    document["type"] = opts.type.empty() ? Json(nullptr) : Json(opts.type);
+    document["pkg"] = opts.pkg.empty() ? Json(nullptr) : Json(opts.pkg);
+    Json units = Json::array();
+    for (const ZELINSUnitSummary& unit : result.units) {
+        units.push_back(UnitJson(unit));
+    }
+    document["units"] = std::move(units);
+    EmitJson(document);
+}
+
+int RunInstalledAll(const Context& ctx, const InstalledOptions& opts) {
+    InstalledAllResult result;
+    result.pathList = PathList(opts.dirs);
+    result.present = ZELLocatePresent(result.pathList ? result.pathList->c_str() : nullptr);
+    if (result.present.empty()) {
+        return Fail(
+            ctx, "installed",
+            Message("zeltoc.Error_NoInstallation", "zeltoc: the installation could not be read"),
+            kExitUsage);
+    }
+    std::string error;
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, error);
+    const auto units = inventory ? ZELListUnits(*inventory) : std::nullopt;
+    if (!units) {
+        return Fail(ctx, "installed", inventory ? "zeltoc: out of memory" : error, kExitUsage);
+    }
+    std::copy_if(units->begin(), units->end(), std::back_inserter(result.units),
+                 [&opts](const ZELINSUnitSummary& unit) { return Selected(opts, unit); });
+    if (ctx.json) {
+        PrintAllJson(opts, result);
+    } else if (!result.units.empty()) {
+        PrintAllText(result);
+    }
+    if (result.units.empty()) {
+        PrintError(Message("zeltoc.Msg_NoUnitMatches", "zeltoc: no installed unit matches"));
+        return kExitNegative;
+    }
+    return kExitOk;
+}
+
+int RunInstalledCommand(const Context& ctx, InstalledOptions opts) {
+    if (!opts.all) {
+        if (opts.name.empty()) {
+            return Fail(ctx, "installed",
+                        Message("zeltoc.Error_InstalledUsage",
+                                "zeltoc installed: NAME or --all is required\nRun with --help "
+                                "for more information."),
+                        kExitUsage);
+        }
+        return RunInstalled(ctx, opts.name, opts.dirs);
+    }
+    // With --all every word is a directory.
+    if (!opts.name.empty()) {
+        opts.dirs.insert(opts.dirs.begin(), opts.name);
+    }
+    return RunInstalledAll(ctx, opts);
+}
+
 } // namespace
 
 Command RegisterLevels(CLI::App& app) {
@@ -145,13 +250,25 @@ Command RegisterLevels(CLI::App& app) {
 }
 
 Command RegisterInstalled(CLI::App& app) {
-    auto name = std::make_shared<std::string>();
-    auto dirs = std::make_shared<std::vector<std::string>>();
+    auto opts = std::make_shared<InstalledOptions>();
     CLI::App* sub = app.add_subcommand(
-        "installed", "Whether NAME is installed as code (exit status 0 yes, 1 no)");
-    sub->add_option("NAME", *name, "Unit name")->required();
-    sub->add_option("DIR", *dirs, "Installation directories (default: ZELInstallPath)");
-    return {sub, [name, dirs](const Context& ctx) { return RunInstalled(ctx, *name, *dirs); }};
+        "installed", "Whether NAME is installed as code (exit status 0 yes, 1 no); with --all, "
+                     "every installed unit with its type, package kind, levels, size and label");
+    CLI::Option* all =
+        sub->add_flag("--all", opts->all,
+                      "List every installed unit of the first DIR that holds control/PRESENT "
+                      "(exit status 1 when none matches --type and --pkg)");
+    sub->add_option("--type", opts->type, "With --all, only the units of this content type")
+        ->type_name("TYPE")
+        ->check(CLI::IsMember(InventoryTypeNames()))
+        ->needs(all);
+    sub->add_option("--pkg", opts->pkg, "With --all, only the units of this package kind")
+        ->type_name("KIND")
+        ->check(CLI::IsMember(PkgNames()))
+        ->needs(all);
+    sub->add_option("NAME", opts->name, "Unit name (not with --all)");
+    sub->add_option("DIR", opts->dirs, "Installation directories (default: ZELInstallPath)");
+    return {sub, [opts](const Context& ctx) { return RunInstalledCommand(ctx, *opts); }};
 }
 
 } // namespace zeltoc_cli

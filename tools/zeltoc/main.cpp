@@ -35,6 +35,7 @@ int Run(int argc, char** argv) {
         RegisterLevels(app),       RegisterInstalled(app), RegisterList(app),
         RegisterPlan(app),         RegisterCheck(app),     RegisterChecksum(app),
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
+        RegisterRdepends(app),     RegisterDiff(app),
     };
 
     // CLI11 would only say that a command is required.

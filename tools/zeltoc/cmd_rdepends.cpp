@@ -1,0 +1,158 @@
+// zeltoc rdepends NAME DIR [--recursive] [--type TYPE] [--dot]: the installed units that need
+// NAME (ZELGetNeededBy), as sentences, as JSON or as a Graphviz graph.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli.h"
+#include "dot.h"
+#include "units.h"
+
+namespace zeltoc_cli {
+
+namespace {
+
+struct RdependsOptions {
+    std::string name;
+    std::string dir;
+    std::string type = "code";
+    bool recursive = false;
+    bool dot = false;
+};
+
+struct RdependsResult {
+    std::string present;
+    std::vector<ZELINSNeed> needs;
+};
+
+void PrintText(const RdependsOptions& opts, const RdependsResult& result) {
+    if (result.needs.empty()) {
+        std::cout << Message("zeltoc.Msg_NothingNeeds", "No installed unit needs %s", {opts.name})
+                  << '\n';
+        return;
+    }
+    for (const ZELINSNeed& need : result.needs) {
+        // Deeper needs stand under the units they lead to.
+        std::cout << std::string(2 * (need.depth - 1), ' ') << NeedText(need) << '\n';
+    }
+}
+
+void PrintJson(const RdependsOptions& opts, const RdependsResult& result) {
+    Json document = Document("rdepends");
+    document["present"] = result.present;
+    document["name"] = opts.name;
+    document["type"] = opts.type;
+    document["recursive"] = opts.recursive;
+    Json needs = Json::array();
+    for (const ZELINSNeed& need : result.needs) {
+        needs.push_back(NeedJson(need));
+    }
+    document["needs"] = std::move(needs);
+    EmitJson(document);
+}
+
+std::string EdgeLabel(const ZELINSNeed& need) {
+    switch (need.kind) {
+    case ZELINSNeedKind::Prerequisite:
+        return "prerequisite";
+    case ZELINSNeedKind::IfRequisite:
+        return "if " + need.condition;
+    case ZELINSNeedKind::Framework:
+        return "framework";
+    case ZELINSNeedKind::ServicePack:
+        break;
+    }
+    return "service pack, if " + need.condition;
+}
+
+// Each unit is a node labelled with its name and package kind; an edge goes from a unit to
+// what it needs.
+DotGraph Graph(const RdependsOptions& opts, const ZELINSInstToc& inventory,
+               const RdependsResult& result) {
+    DotGraph graph{"rdepends " + opts.name, {}, {}};
+    std::unordered_set<std::string> drawn;
+    const auto node = [&](const std::string& name, ZELINSPkg pkg) {
+        if (drawn.insert(name).second) {
+            graph.nodes.push_back({name, name + "\n" + PkgName(pkg), name == opts.name});
+        }
+    };
+    for (int i = 0; i < inventory.GetNbToc(); ++i) {
+        const ZELINSUnitToc* entry = inventory.GetEntry(i);
+        if (entry->GetName() == opts.name && TypeName(entry->GetType()) == opts.type) {
+            node(opts.name, entry->GetPkg());
+        }
+    }
+    for (const ZELINSNeed& need : result.needs) {
+        node(need.unit, need.pkg);
+        graph.edges.push_back(
+            {need.unit, need.needed, EdgeLabel(need),
+             need.kind == ZELINSNeedKind::IfRequisite || need.kind == ZELINSNeedKind::ServicePack});
+    }
+    return graph;
+}
+
+int RunRdepends(const Context& ctx, const RdependsOptions& opts) {
+    if (ctx.json && opts.dot) {
+        return Fail(ctx, "rdepends",
+                    Message("zeltoc.Error_JsonAndDot",
+                            "zeltoc rdepends: --json and --dot exclude each other"),
+                    kExitUsage);
+    }
+    const ZELINSType type = *ParseType(opts.type);
+    RdependsResult result;
+    result.present = InventoryPathOf(opts.dir);
+    std::string error;
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, error);
+    if (!inventory) {
+        return Fail(ctx, "rdepends", error, kExitUsage);
+    }
+    if (inventory->IsInstalled(opts.name.c_str(), type) != 0) {
+        return Fail(ctx, "rdepends",
+                    Message("zeltoc.Error_NotInstalledAs",
+                            "zeltoc: %s is not installed as %s in %s",
+                            {opts.name, opts.type, result.present}),
+                    kExitNegative);
+    }
+    const auto needs = ZELGetNeededBy(*inventory, opts.name.c_str(), type, opts.recursive);
+    if (!needs) {
+        return Fail(ctx, "rdepends", "zeltoc: out of memory", kExitUsage);
+    }
+    result.needs = *needs;
+    if (ctx.json) {
+        PrintJson(opts, result);
+    } else if (opts.dot) {
+        WriteDot(std::cout, Graph(opts, *inventory, result));
+    } else {
+        PrintText(opts, result);
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+Command RegisterRdepends(CLI::App& app) {
+    auto opts = std::make_shared<RdependsOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "rdepends", "The installed units that need NAME: as a prerequisite, through an "
+                    "if-requisite pair whose condition is installed, as their framework, or as "
+                    "a framework service pack their service pack lists (exit status 1 when NAME "
+                    "is not installed)");
+    sub->add_option("NAME", opts->name, "Unit name")->required();
+    sub->add_option("DIR", opts->dir, "Installation directory, or its inventory (PRESENT)")
+        ->required();
+    sub->add_option("--type", opts->type, "Content type of the units")
+        ->type_name("TYPE")
+        ->check(CLI::IsMember(InventoryTypeNames()))
+        ->capture_default_str();
+    sub->add_flag("--recursive", opts->recursive,
+                  "Also the units that need those, and so on, each at its smallest depth");
+    sub->add_flag("--dot", opts->dot,
+                  "Write the graph in Graphviz DOT: an edge from each unit to what it needs");
+    return {sub, [opts](const Context& ctx) { return RunRdepends(ctx, *opts); }};
+}
+
+} // namespace zeltoc_cli
