@@ -28,7 +28,7 @@ expect() {
   fi
 }
 
-expect "zeltoc " "levels installed list plan check checksum add-checksums remove validate"
+expect "zeltoc " "levels installed list plan check checksum add-checksums remove validate rdepends diff"
 expect "zeltoc --json ch" "check checksum"
 expect "zeltoc plan --" "--help --media --install --present --type --media-size --ga --spk --hfx --why --json"
 expect "zeltoc plan --media-size --h" "--help --hfx"
