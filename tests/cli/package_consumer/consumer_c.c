@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     FILE* out;
     const char* ga;
     int count = 0;
+    int spk;
+    int hfx;
     int i;
     if (argc != 3) {
         fprintf(stderr, "usage: consumer_c DIR EXAMPLES\n");
@@ -23,8 +25,12 @@ int main(int argc, char** argv) {
     if (snprintf(file, sizeof file, "%s/install/linux64", argv[2]) >= (int)sizeof file) {
         return 2;
     }
+    /* The GA text is the library's until its next read: print it before asking again. */
     ga = ZELGetGALevel(file);
-    printf("levels %s %d %d\n", ga ? ga : "(none)", ZELGetSPKLevel(file), ZELGetHFXLevel(file));
+    printf("levels %s", ga ? ga : "(none)");
+    spk = ZELGetSPKLevel(file);
+    hfx = ZELGetHFXLevel(file);
+    printf(" %d %d\n", spk, hfx);
 
     if (snprintf(file, sizeof file, "%s/abc", argv[1]) >= (int)sizeof file) {
         return 2;
