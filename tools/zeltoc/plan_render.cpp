@@ -81,19 +81,19 @@ void WritePlanned(const PlanReport& report, std::ostream& out) {
                              "Plan of %s units of type %s:", {std::to_string(n), report.type}))
         << '\n';
     WriteRows(report, out);
-    if (!report.human) {
-        const std::string total = std::to_string(plan.total);
-        out << (plan.kilobytes
-                    ? Message("zeltoc.Msg_TotalKB", "Total: %s kilobytes on the medium", {total})
-                    : Message("zeltoc.Msg_Total", "Total: %s bytes", {total}))
-            << '\n';
-    } else {
-        const std::string total = HumanSize(plan.total, plan.kilobytes);
+    // --human gives the unit with the number; kilobytes on the medium read as KiB and up.
+    const std::string total =
+        report.human ? HumanSize(plan.total, plan.kilobytes) : std::to_string(plan.total);
+    if (report.human) {
         out << (plan.kilobytes
                     ? Message("zeltoc.Msg_TotalHumanKB", "Total: %s on the medium", {total})
-                    : Message("zeltoc.Msg_TotalHuman", "Total: %s", {total}))
-            << '\n';
+                    : Message("zeltoc.Msg_TotalHuman", "Total: %s", {total}));
+    } else {
+        out << (plan.kilobytes
+                    ? Message("zeltoc.Msg_TotalKB", "Total: %s kilobytes on the medium", {total})
+                    : Message("zeltoc.Msg_Total", "Total: %s bytes", {total}));
     }
+    out << '\n';
     if (plan.planner == ZELINS_PLANNER_SIZE) {
         std::string names;
         for (const std::string& name : plan.onMedia) {
