@@ -1,12 +1,20 @@
-// zeltoc plan's renderer on plan values: text, JSON and exit status, without the planner.
+// zeltoc plan's renderer on plan values: text, JSON, the DOT graph and exit status, without
+// the planner.
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dot.h"
 #include "plan_render.h"
+#include "process.h"
 
 namespace {
 
@@ -162,6 +170,43 @@ INSTANTIATE_TEST_SUITE_P(
                      "Free space: 2000 bytes on the file system of inst; 2505 bytes needed: the "
                      "plan does not fit\n",
                  "", 1},
+        TextCase{"human sizes, the total and the free space",
+                 With(Planned(),
+                      [](PlanReport& r) {
+                          r.human = true;
+                          r.installDir = "inst";
+                          r.plan.units[1].size = 1048575;
+                          r.plan.units[1].mediaSize = 1024;
+                          r.plan.total = uint64_t{5} << 30;
+                          r.space = {true, true, UINT64_MAX, uint64_t{5} << 30, true, ""};
+                      }),
+                 "Plan of 3 units of type code:\n"
+                 "  SEQ  MARK     SIZE    MEDIA  NAME  LABEL\n"
+                 "    3  1       100 B     40 B  A     Label A\n"
+                 "   12  1     1.0 MiB  1.0 KiB  B     Label B\n"
+                 "   14  1         5 B      2 B  C     Label C\n"
+                 "Total: 5.0 GiB\nOn the medium: A B C P\n"
+                 "Free space: 16.0 EiB on the file system of inst; 5.0 GiB needed: the plan "
+                 "fits\n",
+                 "", 0},
+        TextCase{"human sizes: kilobytes on the medium, a plan that does not fit",
+                 With(Planned(),
+                      [](PlanReport& r) {
+                          r.human = true;
+                          r.installDir = "inst";
+                          r.plan.kilobytes = true;
+                          r.plan.total = 1536;
+                          r.plan.units.resize(1);
+                          r.plan.onMedia = {"A"};
+                          r.space = {true, true, 1023, uint64_t{1536} << 10, false, ""};
+                      }),
+                 "Plan of 1 unit of type code:\n"
+                 "  SEQ  MARK   SIZE  MEDIA  NAME  LABEL\n"
+                 "    3  1     100 B   40 B  A     Label A\n"
+                 "Total: 1.5 MiB on the medium\nOn the medium: A\n"
+                 "Free space: 1023 B on the file system of inst; 1.5 MiB needed: the plan does "
+                 "not fit\n",
+                 "", 1},
         TextCase{"free space unknown",
                  With(Planned(),
                       [](PlanReport& r) {
@@ -173,6 +218,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextCase>& info) {
         return "Case" + std::to_string(info.index);
     });
+
+TEST(PlanHumanSize, RoundsToOneDecimalOfTheLargestUnitBelow1024) {
+    struct Case {
+        uint64_t count;
+        bool kibibytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, false, "0 B"},
+        {1023, false, "1023 B"},
+        {1024, false, "1.0 KiB"},
+        {1075, false, "1.0 KiB"}, // 1.0498 KiB
+        {1076, false, "1.1 KiB"}, // 1.0508 KiB
+        {1048524, false, "1023.9 KiB"},
+        {1048525, false, "1.0 MiB"}, // 1023.95 KiB rounds to 1024.0: the next unit
+        {1048575, false, "1.0 MiB"},
+        {1048576, false, "1.0 MiB"},
+        {1073741823, false, "1.0 GiB"},
+        {uint64_t{1} << 40, false, "1.0 TiB"},
+        {uint64_t{3} << 50, false, "3.0 PiB"},
+        {UINT64_MAX, false, "16.0 EiB"},
+        {0, true, "0 B"},
+        {1, true, "1.0 KiB"},
+        {1048575, true, "1.0 GiB"},
+        {UINT64_MAX, true, "16.0 ZiB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeltoc_cli::HumanSize(c.count, c.kibibytes), c.text)
+            << c.count << (c.kibibytes ? " KiB" : " B");
+    }
+}
 
 TEST(PlanReasons, EachKindHasItsSentence) {
     struct Case {
@@ -219,6 +295,159 @@ TEST(PlanJson, RendersTheValue) {
         "request": ["B"], "status": "refused", "units": [], "total": null,
         "totalUnit": "bytes", "onMedia": null,
         "messages": ["X code is not found on the media"], "space": null})"));
+}
+
+TEST(DotQuoted, EscapesWhatDotWouldReadOtherwise) {
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {"GEOM.1", R"("GEOM.1")"},
+        {R"(Q"x)", R"("Q\"x")"},
+        {R"(a\b)", R"("a\\b")"},
+        {R"(ends\)", R"("ends\\")"},
+        {R"(\N \")", R"("\\N \\\"")"},
+        {"two\nlines", R"("two\nlines")"},
+        {"<&> -> ;{}", R"("<&> -> ;{}")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeltoc_cli::DotQuoted(c.text), c.quoted) << c.text;
+    }
+}
+
+// A plan with every kind of reason.
+PlanReport EveryReason() {
+    PlanReport report = Planned();
+    report.plan.units.push_back(Unit("D", 15, 1, 1, ZELINS_REASON_IFREQ_PLANNED, "C", "A"));
+    report.plan.units.push_back(Unit("E", 16, 1, 1, ZELINS_REASON_IFREQ_MEDIASIZE, "B", "Q"));
+    report.plan.units.push_back(Unit("F", 17, 1, 1));
+    return report;
+}
+
+std::string Dot(const PlanReport& report, std::string* err = nullptr) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    zeltoc_cli::RenderPlanDot(report, out, errors);
+    if (err != nullptr) {
+        *err = errors.str();
+    }
+    return out.str();
+}
+
+TEST(PlanDot, DrawsWhyEachUnitIsPlanned) {
+    std::string err;
+    EXPECT_EQ(Dot(EveryReason(), &err),
+              "digraph plan {\n"
+              "  node [shape=box];\n"
+              "  subgraph cluster_requested {\n"
+              "    label=\"requested\";\n"
+              "    \"B\";\n"
+              "    \"F\";\n"
+              "  }\n"
+              "  \"A\";\n"
+              "  \"C\";\n"
+              "  \"D\";\n"
+              "  \"E\";\n"
+              "  \"B\" -> \"A\";\n"
+              "  \"B\" -> \"C\" [style=dashed, label=\"if P is installed\"];\n"
+              "  \"C\" -> \"D\" [style=dashed, label=\"if A is planned\"];\n"
+              "  \"B\" -> \"E\" [style=dashed, label=\"if Q (media-size mode: every pair)\"];\n"
+              "}\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST(PlanDot, RefusedOrNothingGivesAnEmptyGraphAndTheMessages) {
+    const std::string empty = "digraph plan {\n}\n";
+    std::string err;
+    const PlanReport refused = Refused({Said("X code is not found on the media\n")});
+    EXPECT_EQ(Dot(refused, &err), empty);
+    EXPECT_EQ(err, "X code is not found on the media\n");
+    EXPECT_EQ(zeltoc_cli::PlanExitStatus(refused), 1);
+
+    PlanReport nothing = Planned();
+    nothing.plan.units.clear();
+    nothing.plan.total = 0;
+    nothing.plan.messages = {Said(" ZELInsMediaToc =  Nothing to install\n")};
+    EXPECT_EQ(Dot(nothing, &err), empty);
+    EXPECT_EQ(err, " ZELInsMediaToc =  Nothing to install\n");
+    EXPECT_EQ(zeltoc_cli::PlanExitStatus(nothing), 0);
+}
+
+TEST(PlanDot, TellsOnlyAPlanThatDoesNotFit) {
+    PlanReport report = Planned();
+    report.plan.units.resize(1);
+    report.installDir = "inst";
+    const std::string graph =
+        "digraph plan {\n  node [shape=box];\n  \"A\";\n  \"B\" -> \"A\";\n}\n";
+    std::string err;
+    report.space = {true, true, 3000, 2505, true, ""};
+    EXPECT_EQ(Dot(report, &err), graph);
+    EXPECT_EQ(err, "");
+    report.space = {true, true, 2000, 2505, false, ""};
+    EXPECT_EQ(Dot(report, &err), graph);
+    EXPECT_EQ(err, "Free space: 2000 bytes on the file system of inst; 2505 bytes needed: the "
+                   "plan does not fit\n");
+    EXPECT_EQ(zeltoc_cli::PlanExitStatus(report), 1);
+}
+
+// The texts of an SVG document's text elements, as a reader sees them.
+std::multiset<std::string> SvgTexts(const std::string& svg) {
+    std::multiset<std::string> texts;
+    const std::regex element("<text[^>]*>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        std::string text = (*it)[1];
+        for (const auto& [entity, c] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                        {"&lt;", "<"},
+                                        {"&gt;", ">"},
+                                        {"&#45;", "-"},
+                                        {"&#39;", "'"},
+                                        {"&amp;", "&"}}) {
+            for (std::size_t at = text.find(entity); at != std::string::npos;
+                 at = text.find(entity, at + c.size())) {
+                text.replace(at, entity.size(), c);
+            }
+        }
+        texts.insert(text);
+    }
+    return texts;
+}
+
+TEST(PlanDot, GraphvizDrawsEveryUnitUnderItsName) {
+    if (std::string(ZELTOC_DOT).empty()) {
+        GTEST_SKIP() << "Graphviz dot is not installed (Debian graphviz)";
+    }
+    // Names that DOT would misread unescaped, and names of the graph's own parts.
+    PlanReport report = EveryReason();
+    report.plan.units[0].name = R"(Q"x)";
+    report.plan.units[0].from = R"(a\b)";
+    report.plan.units[1].name = R"(a\b)";
+    report.plan.units[2].from = R"(a\b)";
+    report.plan.units[2].name = R"(\N<&>)";
+    report.plan.units[3].from = R"(\N<&>)";
+    report.plan.units[3].name = "requested";
+    report.plan.units[4].from = R"(a\b)";
+    report.plan.units[4].name = "cluster_requested";
+    report.plan.units[4].condition = R"(P"\)";
+    const std::string path = testing::TempDir() + "plan_render_test.dot";
+    std::ofstream(path) << Dot(report);
+    const cli_test::Outcome svg = cli_test::Run(ZELTOC_DOT, {"-Tsvg", path}, {}, "/");
+    std::remove(path.c_str());
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_EQ(svg.err, "");
+    const std::multiset<std::string> texts = SvgTexts(svg.out);
+    for (const ZELINSPlanUnit& unit : report.plan.units) {
+        EXPECT_EQ(texts.count(unit.name), unit.name == "requested" ? 2u : 1u)
+            << unit.name << " in\n"
+            << svg.out;
+    }
+    EXPECT_EQ(texts.count("requested"), 2u); // the box and the unit of that name
+    EXPECT_EQ(texts.count("if P is installed"), 1u);
+    EXPECT_EQ(texts.count(R"(if P"\ (media-size mode: every pair))"), 1u);
+    // No unit drawn twice: one node for each name.
+    EXPECT_EQ(texts.size(), report.plan.units.size() + 4) << svg.out;
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // a request from a medium, onto an installation when one is given: the units in
 // installation order with their medium mark, sequence number and sizes, the total, the
 // on-media list, the planner's messages, why each unit is planned (--why), and whether
-// the plan fits on the file system of the installation (--install). The planner runs
-// once; plan_render.cpp shows its value.
+// the plan fits on the file system of the installation (--install), with sizes for a reader
+// (--human) or as the graph of why each unit is planned (--dot). The planner runs once;
+// plan_render.cpp shows its value.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,8 @@ struct PlanOptions {
     bool spk = false;
     bool hfx = false;
     bool why = false;
+    bool human = false;
+    bool dot = false;
     std::vector<std::string> names;
 
     ZELINSPlanner planner() const {
@@ -44,7 +47,13 @@ struct PlanOptions {
 };
 
 // A usage error of the options, or empty.
-std::string UsageError(const PlanOptions& opts) {
+std::string UsageError(const Context& ctx, const PlanOptions& opts) {
+    // --json is an option of the tool, so CLI11 cannot exclude it from --dot.
+    if (ctx.json && opts.dot) {
+        return Message("zeltoc.Error_DotJson",
+                       "zeltoc plan: --dot writes a Graphviz graph; it does not combine with "
+                       "--json");
+    }
     const ZELINSPlanner planner = opts.planner();
     const bool oneName = planner == ZELINS_PLANNER_SPK || planner == ZELINS_PLANNER_HFX;
     if (oneName && opts.names.size() != 1) {
@@ -115,7 +124,7 @@ ZELINSPlan RunPlanner(const ZELINSMediaToc& media, const PlanOptions& opts,
 }
 
 int RunPlan(const Context& ctx, const PlanOptions& opts) {
-    const std::string usage = UsageError(opts);
+    const std::string usage = UsageError(ctx, opts);
     if (!usage.empty()) {
         return Fail(ctx, "plan", usage, kExitUsage);
     }
@@ -138,12 +147,15 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
     report.type = opts.type;
     report.request = opts.names;
     report.why = opts.why;
+    report.human = opts.human;
     report.plan = RunPlanner(*media, opts, inventory.get(), report.toolMessage);
     if (!opts.install.empty() && !Refused(report)) {
         report.space = SpaceFor(opts.install, report.plan);
     }
     if (ctx.json) {
         EmitJson(RenderPlanJson(report));
+    } else if (opts.dot) {
+        RenderPlanDot(report, std::cout, std::cerr);
     } else {
         RenderPlanText(report, std::cout, std::cerr);
     }
@@ -184,6 +196,15 @@ Command RegisterPlan(CLI::App& app) {
     CLI::Option* hfx =
         sub->add_flag("--hfx", opts->hfx, "Hot-fix planner: the size of one hot fix");
     CLI::Option* why = sub->add_flag("--why", opts->why, "Tell why each unit is in the plan");
+    CLI::Option* human =
+        sub->add_flag("--human", opts->human,
+                      "Sizes in the text as KiB, MiB, GiB... (IEC, one decimal); JSON keeps "
+                      "bytes");
+    CLI::Option* dot = sub->add_flag("--dot", opts->dot,
+                                     "Write why each unit is in the plan as a Graphviz DOT "
+                                     "graph (render it with dot -Tsvg); not with --json");
+    human->excludes(dot);
+    dot->excludes(human);
     ga->excludes(spk)->excludes(hfx)->excludes(mediaSize);
     spk->excludes(ga)->excludes(hfx)->excludes(mediaSize);
     hfx->excludes(ga)->excludes(spk)->excludes(mediaSize)->excludes(why);

@@ -2,7 +2,7 @@
 
 namespace zeltoc_cli {
 
-std::string DotQuote(const std::string& text) {
+std::string DotQuoted(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -10,24 +10,25 @@ std::string DotQuote(const std::string& text) {
             quoted += c;
         } else if (c == '\n') {
             quoted += "\\n";
-        } else if (c != '\r') {
+        } else {
             quoted += c;
         }
     }
-    return quoted + '"';
+    quoted += '"';
+    return quoted;
 }
 
 void WriteDot(std::ostream& out, const DotGraph& graph) {
-    out << "digraph " << DotQuote(graph.name) << " {\n"
+    out << "digraph " << DotQuoted(graph.name) << " {\n"
         << "  rankdir=LR;\n"
         << "  node [shape=box];\n";
     for (const DotNode& node : graph.nodes) {
-        out << "  " << DotQuote(node.id) << " [label=" << DotQuote(node.label)
+        out << "  " << DotQuoted(node.id) << " [label=" << DotQuoted(node.label)
             << (node.emphasized ? ", style=bold" : "") << "];\n";
     }
     for (const DotEdge& edge : graph.edges) {
-        out << "  " << DotQuote(edge.from) << " -> " << DotQuote(edge.to)
-            << " [label=" << DotQuote(edge.label) << (edge.dashed ? ", style=dashed" : "")
+        out << "  " << DotQuoted(edge.from) << " -> " << DotQuoted(edge.to)
+            << " [label=" << DotQuoted(edge.label) << (edge.dashed ? ", style=dashed" : "")
             << "];\n";
     }
     out << "}\n";

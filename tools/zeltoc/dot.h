@@ -1,12 +1,19 @@
-// A directed graph written in Graphviz DOT, for the commands that draw why units are
-// where they are.
+// Graphviz DOT texts, for the commands that draw why units are where they are: any name or
+// label as a quoted DOT string, and a directed graph of nodes and edges.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeltoc_cli {
+
+// The text as a DOT quoted string, usable as an ID or as a label: quotes and backslashes
+// are escaped, so that a name holding them stays one ID and reads as written in a label
+// (a lone backslash would start an escape such as \N or \l there); a line feed becomes
+// the label's line break \n, so that a statement stays on one line.
+std::string DotQuoted(std::string_view text);
 
 struct DotNode {
     std::string id;
@@ -28,9 +35,6 @@ struct DotGraph {
     std::vector<DotNode> nodes;
     std::vector<DotEdge> edges;
 };
-
-// A text as a DOT quoted string: quotes and backslashes escaped, line ends as \n.
-std::string DotQuote(const std::string& text);
 
 void WriteDot(std::ostream& out, const DotGraph& graph);
 

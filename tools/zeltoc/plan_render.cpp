@@ -1,6 +1,9 @@
 #include "plan_render.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "dot.h"
 
 namespace zeltoc_cli {
 
@@ -29,19 +32,24 @@ std::string PadLeft(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::vector<std::vector<std::string>> Cells(const std::vector<ZELINSPlanUnit>& units) {
+// A size in bytes as the text shows it.
+std::string SizeText(const PlanReport& report, uint64_t bytes) {
+    return report.human ? HumanSize(bytes) : std::to_string(bytes);
+}
+
+std::vector<std::vector<std::string>> Cells(const PlanReport& report) {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({"SEQ", "MARK", "SIZE", "MEDIA", "NAME", "LABEL"});
-    for (const ZELINSPlanUnit& unit : units) {
-        cells.push_back({std::to_string(unit.seq), MarkText(unit.mark), std::to_string(unit.size),
-                         std::to_string(unit.mediaSize), unit.name, unit.label});
+    for (const ZELINSPlanUnit& unit : report.plan.units) {
+        cells.push_back({std::to_string(unit.seq), MarkText(unit.mark), SizeText(report, unit.size),
+                         SizeText(report, unit.mediaSize), unit.name, unit.label});
     }
     return cells;
 }
 
 // The unit table: numbers align right, texts left; the last column is not padded.
 void WriteRows(const PlanReport& report, std::ostream& out) {
-    const std::vector<std::vector<std::string>> cells = Cells(report.plan.units);
+    const std::vector<std::vector<std::string>> cells = Cells(report);
     std::vector<std::size_t> width(6, 0);
     for (const auto& line : cells) {
         for (std::size_t c = 0; c < line.size(); ++c) {
@@ -73,11 +81,19 @@ void WritePlanned(const PlanReport& report, std::ostream& out) {
                              "Plan of %s units of type %s:", {std::to_string(n), report.type}))
         << '\n';
     WriteRows(report, out);
-    const std::string total = std::to_string(plan.total);
-    out << (plan.kilobytes
-                ? Message("zeltoc.Msg_TotalKB", "Total: %s kilobytes on the medium", {total})
-                : Message("zeltoc.Msg_Total", "Total: %s bytes", {total}))
-        << '\n';
+    // --human gives the unit with the number; kilobytes on the medium read as KiB and up.
+    const std::string total =
+        report.human ? HumanSize(plan.total, plan.kilobytes) : std::to_string(plan.total);
+    if (report.human) {
+        out << (plan.kilobytes
+                    ? Message("zeltoc.Msg_TotalHumanKB", "Total: %s on the medium", {total})
+                    : Message("zeltoc.Msg_TotalHuman", "Total: %s", {total}));
+    } else {
+        out << (plan.kilobytes
+                    ? Message("zeltoc.Msg_TotalKB", "Total: %s kilobytes on the medium", {total})
+                    : Message("zeltoc.Msg_Total", "Total: %s bytes", {total}));
+    }
+    out << '\n';
     if (plan.planner == ZELINS_PLANNER_SIZE) {
         std::string names;
         for (const std::string& name : plan.onMedia) {
@@ -87,7 +103,35 @@ void WritePlanned(const PlanReport& report, std::ostream& out) {
     }
 }
 
-void WriteSpace(const PlanReport& report, std::ostream& out, std::ostream& err) {
+// The line of the free space against what the plan needs, once it is known.
+std::string SpaceLine(const PlanReport& report) {
+    const PlanSpace& space = report.space;
+    const std::initializer_list<std::string> params = {
+        SizeText(report, space.free), report.installDir, SizeText(report, space.needed)};
+    if (report.human) {
+        return space.fits ? Message("zeltoc.Msg_FitsHuman",
+                                    "Free space: %s on the file system of %s; %s needed: the "
+                                    "plan fits",
+                                    params)
+                          : Message("zeltoc.Msg_DoesNotFitHuman",
+                                    "Free space: %s on the file system of %s; %s needed: the "
+                                    "plan does not fit",
+                                    params);
+    }
+    return space.fits ? Message("zeltoc.Msg_Fits",
+                                "Free space: %s bytes on the file system of %s; %s bytes "
+                                "needed: the plan fits",
+                                params)
+                      : Message("zeltoc.Msg_DoesNotFit",
+                                "Free space: %s bytes on the file system of %s; %s bytes "
+                                "needed: the plan does not fit",
+                                params);
+}
+
+// The free space when --install asks for it: on out, or with onlyProblems only a plan that
+// does not fit, on err. Free space that cannot be read is always told on err.
+void WriteSpace(const PlanReport& report, std::ostream& out, std::ostream& err,
+                bool onlyProblems = false) {
     const PlanSpace& space = report.space;
     if (!space.asked) {
         return;
@@ -95,19 +139,24 @@ void WriteSpace(const PlanReport& report, std::ostream& out, std::ostream& err) 
     if (!space.known) {
         WriteError(err, Message("zeltoc.Error_FreeSpace", "%s: the free space cannot be read: %s",
                                 {report.installDir, space.error}));
-        return;
+    } else if (!onlyProblems) {
+        out << SpaceLine(report) << '\n';
+    } else if (!space.fits) {
+        WriteError(err, SpaceLine(report));
     }
-    const std::initializer_list<std::string> params = {
-        std::to_string(space.free), report.installDir, std::to_string(space.needed)};
-    out << (space.fits ? Message("zeltoc.Msg_Fits",
-                                 "Free space: %s bytes on the file system of %s; %s bytes "
-                                 "needed: the plan fits",
-                                 params)
-                       : Message("zeltoc.Msg_DoesNotFit",
-                                 "Free space: %s bytes on the file system of %s; %s bytes "
-                                 "needed: the plan does not fit",
-                                 params))
-        << '\n';
+}
+
+// The label of an if-requisite edge: the pair's condition and why it was examined.
+std::string ConditionLabel(const ZELINSPlanUnit& unit) {
+    switch (unit.reason) {
+    case ZELINS_REASON_IFREQ_INSTALLED:
+        return Message("zeltoc.Dot_IfInstalled", "if %s is installed", {unit.condition});
+    case ZELINS_REASON_IFREQ_PLANNED:
+        return Message("zeltoc.Dot_IfPlanned", "if %s is planned", {unit.condition});
+    default:
+        return Message("zeltoc.Dot_IfMediaSize", "if %s (media-size mode: every pair)",
+                       {unit.condition});
+    }
 }
 
 const char* BecauseName(ZELINSPlanReasonKind kind) {
@@ -183,6 +232,28 @@ Json OrNull(const std::string& text) {
 
 } // namespace
 
+std::string HumanSize(uint64_t count, bool kibibytes) {
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB"};
+    // Wide enough for every count of kibibytes, times ten.
+    using Wide = unsigned __int128;
+    const Wide bytes = Wide{count} << (kibibytes ? 10 : 0);
+    if (bytes < 1024) {
+        return std::to_string(count) + " B";
+    }
+    // Rounded before the unit is chosen, so that 1048575 bytes read 1.0 MiB, not 1024.0 KiB.
+    std::size_t unit = 1;
+    Wide tenths = 0;
+    for (;; ++unit) {
+        const Wide divisor = Wide{1} << (10 * unit);
+        tenths = (bytes * 10 + divisor / 2) / divisor;
+        if (tenths < 10240 || unit + 1 == std::size(kUnits)) {
+            break;
+        }
+    }
+    const auto value = static_cast<uint64_t>(tenths);
+    return std::to_string(value / 10) + "." + std::to_string(value % 10) + " " + kUnits[unit];
+}
+
 const char* PlannerName(ZELINSPlanner planner) {
     switch (planner) {
     case ZELINS_PLANNER_GA:
@@ -247,6 +318,58 @@ void RenderPlanText(const PlanReport& report, std::ostream& out, std::ostream& e
         WritePlanned(report, out);
     }
     WriteSpace(report, out, err);
+}
+
+void RenderPlanDot(const PlanReport& report, std::ostream& out, std::ostream& err) {
+    const std::string messages = PlanMessages(report);
+    if (!messages.empty()) {
+        WriteError(err, messages);
+    }
+    const std::vector<ZELINSPlanUnit>& units = report.plan.units;
+    const auto requested = [](const ZELINSPlanUnit& unit) {
+        return unit.reason == ZELINS_REASON_REQUESTED;
+    };
+    out << "digraph plan {\n";
+    if (!units.empty()) {
+        out << "  node [shape=box];\n";
+    }
+    // A cluster's name is not a node's, so no unit name can collide with the box.
+    if (std::any_of(units.begin(), units.end(), requested)) {
+        out << "  subgraph cluster_requested {\n"
+            << "    label=" << DotQuoted(Message("zeltoc.Dot_Requested", "requested")) << ";\n";
+        for (const ZELINSPlanUnit& unit : units) {
+            if (requested(unit)) {
+                out << "    " << DotQuoted(unit.name) << ";\n";
+            }
+        }
+        out << "  }\n";
+    }
+    for (const ZELINSPlanUnit& unit : units) {
+        if (!requested(unit)) {
+            out << "  " << DotQuoted(unit.name) << ";\n";
+        }
+    }
+    for (const ZELINSPlanUnit& unit : units) {
+        if (requested(unit) || unit.from.empty()) {
+            continue;
+        }
+        out << "  " << DotQuoted(unit.from) << " -> " << DotQuoted(unit.name);
+        switch (unit.reason) {
+        case ZELINS_REASON_PREREQUISITE:
+            break;
+        case ZELINS_REASON_IFREQ_INSTALLED:
+        case ZELINS_REASON_IFREQ_PLANNED:
+        case ZELINS_REASON_IFREQ_MEDIASIZE:
+            out << " [style=dashed, label=" << DotQuoted(ConditionLabel(unit)) << "]";
+            break;
+        default:
+            out << " [style=dotted]";
+            break;
+        }
+        out << ";\n";
+    }
+    out << "}\n";
+    WriteSpace(report, out, err, true);
 }
 
 Json RenderPlanJson(const PlanReport& report) {

@@ -1,4 +1,5 @@
-// zeltoc plan's one renderer: a gathered plan report as text or as a JSON document.
+// zeltoc plan's one renderer: a gathered plan report as text, as a JSON document or as a
+// Graphviz graph of why each unit is planned.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct PlanReport {
     std::string type;
     std::vector<std::string> request;
     bool why = false;
+    // Sizes in the text as KiB, MiB, GiB...; JSON keeps bytes.
+    bool human = false;
     ZELINSPlan plan;
     // The tool's own message when it did not run the planner; else empty.
     std::string toolMessage;
@@ -46,8 +49,17 @@ std::string PlanMessages(const PlanReport& report);
 // The sentence of a unit's reason.
 std::string ReasonText(const ZELINSPlanUnit& unit);
 
+// A size for a reader: below 1024 bytes the bytes ("1023 B"), else the largest IEC unit
+// whose value, rounded to one decimal, stays below 1024 ("1.0 KiB", "16.0 EiB"). The count
+// is in bytes, or in kibibytes when kibibytes is set (the medium's kilobytes).
+std::string HumanSize(uint64_t count, bool kibibytes = false);
+
 void RenderPlanText(const PlanReport& report, std::ostream& out, std::ostream& err);
 Json RenderPlanJson(const PlanReport& report);
+// The graph of why each unit is in the plan: the requested units inside a box "requested",
+// an edge from the unit that brought a unit in (dashed and labelled with its condition for
+// an if-requisite pair). The planner's messages, and a plan that does not fit, go to err.
+void RenderPlanDot(const PlanReport& report, std::ostream& out, std::ostream& err);
 // 0 planned (and fitting) or nothing to install; 1 refused or not fitting.
 int PlanExitStatus(const PlanReport& report);
 
