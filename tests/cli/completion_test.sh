@@ -30,8 +30,8 @@ expect() {
 
 expect "zeltoc " "levels installed list plan check checksum add-checksums remove validate rdepends diff"
 expect "zeltoc --json ch" "check checksum"
-expect "zeltoc plan --" "--help --media --install --present --type --media-size --ga --spk --hfx --why --json"
-expect "zeltoc plan --media-size --h" "--help --hfx"
+expect "zeltoc plan --" "--help --media --install --present --type --media-size --ga --spk --hfx --why --human --dot --json"
+expect "zeltoc plan --media-size --h" "--help --hfx --human"
 expect "zeltoc list x --type " "code kex2 documentation unknownM unknownQ samples"
 expect "zeltoc check --level " "0 1 2"
 [ $fail = 0 ] && echo "completion test: ok"
