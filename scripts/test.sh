@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite, from a clean tree: a normal g++ build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a clang build for its warnings.
-# Installs what a new machine lacks.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a clang build for its warnings, the
+# formatting check and the static analysis. Installs what a new machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,17 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v pkg-config >/dev/null || need+=(pkgconf)
 command -v dot >/dev/null || need+=(graphviz)
+# The man page's lint, the JSON Schema validator, the Debian packages and their lint.
+command -v mandoc >/dev/null || need+=(mandoc)
+command -v groff >/dev/null || need+=(groff-base)
+/usr/bin/python3 -c 'import jsonschema' 2>/dev/null || need+=(python3-jsonschema)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v lintian >/dev/null || need+=(lintian)
+# Formatting and static analysis.
+command -v clang-format >/dev/null || need+=(clang-format)
+command -v clang-tidy >/dev/null || need+=(clang-tidy)
+command -v cppcheck >/dev/null || need+=(cppcheck)
+command -v clang++ >/dev/null || need+=(clang)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
@@ -38,8 +49,10 @@ run_suite build/gcc -DCMAKE_CXX_COMPILER=g++
 echo "== g++ build with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_CXX_COMPILER=g++ -DZELTOC_SANITIZE=ON
-if command -v clang++ >/dev/null; then
-  echo "== clang build"
-  run_suite build/clang -DCMAKE_CXX_COMPILER=clang++
-fi
+echo "== clang build"
+run_suite build/clang -DCMAKE_CXX_COMPILER=clang++
+echo "== formatting"
+bash scripts/format-check.sh
+echo "== static analysis"
+bash scripts/lint.sh build/clang
 echo "All tests passed."

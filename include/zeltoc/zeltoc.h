@@ -14,10 +14,10 @@
 
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/inventory_diff.h"
-#include "zeltoc/present_lock.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/plan.h"
 #include "zeltoc/plan_reason.h"
+#include "zeltoc/present_lock.h"
 #include "zeltoc/reverse_deps.h"
 
 #include "zeltoc/check_control.h"

@@ -253,9 +253,8 @@ void ExpectValidAgainstSchema(const std::string& actual) {
     TempDir tmp;
     const std::string file = tmp.path() + "/document.json";
     WriteFile(file, actual);
-    const cli_test::Outcome outcome =
-        cli_test::Run(kPython, {kCliDir + "/validate_json.py", kSchemaDir, file},
-                      Environment({}), tmp.path());
+    const cli_test::Outcome outcome = cli_test::Run(
+        kPython, {kCliDir + "/validate_json.py", kSchemaDir, file}, Environment({}), tmp.path());
     if (outcome.status == 77) {
         return;
     }
