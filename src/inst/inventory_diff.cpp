@@ -1,5 +1,6 @@
 #include "zeltoc/inventory_diff.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -128,6 +129,7 @@ ZELINSInventoryDiff Compare(const ZELINSToc& a, const ZELINSToc& b) {
 std::optional<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc) {
     try {
         std::vector<ZELINSUnitSummary> units;
+        units.reserve(static_cast<std::size_t>(std::max(toc.GetNbToc(), 0)));
         for (int i = 0; i < toc.GetNbToc(); ++i) {
             units.push_back(Summarize(*toc.GetEntry(i)));
         }

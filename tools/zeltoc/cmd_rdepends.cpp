@@ -37,7 +37,8 @@ void PrintText(const RdependsOptions& opts, const RdependsResult& result) {
     }
     for (const ZELINSNeed& need : result.needs) {
         // Deeper needs stand under the units they lead to.
-        std::cout << std::string(2 * (need.depth - 1), ' ') << NeedText(need) << '\n';
+        std::cout << std::string(2 * static_cast<std::size_t>(need.depth - 1), ' ')
+                  << NeedText(need) << '\n';
     }
 }
 

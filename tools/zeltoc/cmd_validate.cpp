@@ -1,6 +1,7 @@
 // zeltoc validate FILE [--media]: loads an inventory or a medium's TOC and reports the
 // first error, or the number of entries, the header levels and what the load told about
 // (numbers that do not convert, repeated sequence numbers).
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ bool Unreadable(ZELINSLoadError error) {
 
 std::vector<const ZELINSLoadWarning*> Warnings(const ZELINSToc& toc) {
     std::vector<const ZELINSLoadWarning*> warnings;
+    warnings.reserve(static_cast<std::size_t>(std::max(toc.GetNbLoadWarnings(), 0)));
     for (int i = 0; i < toc.GetNbLoadWarnings(); ++i) {
         warnings.push_back(toc.GetLoadWarning(i));
     }
