@@ -54,6 +54,11 @@ Command RegisterChecksum(CLI::App& app);
 Command RegisterAddChecksums(CLI::App& app);
 Command RegisterRemove(CLI::App& app);
 Command RegisterValidate(CLI::App& app);
+Command RegisterFiles(CLI::App& app);
+Command RegisterOwner(CLI::App& app);
+
+// Whether the inventory has an entry of that name, of any type.
+bool IsEntry(const ZELINSInstToc& inventory, const std::string& name);
 
 // A message of the tool from the catalog "zeltoc" (along ZELMsgCatalogPath, as the
 // library's own), with the English default: each "%s" of the default takes the next
