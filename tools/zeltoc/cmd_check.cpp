@@ -1,7 +1,8 @@
 // zeltoc check DIR [UNIT...] [--level 0|1|2] [--records] [--quiet]: the integrity check of
-// an installation whose inventory is DIR/control/PRESENT, or of some of its units. The library hands back the findings as values;
-// check_render.cpp turns them into the problem lines, the summary and the JSON document.
-// A progress line runs on a terminal; SIGINT and SIGTERM stop the check cleanly.
+// an installation whose inventory is DIR/control/PRESENT, or of some of its units. The library
+// hands back the findings as values; check_render.cpp turns them into the problem lines, the
+// summary and the JSON document. A progress line runs on a terminal; SIGINT and SIGTERM stop the
+// check cleanly.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -198,7 +199,8 @@ Command RegisterCheck(CLI::App& app) {
                 "so far and the summary are written; the rows of checks that did not run read "
                 "\"not checked\". A second signal ends the tool at once.\n"
                 "Exit status: 0 no problem found; 1 problems found; 2 bad usage, DIR is "
-                "no installation directory, or a UNIT is not installed; 130 stopped by SIGINT; 143 stopped by SIGTERM.");
+                "no installation directory, or a UNIT is not installed; 130 stopped by SIGINT; 143 "
+                "stopped by SIGTERM.");
     return {sub, [opts](const Context& ctx) { return RunCheck(ctx, *opts); }};
 }
 

@@ -72,8 +72,9 @@ int RunFiles(const Context& ctx, const FilesOptions& opts) {
             why += (why.empty() ? "" : "\n") + Text(ZELUnicodeString(finding.message));
         }
         if (why.empty()) {
-            why = Message("zeltoc.Error_FilesUnread", "zeltoc: files: the control text of %s "
-                                                      "could not be read",
+            why = Message("zeltoc.Error_FilesUnread",
+                          "zeltoc: files: the control text of %s "
+                          "could not be read",
                           {opts.unit});
         }
         return Fail(ctx, "files", why, kExitUsage);

@@ -46,9 +46,8 @@ int RunOwner(const Context& ctx, const OwnerOptions& opts) {
     bool allOwned = true;
     Json paths = Json::array();
     for (const std::string& path : opts.paths) {
-        const std::vector<ZELFileOwner> owners = opts.listed
-                                                     ? index.OwnersOfListed(path.c_str())
-                                                     : index.OwnersOfPath(path.c_str());
+        const std::vector<ZELFileOwner> owners =
+            opts.listed ? index.OwnersOfListed(path.c_str()) : index.OwnersOfPath(path.c_str());
         allOwned = allOwned && !owners.empty();
         if (ctx.json) {
             Json list = Json::array();
@@ -90,9 +89,7 @@ Command RegisterOwner(CLI::App& app) {
     CLI::App* sub =
         app.add_subcommand("owner", "Which installed units' control files list each path");
     sub->add_option("PATH", opts->paths, "Files to look up")->required();
-    sub->add_option("--install", opts->dir, "Installation directory")
-        ->type_name("DIR")
-        ->required();
+    sub->add_option("--install", opts->dir, "Installation directory")->type_name("DIR")->required();
     sub->add_flag("--listed", opts->listed,
                   "PATH is written as control files write it (.\\linux64\\code\\bin\\libGEOM.so, "
                   "either separator) rather than a file-system path");
