@@ -22,7 +22,9 @@
 
 #include "zeltoc/check_control.h"
 #include "zeltoc/check_result.h"
+#include "zeltoc/check_units.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/checksum_jobs.h"
+#include "zeltoc/unit_files.h"
 
 #include "zeltoc/docapi.h"

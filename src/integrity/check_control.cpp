@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "integrity/findings.h"
@@ -25,6 +26,9 @@ ZELCheckResult* gCollector = nullptr;
 std::optional<std::string> Owned(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
+
+// The units the running check is narrowed to, if any.
+const std::unordered_set<std::string>* gSelection = nullptr;
 
 // The collector stands for one check and is withdrawn however the check ends.
 class CollectorScope {
@@ -144,6 +148,36 @@ void NoteSkipList(ZELCheckSkipListState state, const std::string& path) {
     }
 }
 
+const char* CurrentUnit() {
+    return gCurrentUnit;
+}
+
+ZELCheckResult CollectFindings(int entriesTotal, const std::function<int()>& check) {
+    ZELCheckResult result;
+    try {
+        result.entriesTotal = entriesTotal;
+        const CollectorScope collect(result);
+        result.status = check();
+    } catch (...) {
+        // Findings that could not be kept leave a check that vouches for nothing.
+        result.status = 0;
+    }
+    return result;
+}
+
+const std::unordered_set<std::string>* CurrentSelection() {
+    return gSelection;
+}
+
+SelectionScope::SelectionScope(const std::unordered_set<std::string>& units)
+    : previous_(gSelection) {
+    gSelection = &units;
+}
+
+SelectionScope::~SelectionScope() {
+    gSelection = previous_;
+}
+
 UnitScope::UnitScope(const char* unit) : previous_(gCurrentUnit) {
     gCurrentUnit = unit;
 }
@@ -157,16 +191,7 @@ UnitScope::~UnitScope() {
 ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
                                              const char* installDir, int checkLevel,
                                              int docRecords) {
-    ZELCheckResult result;
-    try {
-        result.entriesTotal = toc.GetNbToc();
-        {
-            const CollectorScope collect(result);
-            result.status = toc.CheckIntegrity(message, installDir, checkLevel, docRecords);
-        }
-    } catch (...) {
-        // Findings that could not be kept leave a check that vouches for nothing.
-        result.status = 0;
-    }
-    return result;
+    return zel::integrity::CollectFindings(toc.GetNbToc(), [&] {
+        return toc.CheckIntegrity(message, installDir, checkLevel, docRecords);
+    });
 }

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "integrity/control_file.h"
@@ -21,6 +23,8 @@ namespace {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+} // namespace
 
 // Blanks gone from both ends, each run of separators made one (a leading pair, a network
 // path, stays a pair), no trailing separator, and the native separator throughout.
@@ -48,6 +52,8 @@ std::string CleanInstallDir(std::string_view dir) {
     }
     return zel::NativePath(clean);
 }
+
+namespace {
 
 // The flags of "NLS.txt": all set when it cannot be opened, else set by its lines only.
 LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
@@ -261,7 +267,17 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
         // Service-pack maxima by base name and type: the units of one base share theirs.
         std::unordered_map<std::string, int> maxima;
 
+        // A check narrowed to some units examines only their entries, and counts only them.
+        const std::unordered_set<std::string>* selection = CurrentSelection();
         const int total = static_cast<int>(entries.size());
+        int selectedTotal = total;
+        if (selection) {
+            selectedTotal = static_cast<int>(std::count_if(
+                entries.begin(), entries.end(), [selection](const ZELINSUnitToc& entry) {
+                    return selection->count(entry.GetName()) != 0;
+                }));
+        }
+        int reached = 0;
         for (int i = 0; i < total; ++i) {
             int signalNumber = 0;
             if (StopRequested(signalNumber)) {
@@ -271,7 +287,10 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
             const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
             const char* name = entry.GetName();
             const ZELINSType type = entry.GetType();
-            NotifyEntry(i + 1, total, name);
+            const bool selected = !selection || selection->count(name) != 0;
+            if (selected) {
+                NotifyEntry(++reached, selectedTotal, name);
+            }
             const UnitScope unit(name);
             if (entry.GetPkg() == ZELINS_PDO) {
                 continue;
@@ -299,6 +318,14 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
                     spkMax = SpkMaximum(*this, base, type);
                     maxima.emplace(std::move(key), spkMax);
                 }
+            }
+            if (!selected) {
+                // Passed over, but its service-pack family is examined once as in the whole
+                // check: from the first of its entries that gets this far.
+                if (spkLevelInst > 0 && spkMax > 0) {
+                    seen.Add(base);
+                }
+                continue;
             }
             std::string text;
             if (!ObtainControlText(*this, report, spkLevelInst, spkMax, seen, base.c_str(), type,

@@ -66,6 +66,11 @@ class SeenIndex : public SeenNames {
     std::unordered_set<std::string> names_;
 };
 
+// The installation directory as the check takes it: blanks gone from both ends, each run of
+// separators made one (a leading pair, a network path, stays a pair), no trailing
+// separator, and the native separator throughout.
+std::string CleanInstallDir(std::string_view dir);
+
 // The name less a final point and number: the text from the last point on goes when a
 // decimal digit follows that point.
 std::string SpkBaseName(std::string_view name);

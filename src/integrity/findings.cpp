@@ -132,15 +132,50 @@ bool IsUnitKind(ZELCheckFindingKind kind) {
     }
 }
 
+namespace {
+
+// A check narrowed to some units hears nothing of the others: no status, no message.
+bool Selected(ZELCheckFindingKind kind, const char* first, const char* second) {
+    const std::unordered_set<std::string>* units = CurrentSelection();
+    return !units || Concerns(*units, kind, CurrentUnit(), first, second);
+}
+
+} // namespace
+
+bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind kind,
+              const char* unit, const char* name, const char* secondName) {
+    const auto holds = [&units](const char* text) { return text && units.count(text) != 0; };
+    if (unit) {
+        return holds(unit);
+    }
+    switch (kind) {
+    case ZELCHECK_ALONE_FWK:
+    case ZELCHECK_ALONE_FSP:
+    case ZELCHECK_PREREQ:
+    case ZELCHECK_COREQ:
+        return holds(name) || holds(secondName);
+    default:
+        return true;
+    }
+}
+
 void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
                        const char* second, const char* shortKey) {
+    if (!Selected(kind, first, second)) {
+        return;
+    }
     const KindInfo& info = Describe(kind, shortKey);
     status_ = kind == ZELCHECK_COREQ ? 2 : 0;
     // The finding's text is what its report adds to the string, whatever form it takes.
     const std::size_t before = message_.str().size();
     if (info.form == Form::Report) {
-        (toc_.*throwError_)(type, info.shortKey, first, second, info.defaultFormat, info.catalogKey,
-                            message_, docRecords_);
+        if (toc_ && throwError_) {
+            (toc_->*throwError_)(type, info.shortKey, first, second, info.defaultFormat,
+                                 info.catalogKey, message_, docRecords_);
+        } else {
+            AppendReport(type, info.shortKey, first, second, info.defaultFormat, info.catalogKey,
+                         message_, docRecords_);
+        }
     } else if (info.form == Form::Catalog) {
         message_.Append(CatalogMessage(info.catalogKey, info.defaultFormat, first, second));
     }
@@ -161,6 +196,9 @@ void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* fi
 }
 
 void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name) {
+    if (!Selected(kind, name, nullptr)) {
+        return;
+    }
     FindingFacts facts;
     facts.kind = kind;
     facts.shortKey = Describe(kind).shortKey;
@@ -169,21 +207,26 @@ void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* 
     NotifyFinding(facts);
 }
 
+void AppendReport(ZELINSType type, const char* shortKey, const char* firstName,
+                  const char* secondName, const char* defaultFormat, const char* catalogKey,
+                  ZELUnicodeString& message, int docRecords) {
+    try {
+        if (type == ZELINS_documentation && docRecords != 0) {
+            message.Append(RawRecord(shortKey ? shortKey : "", firstName, secondName));
+            return;
+        }
+        message.Append(CatalogMessage(catalogKey ? catalogKey : "",
+                                      defaultFormat ? defaultFormat : "", firstName, secondName));
+    } catch (...) {
+        // A report that cannot be built (no memory) is lost; the status already tells.
+    }
+}
+
 } // namespace zel::integrity
 
 void ZELINSInstToc::throwError(ZELINSType type, const char* shortKey, const char* firstName,
                                const char* secondName, const char* defaultFormat,
                                const char* catalogKey, ZELUnicodeString& message, int docRecords) {
-    try {
-        if (type == ZELINS_documentation && docRecords != 0) {
-            message.Append(
-                zel::integrity::RawRecord(shortKey ? shortKey : "", firstName, secondName));
-            return;
-        }
-        message.Append(zel::integrity::CatalogMessage(catalogKey ? catalogKey : "",
-                                                      defaultFormat ? defaultFormat : "", firstName,
-                                                      secondName));
-    } catch (...) {
-        // A report that cannot be built (no memory) is lost; the status already tells.
-    }
+    zel::integrity::AppendReport(type, shortKey, firstName, secondName, defaultFormat, catalogKey,
+                                 message, docRecords);
 }

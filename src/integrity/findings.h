@@ -2,11 +2,14 @@
 // caller's messages or raw records and tells the observer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "zeltoc/check_control.h"
+#include "zeltoc/check_result.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/unicode_string.h"
 #include "zeltoc/unit_toc.h"
@@ -42,6 +45,12 @@ ZELUnicodeString CatalogMessage(const char* key, const char* format, const char*
                                 const char* second);
 // shortKey|first[|second] and a line feed.
 std::string RawRecord(const char* shortKey, const char* first, const char* second);
+
+// What throwError puts into the message string: the raw record of a documentation unit when
+// docRecords is set, else the catalog message.
+void AppendReport(ZELINSType type, const char* shortKey, const char* firstName,
+                  const char* secondName, const char* defaultFormat, const char* catalogKey,
+                  ZELUnicodeString& message, int docRecords);
 
 // A finding as the check makes it. The texts are valid while it is told.
 struct FindingFacts {
@@ -81,6 +90,35 @@ class UnitScope {
     const char* previous_;
 };
 
+// The entry the walk examines now; null outside the walk.
+const char* CurrentUnit();
+
+// Runs check with a collector installed: the findings told meanwhile go into the result,
+// whose status is what check answers (0 when it throws). entriesTotal starts the result.
+ZELCheckResult CollectFindings(int entriesTotal, const std::function<int()>& check);
+
+// The units a check is narrowed to; none while no selection stands: every unit then.
+const std::unordered_set<std::string>* CurrentSelection();
+
+// A check narrowed to units for as long as it lives.
+class SelectionScope {
+  public:
+    explicit SelectionScope(const std::unordered_set<std::string>& units);
+    ~SelectionScope();
+    SelectionScope(const SelectionScope&) = delete;
+    SelectionScope& operator=(const SelectionScope&) = delete;
+
+  private:
+    const std::unordered_set<std::string>* previous_;
+};
+
+// Whether a finding belongs to the units: a finding of the walk to the entry it was made
+// for, a finding about units (alone framework or service pack, prerequisite, co-requisite)
+// to the units it names, any other (configuration list, "NLS.txt", the skip list, a stop, a
+// pass that failed) to the whole installation and so to every selection.
+bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind kind,
+              const char* unit, const char* name, const char* secondName);
+
 // True when a stop is requested; signalNumber receives its number.
 bool StopRequested(int& signalNumber);
 
@@ -93,8 +131,12 @@ class Reporter {
 
     Reporter(ZELINSInstToc& toc, ThrowError throwError, ZELUnicodeString& message, int docRecords,
              int& status)
-        : toc_(toc), throwError_(throwError), message_(message), docRecords_(docRecords),
+        : toc_(&toc), throwError_(throwError), message_(message), docRecords_(docRecords),
           status_(status) {}
+    // Reports as throwError does, for the library's readers outside the inventory's own
+    // operations.
+    Reporter(ZELUnicodeString& message, int docRecords, int& status)
+        : message_(message), docRecords_(docRecords), status_(status) {}
 
     // A problem: status 0 (2 for a co-requisite), then the message. shortKey selects among
     // the short keys of the control-file kind.
@@ -106,8 +148,8 @@ class Reporter {
     ZELUnicodeString& message() { return message_; }
 
   private:
-    ZELINSInstToc& toc_;
-    ThrowError throwError_;
+    ZELINSInstToc* toc_ = nullptr;
+    ThrowError throwError_ = nullptr;
     ZELUnicodeString& message_;
     int docRecords_;
     int& status_;

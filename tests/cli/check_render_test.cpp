@@ -168,10 +168,11 @@ TEST_F(CheckRender, TheJsonDocumentHoldsTheValues) {
     CheckReport report =
         Report(0, 0, {prereq, Finding(ZELCHECK_ALLOWED_FONT, "AllowedFont", "", false)});
     report.records = true;
+    report.units = {"X", "G"};
     report.result.skipList = {ZELCHECK_SKIPLIST_NOT_REGULAR, "/r/CI3SkippedFiles"};
     const Json expected = Json::parse(R"({
       "schema": 2, "command": "check", "installDir": "/i", "present": "/i/control/PRESENT",
-      "level": 0, "records": true, "status": 0, "result": "problems", "interrupted": false,
+      "level": 0, "records": true, "units": ["X", "G"], "status": 0, "result": "problems", "interrupted": false,
       "signal": null, "entries": {"checked": 3, "total": 3},
       "skipList": {"state": "not-regular", "path": "/r/CI3SkippedFiles"},
       "findings": [

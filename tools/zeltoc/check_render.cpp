@@ -203,6 +203,7 @@ Json CheckJson(const CheckReport& report) {
     document["present"] = report.present;
     document["level"] = report.level;
     document["records"] = report.records;
+    document["units"] = report.units.empty() ? Json(nullptr) : Json(report.units);
     document["status"] = result.status;
     document["result"] = ResultId(result);
     document["interrupted"] = result.interrupted;

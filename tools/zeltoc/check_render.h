@@ -21,6 +21,8 @@ struct CheckReport {
     int level = 2;
     bool records = false;
     ZELCheckResult result;
+    // The units the check was narrowed to; empty for the whole installation.
+    std::vector<std::string> units;
 };
 
 // The problem lines: each reported finding's text, one line a line, empty lines dropped.

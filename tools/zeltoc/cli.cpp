@@ -316,6 +316,16 @@ int CheckedOutput::Finish() {
     return error_;
 }
 
+bool IsEntry(const ZELINSInstToc& inventory, const std::string& name) {
+    for (int i = 0; i < inventory.GetNbToc(); ++i) {
+        const ZELINSUnitToc* entry = inventory.GetEntry(i);
+        if (entry && name == entry->GetName()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int Fail(const Context& ctx, const std::string& command, const std::string& message, int status) {
     PrintError(message);
     if (ctx.json) {

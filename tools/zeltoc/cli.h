@@ -56,6 +56,11 @@ Command RegisterRemove(CLI::App& app);
 Command RegisterValidate(CLI::App& app);
 Command RegisterRdepends(CLI::App& app);
 Command RegisterDiff(CLI::App& app);
+Command RegisterFiles(CLI::App& app);
+Command RegisterOwner(CLI::App& app);
+
+// Whether the inventory has an entry of that name, of any type.
+bool IsEntry(const ZELINSInstToc& inventory, const std::string& name);
 
 // A message of the tool from the catalog "zeltoc" (along ZELMsgCatalogPath, as the
 // library's own), with the English default: each "%s" of the default takes the next

@@ -1,13 +1,15 @@
-// zeltoc check DIR [--level 0|1|2] [--records]: the integrity check of an installation
-// whose inventory is DIR/control/PRESENT. The library hands back the findings as values;
-// check_render.cpp turns them into the problem lines, the summary and the JSON document.
-// A progress line runs on a terminal; SIGINT and SIGTERM stop the check cleanly.
+// zeltoc check DIR [UNIT...] [--level 0|1|2] [--records] [--quiet]: the integrity check of
+// an installation whose inventory is DIR/control/PRESENT, or of some of its units. The library
+// hands back the findings as values; check_render.cpp turns them into the problem lines, the
+// summary and the JSON document. A progress line runs on a terminal; SIGINT and SIGTERM stop the
+// check cleanly.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -24,8 +26,10 @@ namespace {
 
 struct CheckOptions {
     std::string dir;
+    std::vector<std::string> units;
     int level = 2;
     bool records = false;
+    bool quiet = false;
 };
 
 // The signal that asked the check to stop; only the handler writes it.
@@ -131,21 +135,35 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         return Fail(ctx, "check", error, kExitUsage);
     }
 
-    CheckReport report{opts.dir, present, opts.level, opts.records, {}};
+    for (const std::string& unit : opts.units) {
+        if (!IsEntry(*inventory, unit)) {
+            return Fail(ctx, "check",
+                        Message("zeltoc.Error_CheckNotInstalled",
+                                "zeltoc: check: %s is not installed in %s", {unit, opts.dir}),
+                        kExitUsage);
+        }
+    }
+
+    CheckReport report{opts.dir, present, opts.level, opts.records, {}, opts.units};
     int caught = 0;
     {
         const StopOnSignals stop;
         {
             const Progress progress;
             ZELUnicodeString message;
-            report.result = ZELCheckIntegrityWithFindings(*inventory, message, opts.dir.c_str(),
-                                                          opts.level, opts.records ? 1 : 0);
+            report.result = ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(),
+                                                      opts.level, opts.records ? 1 : 0, opts.units);
         }
         if (const std::optional<std::string> notice = SkipListNotice(report.result.skipList)) {
             PrintError(*notice);
         }
         if (ctx.json) {
             EmitJson(CheckJson(report));
+        } else if (opts.quiet) {
+            for (const std::string& line : CheckProblemLines(report.result.findings)) {
+                std::cout << line << '\n';
+            }
+            std::cout.flush();
         } else {
             RenderCheckText(std::cout, report);
             std::cout.flush();
@@ -162,6 +180,10 @@ Command RegisterCheck(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "check", "The integrity check of an installation (its inventory is DIR/control/PRESENT)");
     sub->add_option("DIR", opts->dir, "Installation directory")->required();
+    sub->add_option("UNIT", opts->units,
+                    "Check only these units: their control files and files (a service pack's "
+                    "with its base unit), the dependency problems that name them, and "
+                    "PCFG.list");
     sub->add_option("--level", opts->level,
                     "0: control files only; 1: and every listed file present; 2: and checksums")
         ->type_name("LEVEL")
@@ -169,12 +191,16 @@ Command RegisterCheck(CLI::App& app) {
         ->capture_default_str();
     sub->add_flag("--records", opts->records,
                   "Problems of documentation units as raw records (key|name|name)");
+    sub->add_flag("--quiet,-q", opts->quiet,
+                  "Print the problem lines only, and nothing when there is none (the exit "
+                  "status is the same)");
     sub->footer("SIGINT (Ctrl-C) or SIGTERM stops the check before its next unit; a write "
                 "that blocks (to a terminal held by Ctrl-S) is not resumed. The problems found "
                 "so far and the summary are written; the rows of checks that did not run read "
                 "\"not checked\". A second signal ends the tool at once.\n"
-                "Exit status: 0 no problem found; 1 problems found; 2 bad usage, or DIR is "
-                "no installation directory; 130 stopped by SIGINT; 143 stopped by SIGTERM.");
+                "Exit status: 0 no problem found; 1 problems found; 2 bad usage, DIR is "
+                "no installation directory, or a UNIT is not installed; 130 stopped by SIGINT; 143 "
+                "stopped by SIGTERM.");
     return {sub, [opts](const Context& ctx) { return RunCheck(ctx, *opts); }};
 }
 

@@ -1,0 +1,137 @@
+// zeltoc files UNIT DIR [--missing]: the files that a unit's control file lists (a service
+// pack's merged with its base unit's, as the check merges them), each with its path as the
+// check resolves it and its recorded checksum.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "check_dir.h"
+#include "cli.h"
+
+namespace zeltoc_cli {
+
+namespace {
+
+struct FilesOptions {
+    std::string unit;
+    std::string dir;
+    bool missing = false;
+};
+
+const char* StateId(ZELListedFileState state) {
+    switch (state) {
+    case ZELLISTED_PRESENT:
+        return "present";
+    case ZELLISTED_MISSING:
+        return "missing";
+    case ZELLISTED_OUTSIDE:
+        return "outside-installation";
+    case ZELLISTED_NOT_REGULAR:
+        return "not-regular";
+    }
+    return "missing";
+}
+
+// What a text line adds after the checksum for a file that is not plainly there.
+std::string StateNote(ZELListedFileState state) {
+    switch (state) {
+    case ZELLISTED_PRESENT:
+        return "";
+    case ZELLISTED_MISSING:
+        return "  " + Message("zeltoc.Files_Missing", "(missing)");
+    case ZELLISTED_OUTSIDE:
+        return "  " + Message("zeltoc.Files_Outside", "(outside the installation, not looked at)");
+    case ZELLISTED_NOT_REGULAR:
+        return "  " + Message("zeltoc.Files_NotRegular", "(not a regular file)");
+    }
+    return "";
+}
+
+int RunFiles(const Context& ctx, const FilesOptions& opts) {
+    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
+        return Fail(ctx, "files", *wrong, kExitUsage);
+    }
+    std::string error;
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(opts.dir), error);
+    if (!inventory) {
+        return Fail(ctx, "files", error, kExitUsage);
+    }
+    const ZELUnitFiles files = ZELListUnitFiles(*inventory, opts.dir.c_str(), opts.unit.c_str());
+    if (!files.installed) {
+        return Fail(ctx, "files",
+                    Message("zeltoc.Error_FilesNotInstalled",
+                            "zeltoc: files: %s is not installed in %s", {opts.unit, opts.dir}),
+                    kExitUsage);
+    }
+    if (files.status != 1) {
+        std::string why;
+        for (const ZELCheckFindingValue& finding : files.findings) {
+            why += (why.empty() ? "" : "\n") + Text(ZELUnicodeString(finding.message));
+        }
+        if (why.empty()) {
+            why = Message("zeltoc.Error_FilesUnread",
+                          "zeltoc: files: the control text of %s "
+                          "could not be read",
+                          {opts.unit});
+        }
+        return Fail(ctx, "files", why, kExitUsage);
+    }
+    int missing = 0;
+    for (const ZELListedFile& file : files.files) {
+        missing += file.state == ZELLISTED_MISSING ? 1 : 0;
+    }
+    if (ctx.json) {
+        Json document = Document("files");
+        document["unit"] = opts.unit;
+        document["installDir"] = opts.dir;
+        document["missingOnly"] = opts.missing;
+        document["controlFiles"] = files.controlFiles;
+        Json list = Json::array();
+        for (const ZELListedFile& file : files.files) {
+            if (opts.missing && file.state != ZELLISTED_MISSING) {
+                continue;
+            }
+            list.push_back({{"listed", file.listed},
+                            {"path", file.path},
+                            {"checkSum", file.checkSum ? Json(*file.checkSum) : Json(nullptr)},
+                            {"state", StateId(file.state)}});
+        }
+        document["files"] = std::move(list);
+        document["missing"] = missing;
+        EmitJson(document);
+    } else {
+        for (const ZELListedFile& file : files.files) {
+            if (opts.missing && file.state != ZELLISTED_MISSING) {
+                continue;
+            }
+            std::cout << file.path << "  " << (file.checkSum ? *file.checkSum : "-")
+                      << (opts.missing ? "" : StateNote(file.state)) << '\n';
+        }
+        std::cout.flush();
+    }
+    return opts.missing && missing > 0 ? kExitNegative : kExitOk;
+}
+
+} // namespace
+
+Command RegisterFiles(CLI::App& app) {
+    auto opts = std::make_shared<FilesOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "files", "The files a unit's control file lists, with their paths and checksums");
+    sub->add_option("UNIT", opts->unit, "Installed unit")->required();
+    sub->add_option("DIR", opts->dir, "Installation directory")->required();
+    sub->add_flag("--missing", opts->missing, "List only the files that are not there");
+    sub->footer("A service pack's control file is merged with its base unit's, as the check "
+                "merges them. Each line: the path as the check resolves it beneath the unit's "
+                "base directory, then the recorded checksum (- when none). A path that would "
+                "leave the base directory is never looked at.\n"
+                "Exit status: 0 listed (with --missing: none is missing); 1 with --missing, "
+                "some are missing; 2 bad usage, DIR is no installation directory, UNIT is not "
+                "installed, or its control file cannot be read.");
+    return {sub, [opts](const Context& ctx) { return RunFiles(ctx, *opts); }};
+}
+
+} // namespace zeltoc_cli

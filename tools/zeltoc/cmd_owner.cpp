@@ -1,0 +1,106 @@
+// zeltoc owner PATH... --install DIR [--listed]: which units' control files list each path.
+// The library's owner index reads each control file once, whatever the number of paths.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "check_dir.h"
+#include "cli.h"
+
+namespace zeltoc_cli {
+
+namespace {
+
+struct OwnerOptions {
+    std::vector<std::string> paths;
+    std::string dir;
+    bool listed = false;
+};
+
+int RunOwner(const Context& ctx, const OwnerOptions& opts) {
+    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
+        return Fail(ctx, "owner", *wrong, kExitUsage);
+    }
+    std::string error;
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(opts.dir), error);
+    if (!inventory) {
+        return Fail(ctx, "owner", error, kExitUsage);
+    }
+    const ZELOwnerIndex index(*inventory, opts.dir.c_str());
+    if (!index.ok()) {
+        return Fail(ctx, "owner",
+                    Message("zeltoc.Error_OwnerIndex",
+                            "zeltoc: owner: the control files of %s could not be indexed",
+                            {opts.dir}),
+                    kExitUsage);
+    }
+    // What the index could not read may hold the answer: the user hears of it.
+    for (const ZELCheckFindingValue& finding : index.findings()) {
+        PrintError(Message("zeltoc.Notice_OwnerUnread", "zeltoc: notice: %s",
+                           {Text(ZELUnicodeString(finding.message))}));
+    }
+    bool allOwned = true;
+    Json paths = Json::array();
+    for (const std::string& path : opts.paths) {
+        const std::vector<ZELFileOwner> owners =
+            opts.listed ? index.OwnersOfListed(path.c_str()) : index.OwnersOfPath(path.c_str());
+        allOwned = allOwned && !owners.empty();
+        if (ctx.json) {
+            Json list = Json::array();
+            for (const ZELFileOwner& owner : owners) {
+                list.push_back({{"unit", owner.unit},
+                                {"type", TypeName(static_cast<ZELINSType>(owner.type))},
+                                {"listed", owner.listed},
+                                {"path", owner.path.empty() ? Json(nullptr) : Json(owner.path)}});
+            }
+            paths.push_back({{"path", path}, {"owners", std::move(list)}});
+            continue;
+        }
+        if (owners.empty()) {
+            PrintError(Message("zeltoc.Owner_None", "zeltoc: owner: no unit lists %s", {path}));
+            continue;
+        }
+        std::string units;
+        for (const ZELFileOwner& owner : owners) {
+            units += (units.empty() ? "" : ", ") + owner.unit;
+        }
+        std::cout << units << ": " << path << '\n';
+    }
+    if (ctx.json) {
+        Json document = Document("owner");
+        document["installDir"] = opts.dir;
+        document["listed"] = opts.listed;
+        document["controlFilesRead"] = index.controlFilesRead();
+        document["paths"] = std::move(paths);
+        EmitJson(document);
+    }
+    std::cout.flush();
+    return allOwned ? kExitOk : kExitNegative;
+}
+
+} // namespace
+
+Command RegisterOwner(CLI::App& app) {
+    auto opts = std::make_shared<OwnerOptions>();
+    CLI::App* sub =
+        app.add_subcommand("owner", "Which installed units' control files list each path");
+    sub->add_option("PATH", opts->paths, "Files to look up")->required();
+    sub->add_option("--install", opts->dir, "Installation directory")->type_name("DIR")->required();
+    sub->add_flag("--listed", opts->listed,
+                  "PATH is written as control files write it (.\\linux64\\code\\bin\\libGEOM.so, "
+                  "either separator) rather than a file-system path");
+    sub->footer("A file-system PATH is absolute or relative to the current directory; its "
+                "directory is resolved through its links, as the check resolves the listed "
+                "paths beneath each unit's base directory. Each line: the owners, a colon and "
+                "the PATH as given. A service pack and its base unit both own the files the "
+                "service pack changed.\n"
+                "Exit status: 0 every path has an owner; 1 some path belongs to no unit; 2 bad "
+                "usage, or DIR is no installation directory.");
+    return {sub, [opts](const Context& ctx) { return RunOwner(ctx, *opts); }};
+}
+
+} // namespace zeltoc_cli
