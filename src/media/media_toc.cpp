@@ -219,10 +219,7 @@ int ZELINSMediaToc::GetIiemePrereqOf(const char* name, int i, char* out) {
     if (i < 0 || i >= unit.GetNbPrereq()) {
         return -1;
     }
-    const char* prereq = unit.GetPrereq(i);
-    const std::size_t length = strnlen(prereq, zel::kNameMax);
-    std::memcpy(out, prereq, length);
-    out[length] = '\0';
+    zel::CopyName(out, unit.GetPrereq(i));
     return 0;
 }
 

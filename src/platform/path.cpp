@@ -38,4 +38,20 @@ std::string JoinPath(std::string_view dir, std::string_view leaf) {
     return joined;
 }
 
+std::vector<std::string_view> SplitPathList(std::string_view list, std::string_view separators) {
+    std::vector<std::string_view> items;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t end = list.find_first_of(separators, from);
+        if (end == std::string_view::npos) {
+            end = list.size();
+        }
+        if (end > from) {
+            items.push_back(list.substr(from, end - from));
+        }
+        from = end + 1;
+    }
+    return items;
+}
+
 } // namespace zel

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zel {
 
@@ -14,5 +15,8 @@ bool IsPathSeparator(char c);
 std::string DirName(std::string_view path);
 // dir and leaf joined by the native separator (just leaf when dir is empty).
 std::string JoinPath(std::string_view dir, std::string_view leaf);
+// The items of a list of directories, in order, split at any of separators; the empty items
+// between two separators (or at an end) name no directory and are left out.
+std::vector<std::string_view> SplitPathList(std::string_view list, std::string_view separators);
 
 } // namespace zel
