@@ -12,6 +12,7 @@
 #include "platform/regular_file.h"
 #include "toc/fields.h"
 #include "toc/toc_impl.h"
+#include "toc/toc_load.h"
 
 namespace {
 
@@ -191,10 +192,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             lines.clear();
             entries.clear();
             SetLoadError(ZELINS_LoadNoMemory);
-            message =
-                zel::Message("ZELINSToc.Error_Allocate", {std::to_string(nbLines), tocFileName},
-                             zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n",
-                                         nbLines, tocFileName.c_str()));
+            message = zel::AllocateFailedMessage(nbLines, tocFileName);
             return -1;
         }
         // A last line without a line feed is not an entry: only nbLines lines are kept.
