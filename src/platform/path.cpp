@@ -16,6 +16,20 @@ bool IsPathSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+std::size_t LastSeparator(std::string_view path) {
+    return path.find_last_of("\\/");
+}
+
+int CountSeparators(std::string_view text) {
+    int count = 0;
+    for (const char c : text) {
+        if (IsPathSeparator(c)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 std::string DirName(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i) {
         if (IsPathSeparator(path[i - 1])) {

@@ -11,6 +11,10 @@ namespace zel {
 std::string NativePath(std::string_view path);
 // True for either spelling of a separator, '\' or '/'.
 bool IsPathSeparator(char c);
+// The position of the last separator of either kind, or npos.
+std::size_t LastSeparator(std::string_view path);
+// The number of separators of either kind in text.
+int CountSeparators(std::string_view text);
 // The text before the last separator of either kind ("" when none; "/" for a root file).
 std::string DirName(std::string_view path);
 // dir and leaf joined by the native separator (just leaf when dir is empty).
