@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     char label[1024];
     FILE* out;
     const char* ga;
+    char gaLevel[64];
+    int spk;
+    int hfx;
     int count = 0;
     int i;
     if (argc != 3) {
@@ -23,8 +26,15 @@ int main(int argc, char** argv) {
     if (snprintf(file, sizeof file, "%s/install/linux64", argv[2]) >= (int)sizeof file) {
         return 2;
     }
+    /* The GA level text lasts until the next read, which the other two level queries are:
+       it is copied first. */
     ga = ZELGetGALevel(file);
-    printf("levels %s %d %d\n", ga ? ga : "(none)", ZELGetSPKLevel(file), ZELGetHFXLevel(file));
+    if (snprintf(gaLevel, sizeof gaLevel, "%s", ga ? ga : "(none)") >= (int)sizeof gaLevel) {
+        return 2;
+    }
+    spk = ZELGetSPKLevel(file);
+    hfx = ZELGetHFXLevel(file);
+    printf("levels %s %d %d\n", gaLevel, spk, hfx);
 
     if (snprintf(file, sizeof file, "%s/abc", argv[1]) >= (int)sizeof file) {
         return 2;
