@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "docapi/doc_state.h"
+#include "media/plan_engine.h"
+#include "toc/fields.h"
 #include "zeltoc/docapi.h"
 
 namespace zel::docapi {
 
 namespace {
 
-constexpr uint64_t kPlanFailed = UINT64_MAX;
 constexpr uint64_t kBytesPerKilobyte = 1024;
 
 // The planner's byte total as the interface's kilobytes: truncated, 0 for a failed plan,
@@ -32,7 +33,7 @@ int Kilobytes(uint64_t bytes) {
 std::unique_ptr<_TabcharNameLength[]> NameArray(const std::vector<const char*>& names) {
     auto array = std::make_unique<_TabcharNameLength[]>(names.empty() ? 1 : names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::strncpy(array[i], names[i], zel::kNameMax);
+        zel::CopyField(array[i], zel::kNameField, names[i]);
     }
     return array;
 }
@@ -233,8 +234,7 @@ int GetiemeCAFToInstallLabel(int i, char* name, char* mark) {
     }
     const char* planned = s.cafNames[static_cast<std::size_t>(i) - 1];
     if (name != nullptr) {
-        std::memcpy(name, planned, strnlen(planned, zel::kNameMax));
-        name[strnlen(planned, zel::kNameMax)] = '\0';
+        zel::CopyName(name, planned);
     }
     if (mark != nullptr) {
         *mark = s.cafMarks ? s.cafMarks[static_cast<std::size_t>(i) - 1] : '\0';

@@ -7,6 +7,7 @@
 
 #include "platform/message.h"
 #include "toc/fields.h"
+#include "toc/toc_load.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         }
         return -1;
     };
-    try {
+    const auto load = [&]() {
         if (Init(path, message) != 1) {
             return fail();
         }
@@ -169,12 +170,8 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         for (int i = 0; i < nbToc; ++i) {
             const std::string_view line = lines[static_cast<std::size_t>(i)].str();
             if (ParseEntry(i, line, error) != 1) {
-                const std::string number = std::to_string(i + 1);
-                message = zel::Message(
-                    "ZELINSInstToc.Error_Init", {number, path},
-                    zel::Format("ZELINSInstToc: Init of line number %d from %s failed\n", i + 1,
-                                tocFileName.c_str()));
-                message.Append(error);
+                message =
+                    zel::LineInitFailedMessage("ZELINSInstToc", i + 1, path, tocFileName, error);
                 if (zel::ReadsAsEntry(zel::AfterFields(line, zel::kMediaPrefixFields))) {
                     SetLoadError(ZELINS_LoadMediumLine, i + 1);
                 }
@@ -204,14 +201,7 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         }
         Trace("ZELINSInsToc::ZELINSInsToc END\n ");
         return 1;
-    } catch (const std::bad_alloc&) {
-        SetLoadError(ZELINS_LoadNoMemory);
-        message = zel::Message(
-            "ZELINSToc.Error_Allocate", {std::to_string(nbToc), path},
-            zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n", nbToc, path));
-        return fail();
-    } catch (...) {
-        SetLoadError(ZELINS_LoadNoMemory);
-        return fail();
-    }
+    };
+    return zel::GuardedLoad(
+        path, nbToc, message, load, [this]() { SetLoadError(ZELINS_LoadNoMemory); }, fail);
 }

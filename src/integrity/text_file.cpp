@@ -55,18 +55,4 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::size_t LastSeparator(std::string_view path) {
-    return path.find_last_of("\\/");
-}
-
-int CountSeparators(std::string_view text) {
-    int count = 0;
-    for (const char c : text) {
-        if (zel::IsPathSeparator(c)) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 } // namespace zel::integrity

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path.h"
 #include "platform/regular_file.h"
 
 namespace zel::integrity {
@@ -26,9 +27,7 @@ bool Exists(const std::string& path);
 // empty text has no line. Views into text.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
-// The position of the last '\' or '/', or npos.
-std::size_t LastSeparator(std::string_view path);
-// The number of '\' and '/' in text.
-int CountSeparators(std::string_view text);
+using zel::CountSeparators;
+using zel::LastSeparator;
 
 } // namespace zel::integrity

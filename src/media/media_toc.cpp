@@ -10,6 +10,7 @@
 #include "media/media_toc_impl.h"
 #include "platform/message.h"
 #include "toc/fields.h"
+#include "toc/toc_load.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
         impl_->byName.clear();
         return -1;
     };
-    try {
+    const auto load = [&]() {
         impl_->prefixes.clear();
         impl_->bySeq.clear();
         impl_->byName.clear();
@@ -99,11 +100,8 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
                 AddLoadWarning(std::move(warning));
             }
             if (ParseEntry(i, rest, error) != 1) {
-                message = zel::Message(
-                    "ZELINSMediaToc.Error_Init", {std::to_string(i + 1), path},
-                    zel::Format("ZELINSMediaToc: Init of line number %d from %s failed\n", i + 1,
-                                tocFileName.c_str()));
-                message.Append(error);
+                message =
+                    zel::LineInitFailedMessage("ZELINSMediaToc", i + 1, path, tocFileName, error);
                 if (zel::ReadsAsEntry(line)) {
                     SetLoadError(ZELINS_LoadInventoryLine, i + 1);
                 }
@@ -133,16 +131,9 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
         SetHFXLevel();
         SetHFXName();
         return 1;
-    } catch (const std::bad_alloc&) {
-        SetLoadError(ZELINS_LoadNoMemory);
-        message = zel::Message(
-            "ZELINSToc.Error_Allocate", {std::to_string(nbToc), path},
-            zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n", nbToc, path));
-        return fail();
-    } catch (...) {
-        SetLoadError(ZELINS_LoadNoMemory);
-        return fail();
-    }
+    };
+    return zel::GuardedLoad(
+        path, nbToc, message, load, [this]() { SetLoadError(ZELINS_LoadNoMemory); }, fail);
 }
 
 void ZELINSMediaToc::RebuildMediaIndexes() {
@@ -219,10 +210,7 @@ int ZELINSMediaToc::GetIiemePrereqOf(const char* name, int i, char* out) {
     if (i < 0 || i >= unit.GetNbPrereq()) {
         return -1;
     }
-    const char* prereq = unit.GetPrereq(i);
-    const std::size_t length = strnlen(prereq, zel::kNameMax);
-    std::memcpy(out, prereq, length);
-    out[length] = '\0';
+    zel::CopyName(out, unit.GetPrereq(i));
     return 0;
 }
 

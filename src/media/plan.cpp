@@ -8,6 +8,7 @@
 #include <new>
 
 #include "media/plan_engine.h"
+#include "toc/fields.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/plan_reason.h"
 
@@ -52,12 +53,6 @@ ZELINSPlan ZELINSMediaToc::GetPlan(const ZELINSPlanRequest& request) const {
 }
 
 namespace {
-
-void CopyText(char* field, const std::string& text) {
-    const std::size_t length = std::min(text.size(), zel::kNameMax);
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
-}
 
 bool KnownPlanner(ZELINSPlanner planner) {
     return planner == ZELINS_PLANNER_SIZE || planner == ZELINS_PLANNER_GA ||
@@ -114,10 +109,10 @@ uint64_t ZELExplainPlan(const ZELINSMediaToc* media, ZELINSPlanner planner,
         }
         for (std::size_t i = 0; i < n; ++i) {
             const ZELINSPlanUnit& unit = plan.units[i];
-            CopyText(records[i].name, unit.name);
+            zel::CopyName(records[i].name, unit.name);
             records[i].kind = unit.reason;
-            CopyText(records[i].from, unit.from);
-            CopyText(records[i].condition, unit.condition);
+            zel::CopyName(records[i].from, unit.from);
+            zel::CopyName(records[i].condition, unit.condition);
         }
         *nbReasons = n;
         *reasons = records.release();

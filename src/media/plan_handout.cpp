@@ -14,6 +14,7 @@
 #include "media/media_toc_impl.h"
 #include "media/plan_engine.h"
 #include "platform/message.h"
+#include "toc/fields.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/platform/unicode_string.h"
 
@@ -22,12 +23,6 @@ namespace zel {
 namespace {
 
 enum class HandOutFault { None, Names, Marks, OnMedia };
-
-void CopyName(char* slot, const std::string& name) {
-    const std::size_t length = std::min(name.size(), kNameMax);
-    std::memcpy(slot, name.data(), length);
-    slot[length] = '\0';
-}
 
 // The on-media array being built: every block and the array go back with free unless
 // handed over.

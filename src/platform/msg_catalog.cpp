@@ -32,22 +32,12 @@ std::optional<std::string> FindCatalog(const std::string& catalog) {
     if (!list || catalog.empty()) {
         return std::nullopt;
     }
-    const std::string_view dirs(list);
-    std::size_t from = 0;
-    while (from <= dirs.size()) {
-        std::size_t end = dirs.find_first_of(";:", from);
-        if (end == std::string_view::npos) {
-            end = dirs.size();
+    for (const std::string_view dir : zel::SplitPathList(list, ";:")) {
+        const std::string path = zel::JoinPath(zel::NativePath(dir), catalog + ".msg");
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            return path;
         }
-        const std::string_view dir = dirs.substr(from, end - from);
-        if (!dir.empty()) {
-            const std::string path = zel::JoinPath(zel::NativePath(dir), catalog + ".msg");
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                return path;
-            }
-        }
-        from = end + 1;
     }
     return std::nullopt;
 }

@@ -31,6 +31,18 @@ inline void CopyField(char* field, std::size_t size, const char* text) {
     }
 }
 
+// Copies name into a caller's name field (kNameField bytes): cut to kNameMax bytes and ended
+// by a NUL; the bytes after the NUL are left as they are.
+inline void CopyName(char* field, std::string_view name) {
+    const std::size_t length = std::min(name.size(), kNameMax);
+    std::memcpy(field, name.data(), length);
+    field[length] = '\0';
+}
+// The same from a name field or C string, read to its NUL or kNameMax bytes.
+inline void CopyName(char* field, const char* name) {
+    CopyName(field, std::string_view(name, strnlen(name, kNameMax)));
+}
+
 // A raw TOC line made ready for the parser: every "::" becomes ": :", twice over, since
 // one pass turns ":::" into ": ::" only; every empty field then holds one blank.
 inline ZELUnicodeString FillEmptyFields(const ZELUnicodeString& raw) {

@@ -37,20 +37,8 @@ ZELUnicodeString LocatePresentFile(const char* pathList) {
                            caller.c_str())));
         return ZELUnicodeString();
     }
-    // Empty items between separators name no directory and are passed over.
-    const std::string_view dirs(list);
     std::string tried;
-    std::size_t from = 0;
-    while (from <= dirs.size()) {
-        std::size_t end = dirs.find(';', from);
-        if (end == std::string_view::npos) {
-            end = dirs.size();
-        }
-        const std::string_view dir = dirs.substr(from, end - from);
-        from = end + 1;
-        if (dir.empty()) {
-            continue;
-        }
+    for (const std::string_view dir : SplitPathList(list, ";")) {
         tried = JoinPath(dir, "control/PRESENT");
         ZELUnicodeString present(tried);
         if (ZELFileAccess(present, 0) == 0) {

@@ -9,6 +9,7 @@
 #include "platform/message.h"
 #include "toc/fields.h"
 #include "toc/install_location.h"
+#include "toc/toc_load.h"
 #include "zeltoc/limits.h"
 #include "zeltoc/platform/token.h"
 #include "zeltoc/read_file.h"
@@ -117,11 +118,7 @@ void LoadLevels(const char* pathList) {
     ZELINSUnitToc first;
     ZELUnicodeString error;
     if (first.ParseLine(token, error) != 1) {
-        ZELUnicodeString message = zel::Message(
-            "ZELINSInstToc.Error_Init", {"1", path},
-            zel::Format("ZELINSInstToc: Init of line number 1 from %s failed\n", path.c_str()));
-        message.Append(error);
-        zel::PrintToStderr(message);
+        zel::PrintToStderr(zel::LineInitFailedMessage("ZELINSInstToc", 1, path, path, error));
         return;
     }
 

@@ -2,13 +2,18 @@
 // order first added, never past the list's capacity; then sorted and labelled.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
+#include "toc/fields.h"
 #include "zeltoc/limits.h"
 #include "zeltoc/platform/unicode_string.h"
+#include "zeltoc/toc.h"
 #include "zeltoc/unit_toc.h"
 
 namespace zel {
@@ -58,6 +63,86 @@ class NameListFiller {
     bool overflowed_ = false;
     std::unordered_set<std::string> held_;
 };
+
+// The entries a load left: the first nbToc of entries, none after a failed load.
+inline std::span<const ZELINSUnitToc> LoadedEntries(const std::vector<ZELINSUnitToc>& entries,
+                                                    int nbToc) {
+    const std::size_t count =
+        nbToc < 1 ? 0 : std::min(entries.size(), static_cast<std::size_t>(nbToc));
+    return {entries.data(), count};
+}
+
+// Adds the names of entries, in file order, of package kind pkg and of type type
+// (ZELINS_unknownQ: every type), leaving out those visible(name) denies when visibleOnly is 1;
+// stops at a full list.
+template <class Visible>
+void AddPackageNames(NameListFiller& filler, std::span<const ZELINSUnitToc> entries, ZELINSPkg pkg,
+                     ZELINSType type, int visibleOnly, Visible visible) {
+    for (const ZELINSUnitToc& entry : entries) {
+        if (entry.GetPkg() != pkg || (type != ZELINS_unknownQ && entry.GetType() != type)) {
+            continue;
+        }
+        if (visibleOnly == 1 && !visible(entry.GetName())) {
+            continue;
+        }
+        if (filler.Add(entry.GetName()) == NameListFiller::Added::kFull) {
+            break;
+        }
+    }
+}
+
+// Adds the extra products of the code entries codeEntry(name) finds for the nbNames names;
+// the names given are never added themselves. Stops at a full list.
+template <class CodeEntry>
+void AddExtrasOfNames(NameListFiller& filler, const _TabcharNameLength* names, int nbNames,
+                      CodeEntry codeEntry) {
+    const int count = names ? std::max(nbNames, 0) : 0;
+    std::unordered_set<std::string> given;
+    for (int n = 0; n < count; ++n) {
+        given.insert(NameOf(names[n]));
+    }
+    bool full = false;
+    for (int n = 0; n < count && !full; ++n) {
+        const ZELINSUnitToc* entry = codeEntry(NameOf(names[n]).c_str());
+        for (int e = 0; entry && e < entry->GetNbExtra() && !full; ++e) {
+            if (given.count(NameOf(entry->GetExtra(e))) == 0) {
+                full = filler.Add(entry->GetExtra(e)) == NameListFiller::Added::kFull;
+            }
+        }
+    }
+}
+
+// The messages of a name a package query finds no entry to label from.
+ZELUnicodeString PackageLabelMessage(const char* name, ZELINSType type);
+ZELUnicodeString OptLabelMessage(const char* name);
+
+// Labels the names from the entries entryOf(name, type) finds: of type, or for
+// ZELINS_unknownQ the code entry, else the kex2 one. A name without one empties the list
+// after the "GetPackage.Error" message.
+template <class EntryOf>
+void LabelPackage(NameListFiller& filler, const char** labels, ZELINSType type, EntryOf entryOf) {
+    const char* missing = filler.Label(labels, [&](const char* name) {
+        if (type != ZELINS_unknownQ) {
+            return entryOf(name, type);
+        }
+        const ZELINSUnitToc* code = entryOf(name, ZELINS_code);
+        return code ? code : entryOf(name, ZELINS_kex2);
+    });
+    if (missing) {
+        ZELINSToc::sAppendInfoMsg(PackageLabelMessage(missing, type));
+        filler.Clear();
+    }
+}
+
+// Labels every name from its code entry, codeEntry(name); a name without one empties the
+// list after the "GetPackageOPT.Error" message.
+template <class CodeEntry>
+void LabelFromCode(NameListFiller& filler, const char** labels, CodeEntry codeEntry) {
+    if (const char* missing = filler.Label(labels, codeEntry)) {
+        ZELINSToc::sAppendInfoMsg(OptLabelMessage(missing));
+        filler.Clear();
+    }
+}
 
 // The message of a list that reached its limit, key "<area>.Error_limit":
 // "<owner>::<area>: the list is full at <limit> <what>, further <what> are left out\n".

@@ -33,9 +33,7 @@ NameListFiller::Added NameListFiller::Add(const char* name) {
         overflowed_ = true;
         return Added::kFull;
     }
-    char* slot = names_[*count_];
-    std::memcpy(slot, name, length);
-    std::memset(slot + length, 0, kNameField - length);
+    CopyField(names_[*count_], kNameField, name);
     held_.insert(std::move(key));
     ++*count_;
     return Added::kAdded;
@@ -47,6 +45,20 @@ void NameListFiller::Sort(bool descending) {
                    descending ? ZELINSUnitToc::CompareNamesDescending
                               : ZELINSUnitToc::CompareNames);
     }
+}
+
+ZELUnicodeString PackageLabelMessage(const char* name, ZELINSType type) {
+    const std::string shown = NameOf(name);
+    const char* typeName = TypeNameOf(type);
+    return Message("GetPackage.Error", {shown, typeName},
+                   Format("ZELINSToc::GetPackage: internal error on %s for type %s\n",
+                          shown.c_str(), typeName));
+}
+
+ZELUnicodeString OptLabelMessage(const char* name) {
+    const std::string shown = NameOf(name);
+    return Message("GetPackageOPT.Error", {shown},
+                   Format("ZELINSToc::GetPackageOPT : internal error on %s\n", shown.c_str()));
 }
 
 ZELUnicodeString ListFullMessage(const char* owner, const char* area, int limit, const char* what) {
@@ -63,18 +75,6 @@ namespace {
 void ReportFull(zel::NameListFiller& filler, const char* area) {
     if (filler.Overflowed()) {
         ZELINSToc::sAppendInfoMsg(zel::ListFullMessage("ZELINSToc", area, zel::kMaxNames, "names"));
-    }
-}
-
-// Labels every name from the code entry of that name, or empties the list with the
-// "GetPackageOPT.Error" message when one has none.
-template <class Find>
-void LabelFromCode(zel::NameListFiller& filler, ZELINSStockName* list, Find find) {
-    if (const char* missing = filler.Label(list->GetTabLabel(), find)) {
-        ZELINSToc::sAppendInfoMsg(zel::Message(
-            "GetPackageOPT.Error", {missing},
-            zel::Format("ZELINSToc::GetPackageOPT : internal error on %s\n", missing)));
-        filler.Clear();
     }
 }
 
@@ -96,46 +96,13 @@ void ZELINSToc::GetPackage(ZELINSPkg pkg, ZELINSType type, ZELINSStockName* list
     }
     try {
         zel::NameListFiller filler(*list);
-        const std::size_t count =
-            nbToc < 1 ? 0 : std::min(entries.size(), static_cast<std::size_t>(nbToc));
-        for (std::size_t i = 0; i < count; ++i) {
-            const ZELINSUnitToc& entry = entries[i];
-            if (entry.GetPkg() != pkg) {
-                continue;
-            }
-            // Type 4 stands for every type.
-            if (type != ZELINS_unknownQ && entry.GetType() != type) {
-                continue;
-            }
-            if (visibleOnly == 1 && IsVisible(entry.GetName()) == 0) {
-                continue;
-            }
-            if (filler.Add(entry.GetName()) == zel::NameListFiller::Added::kFull) {
-                break;
-            }
-        }
+        zel::AddPackageNames(filler, zel::LoadedEntries(entries, nbToc), pkg, type, visibleOnly,
+                             [&](const char* name) { return IsVisible(name) != 0; });
         ReportFull(filler, "GetPackage");
         filler.Sort(pkg == ZELINS_FIX);
-        const char* missing = filler.Label(list->GetTabLabel(), [&](const char* name) {
-            int at = -1;
-            if (type == ZELINS_unknownQ) {
-                at = GetIndex(name, ZELINS_code);
-                if (at < 0) {
-                    at = GetIndex(name, ZELINS_kex2);
-                }
-            } else {
-                at = GetIndex(name, type);
-            }
-            return GetEntry(at);
+        zel::LabelPackage(filler, list->GetTabLabel(), type, [&](const char* name, ZELINSType t) {
+            return GetEntry(GetIndex(name, t));
         });
-        if (missing) {
-            const std::string typeName = zel::TypeNameOf(type);
-            sAppendInfoMsg(zel::Message(
-                "GetPackage.Error", {missing, typeName},
-                zel::Format("ZELINSToc::GetPackage: internal error on %s for type %s\n", missing,
-                            typeName.c_str())));
-            filler.Clear();
-        }
     } catch (...) {
         list->Reset();
     }
@@ -149,38 +116,24 @@ void ZELINSToc::GetPackageOPT(const _TabcharNameLength* names, int nbNames, ZELI
     try {
         zel::NameListFiller filler(*list);
         if (allEntries == 0) {
-            // The given names themselves are never gathered.
-            std::unordered_set<std::string> given;
-            const int nbGiven = names ? nbNames : 0;
-            for (int i = 0; i < nbGiven; ++i) {
-                given.insert(zel::NameOf(names[i]));
-            }
-            bool full = false;
-            for (int i = 0; i < nbGiven && !full; ++i) {
-                const ZELINSUnitToc* entry =
-                    GetEntry(GetIndex(zel::NameOf(names[i]).c_str(), ZELINS_code));
-                for (int k = 0; entry && k < entry->GetNbExtra() && !full; ++k) {
-                    const char* extra = entry->GetExtra(k);
-                    if (given.count(zel::NameOf(extra)) == 0) {
-                        full = filler.Add(extra) == zel::NameListFiller::Added::kFull;
-                    }
-                }
-            }
+            zel::AddExtrasOfNames(filler, names, nbNames, [&](const char* name) {
+                return GetEntry(GetIndex(name, ZELINS_code));
+            });
         } else {
             bool full = false;
-            const std::size_t count =
-                nbToc < 1 ? 0 : std::min(entries.size(), static_cast<std::size_t>(nbToc));
-            for (std::size_t i = 0; i < count && !full; ++i) {
-                const ZELINSUnitToc& entry = entries[i];
+            for (const ZELINSUnitToc& entry : zel::LoadedEntries(entries, nbToc)) {
                 for (int k = 0; k < entry.GetNbExtra() && !full; ++k) {
                     full = filler.Add(entry.GetExtra(k)) == zel::NameListFiller::Added::kFull;
+                }
+                if (full) {
+                    break;
                 }
             }
         }
         ReportFull(filler, "GetPackageOPT");
         filler.Sort(false);
-        LabelFromCode(filler, list,
-                      [&](const char* name) { return GetEntry(GetIndex(name, ZELINS_code)); });
+        zel::LabelFromCode(filler, list->GetTabLabel(),
+                           [&](const char* name) { return GetEntry(GetIndex(name, ZELINS_code)); });
     } catch (...) {
         list->Reset();
     }
@@ -201,8 +154,8 @@ void ZELINSToc::GetPackageIncludingExtra(const char* name, ZELINSStockName* list
         }
         ReportFull(filler, "GetPackageIncludingExtra");
         filler.Sort(false);
-        LabelFromCode(filler, list,
-                      [&](const char* unit) { return GetEntry(GetIndex(unit, ZELINS_code)); });
+        zel::LabelFromCode(filler, list->GetTabLabel(),
+                           [&](const char* unit) { return GetEntry(GetIndex(unit, ZELINS_code)); });
     } catch (...) {
         list->Reset();
     }

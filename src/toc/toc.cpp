@@ -9,9 +9,11 @@
 
 #include "platform/file_read.h"
 #include "platform/message.h"
+#include "platform/path.h"
 #include "platform/regular_file.h"
 #include "toc/fields.h"
 #include "toc/toc_impl.h"
+#include "toc/toc_load.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ std::unique_ptr<char[]>& StrMsg() {
 // "PCFG.list" in the directory of the TOC file: the path cut at its last separator of
 // either kind; a path without one gives a name under the path itself, which never exists.
 std::string VisibilityPath(const std::string& tocPath) {
-    const std::size_t cut = tocPath.find_last_of("\\/");
+    const std::size_t cut = zel::LastSeparator(tocPath);
     std::string dir = cut == std::string::npos ? tocPath : tocPath.substr(0, cut);
     dir += '/';
     dir += "PCFG.list";
@@ -191,10 +193,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             lines.clear();
             entries.clear();
             SetLoadError(ZELINS_LoadNoMemory);
-            message =
-                zel::Message("ZELINSToc.Error_Allocate", {std::to_string(nbLines), tocFileName},
-                             zel::Format("ZELINSToc::Init unable to allocate %d entries from %s\n",
-                                         nbLines, tocFileName.c_str()));
+            message = zel::AllocateFailedMessage(nbLines, tocFileName);
             return -1;
         }
         // A last line without a line feed is not an entry: only nbLines lines are kept.

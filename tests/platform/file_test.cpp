@@ -1,6 +1,8 @@
 #include "zeltoc/platform/file.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -201,6 +203,27 @@ TEST(Path, SpellingsOfSeparators) {
     EXPECT_EQ(zel::JoinPath("/inst/control/", "PRESENT"), "/inst/control/PRESENT");
     EXPECT_EQ(zel::JoinPath("C:\\inst\\", "PRESENT"), "C:\\inst\\PRESENT");
     EXPECT_EQ(zel::JoinPath("", "PRESENT"), "PRESENT");
+}
+
+TEST(Path, ListsOfDirectories) {
+    using Items = std::vector<std::string_view>;
+    const struct {
+        const char* list;
+        const char* separators;
+        Items items;
+    } cases[] = {
+        {"", ";", {}},
+        {";;", ";", {}},
+        {"/a", ";", {"/a"}},
+        {"/a;/b", ";", {"/a", "/b"}},
+        {";/a;;/b;", ";", {"/a", "/b"}},
+        {"/a:/b;/c", ";", {"/a:/b", "/c"}},
+        {"/a:/b;/c", ";:", {"/a", "/b", "/c"}},
+        {"C:\\inst; /b", ";", {"C:\\inst", " /b"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zel::SplitPathList(c.list, c.separators), c.items) << '"' << c.list << '"';
+    }
 }
 
 } // namespace

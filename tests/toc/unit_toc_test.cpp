@@ -455,3 +455,30 @@ TEST(UnitTocTables, TextsByValue) {
 }
 
 } // namespace
+
+TEST(NameField, CopiesCutToTheFieldAndEndedByNul) {
+    const std::string longest(zel::kNameMax, 'n');
+    const struct {
+        std::string name;
+        std::string copied;
+    } cases[] = {{"", ""}, {"CAA", "CAA"}, {longest, longest}, {longest + "XY", longest}};
+    for (const auto& c : cases) {
+        char field[zel::kNameField + 1];
+        std::memset(field, '#', sizeof field);
+        zel::CopyName(field, std::string_view(c.name));
+        EXPECT_EQ(std::string(field), c.copied);
+        // What follows the NUL is the caller's.
+        EXPECT_EQ(field[zel::kNameField], '#');
+
+        std::memset(field, '#', sizeof field);
+        zel::CopyName(field, c.name.c_str());
+        EXPECT_EQ(std::string(field), c.copied);
+
+        std::memset(field, '#', sizeof field);
+        zel::CopyField(field, zel::kNameField, c.name.c_str());
+        EXPECT_EQ(std::string(field), c.copied);
+        EXPECT_EQ(std::string(field + c.copied.size(), zel::kNameField - c.copied.size()),
+                  std::string(zel::kNameField - c.copied.size(), '\0'));
+        EXPECT_EQ(field[zel::kNameField], '#');
+    }
+}
