@@ -1,7 +1,8 @@
-// The integrity check (ZELINSInstToc::CheckIntegrity) with its findings handed back as
-// values: what a caller needs to render them, count them or act on them without reading
-// the message string. The check itself, its status and its message string are the same as
-// with CheckIntegrity alone; an installed observer (check_control.h) is told as usual.
+/// @file
+/// The integrity check (ZELINSInstToc::CheckIntegrity) with its findings handed back as
+/// values: what a caller needs to render them, count them or act on them without reading
+/// the message string. The check itself, its status and its message string are the same as
+/// with CheckIntegrity alone; an installed observer (check_control.h) is told as usual.
 #pragma once
 
 #include <optional>
@@ -13,34 +14,34 @@
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/unicode_string.h"
 
-// One finding, as the observer's ZELCheckFinding tells it, with its texts owned.
+/// One finding, as the observer's ZELCheckFinding tells it, with its texts owned.
 struct ZELCheckFindingValue {
     ZELCheckFindingKind kind = ZELCHECK_PCFG_MISSING;
-    // The short key ("FilenotFound", "Prereq", ...).
+    /// The short key ("FilenotFound", "Prereq", ...).
     std::string key;
-    // The catalog key of its message; empty for the tolerated kinds.
+    /// The catalog key of its message; empty for the tolerated kinds.
     std::string messageKey;
-    // The ZELINSType value of the unit concerned.
+    /// The ZELINSType value of the unit concerned.
     int type = 0;
-    // The inventory entry being examined; none outside the walk.
+    /// The inventory entry being examined; none outside the walk.
     std::optional<std::string> unit;
-    // The path or unit the finding is about, the requiring unit of a prerequisite or a
-    // co-requisite, and the path it concerns (none for findings about units).
+    /// The path or unit the finding is about, the requiring unit of a prerequisite or a
+    /// co-requisite, and the path it concerns (none for findings about units).
     std::optional<std::string> name;
     std::optional<std::string> secondName;
     std::optional<std::string> path;
-    // The parameters of its message, in order.
+    /// The parameters of its message, in order.
     std::vector<std::string> params;
-    // Whether it put text into the message string, and exactly that text (the catalog
-    // message, or the raw record with its line feed).
+    /// Whether it put text into the message string, and exactly that text (the catalog
+    /// message, or the raw record with its line feed).
     bool reported = false;
     std::string message;
 
     bool operator==(const ZELCheckFindingValue&) const = default;
 };
 
-// The skip list as the check found it: its state and the path it looked at (empty when
-// ZELReffilesPath names no directory).
+/// The skip list as the check found it: its state and the path it looked at (empty when
+/// ZELReffilesPath names no directory).
 struct ZELCheckSkipList {
     ZELCheckSkipListState state = ZELCHECK_SKIPLIST_UNSET;
     std::string path;
@@ -49,14 +50,14 @@ struct ZELCheckSkipList {
 };
 
 struct ZELCheckResult {
-    // What CheckIntegrity answers: 1 no problem, 0 problems, 2 co-requisite problems.
+    /// What CheckIntegrity answers: 1 no problem, 0 problems, 2 co-requisite problems.
     int status = 1;
-    // Every finding, problems and tolerated ones, in the order the check made them.
+    /// Every finding, problems and tolerated ones, in the order the check made them.
     std::vector<ZELCheckFindingValue> findings;
-    // Entries the walk reached (a stop ends it early) and entries of the inventory.
+    /// Entries the walk reached (a stop ends it early) and entries of the inventory.
     int entriesReached = 0;
     int entriesTotal = 0;
-    // Whether a stop request ended the check, and the signal number it named (0: none).
+    /// Whether a stop request ended the check, and the signal number it named (0: none).
     bool interrupted = false;
     int signal = 0;
     ZELCheckSkipList skipList;
@@ -64,11 +65,11 @@ struct ZELCheckResult {
     bool operator==(const ZELCheckResult&) const = default;
 };
 
-// Runs toc.CheckIntegrity(message, installDir, checkLevel, docRecords) and collects its
-// findings. The message string receives what CheckIntegrity puts there; each reported
-// finding's message is its part of it, in order. Nothing is thrown: when the findings
-// cannot be kept (no memory), the result has status 0, as a check that cannot vouch for the
-// installation.
+/// Runs toc.CheckIntegrity(message, installDir, checkLevel, docRecords) and collects its
+/// findings. The message string receives what CheckIntegrity puts there; each reported
+/// finding's message is its part of it, in order. Nothing is thrown: when the findings
+/// cannot be kept (no memory), the result has status 0, as a check that cannot vouch for the
+/// installation.
 ZEL_EXPORT ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc,
                                                         ZELUnicodeString& message,
                                                         const char* installDir, int checkLevel,

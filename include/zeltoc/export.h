@@ -1,4 +1,5 @@
-// Symbol visibility of the library's interface.
+/// @file
+/// Symbol visibility of the library's interface.
 #pragma once
 
 #if defined(_WIN32)

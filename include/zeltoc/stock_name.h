@@ -1,5 +1,6 @@
-// Result lists of the queries: names with the labels of their entries, or entry
-// indexes. Labels point into the TOC that filled the list, which must outlive it.
+/// @file
+/// Result lists of the queries: names with the labels of their entries, or entry
+/// indexes. Labels point into the TOC that filled the list, which must outlive it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 class ZEL_EXPORT ZELINSStockName {
   public:
-    // Count 0; returns the names array to append to.
+    /// Count 0; returns the names array to append to.
     _TabcharNameLength* Reset() {
         nbName = 0;
         return names;
@@ -30,7 +31,7 @@ class ZEL_EXPORT ZELINSStockName {
 class ZEL_EXPORT ZELINSStockNameInst {
   public:
     explicit ZELINSStockNameInst(int slots);
-    // Copies own their arrays.
+    /// Copies own their arrays.
     ZELINSStockNameInst(const ZELINSStockNameInst& other);
     ZELINSStockNameInst& operator=(const ZELINSStockNameInst& other);
     virtual ~ZELINSStockNameInst();

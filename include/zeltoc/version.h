@@ -1,5 +1,6 @@
-// The version of the library these headers belong to. A program compiled against one version
-// may run with a later library of the same major version: ZELVersion tells which it got.
+/// @file
+/// The version of the library these headers belong to. A program compiled against one version
+/// may run with a later library of the same major version: ZELVersion tells which it got.
 #pragma once
 
 #include "zeltoc/export.h"
@@ -17,7 +18,7 @@
 extern "C" {
 #endif
 
-// The version text of the library loaded at run time ("1.0.0"); a constant, never released.
+/// The version text of the library loaded at run time ("1.0.0"); a constant, never released.
 ZEL_EXPORT const char* ZELVersion(void);
 
 #ifdef __cplusplus
