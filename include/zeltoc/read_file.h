@@ -8,12 +8,15 @@
 #include "zeltoc/export.h"
 #include "zeltoc/platform/unicode_string.h"
 
+/// A text file read line by line, of any line length. A line is read as the file holds it,
+/// its line feed kept; the last line may lack one.
 class ZEL_EXPORT VORReadFile {
   public:
     /// status receives the result of opening (0 when the file is open).
     VORReadFile(ZELUnicodeString path, int& status);
     /// Copies share the open file; it is closed when the last of them goes.
     VORReadFile(const VORReadFile&) = default;
+    /// Shares the other's open file, letting go of this one's.
     VORReadFile& operator=(const VORReadFile&) = default;
     virtual ~VORReadFile();
 

@@ -8,6 +8,7 @@
 /// The value of an environment variable, or null when unset.
 ZEL_EXPORT const char* ZELGetEnv(const char* name);
 
+/// The kinds of component the documentation installer names.
 class ZEL_EXPORT ZELComponent {
   public:
     /// The name suffix of a kind of component: 8 documentation products ("Doc.prd"),
@@ -19,8 +20,11 @@ class ZEL_EXPORT ZELComponent {
 /// LINE.copyright=, LINE.homepage=); an empty text when not listed.
 class ZEL_EXPORT ZELSysEnvManager {
   public:
+    /// The text of the line "productLine.label=".
     static ZELUnicodeString GetLabelForProductLine(const char* productLine);
+    /// The text of the line "productLine.copyright=".
     static ZELUnicodeString GetCopyRigthForProductLine(const char* productLine);
+    /// The text of the line "productLine.homepage=".
     static ZELUnicodeString GetDocHomepageForProductLine(const char* productLine);
 };
 

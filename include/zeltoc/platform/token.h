@@ -7,8 +7,10 @@
 #include "zeltoc/export.h"
 #include "zeltoc/platform/unicode_string.h"
 
+/// Cuts a copy of a string into fields, from the left.
 class ZEL_EXPORT ZELToken {
   public:
+    /// A tokenizer over a copy of text, at its start.
     explicit ZELToken(const ZELUnicodeString& text) : text_(text.str()) {}
     /// The next field up to the separator (the separator consumed); an empty string
     /// when nothing is left. Adjacent separators give an empty field.
