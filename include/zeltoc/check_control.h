@@ -49,7 +49,7 @@ typedef enum ZELCheckFindingKind {
 
 /// One finding. The texts are valid during the call only.
 typedef struct ZELCheckFinding {
-    ZELCheckFindingKind kind;
+    ZELCheckFindingKind kind; ///< the kind of finding
     /// The short key of the kind, as in the raw records ("FilenotFound", "CheckSumMisMatch",
     /// "rOpenFailed", "readFailed", "statFailed", "Alonefwk", "Alonefsp", "Prereq", "Coreq",
     /// "PcfgMissing", "AllowedLanguage", "AllowedFont", "AllowedDeleted", "CheckSumSkipped",
@@ -75,9 +75,10 @@ typedef struct ZELCheckFinding {
     /// null for the findings about units (Alonefwk, Alonefsp, Prereq, Coreq) and for an
     /// interruption.
     const char* path;
-    /// The parameters of the message, in order: the names, or the signal number of an
+    /// The number of parameters of the message: the names, or the signal number of an
     /// interruption (none when it has no number).
     int paramCount;
+    /// The parameters of the message, in order; paramCount of them.
     const char* const* params;
     /// Exactly the text this finding put into the caller's string: the catalog message or,
     /// in records mode, the raw record with its line feed; "" when it put nothing there.
@@ -100,8 +101,9 @@ typedef enum ZELCheckSkipListState {
 typedef struct ZELCheckObserver {
     /// Each inventory entry as the walk reaches it: position from 1 to total, and its name.
     void (*entry)(void* user, int index, int total, const char* name);
+    /// Each finding, once it is in the caller's string (see ZELCheckFinding::reported).
     void (*finding)(void* user, const ZELCheckFinding* finding);
-    void* user;
+    void* user; ///< handed back to both functions
 } ZELCheckObserver;
 
 /// Installs a copy of observer for the checks that follow; null removes it.

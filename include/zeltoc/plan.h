@@ -19,10 +19,11 @@
 
 class ZELINSInstToc;
 
+/// What became of a plan.
 enum ZELINSPlanStatus : int {
     ZELINS_PLAN_PLANNED = 0, ///< units to install (their sizes may all be 0)
     ZELINS_PLAN_NOTHING = 1, ///< nothing to install
-    ZELINS_PLAN_REFUSED = 2  // the planner refused the request; its messages say why
+    ZELINS_PLAN_REFUSED = 2  ///< the planner refused the request; its messages say why
 };
 
 /// One message of the planner. `text` is exactly what the planner adds to its message
@@ -30,21 +31,22 @@ enum ZELINSPlanStatus : int {
 /// catalog (" ZELInsMediaToc =  Nothing to install\n", GetSize's "%s %s" line before an
 /// already-installed message); `params` are the key's parameters in order.
 struct ZELINSPlanMessage {
-    std::string key;
-    std::vector<std::string> params;
-    std::string text;
+    std::string key;                 ///< the catalog key, or empty
+    std::vector<std::string> params; ///< the key's parameters, in order
+    std::string text;                ///< the text, as the message string receives it
+    /// Field by field.
     bool operator==(const ZELINSPlanMessage&) const = default;
 };
 
 /// One planned unit, read from the medium entry the planner planned.
 struct ZELINSPlanUnit {
-    std::string name;
-    ZELINSType type = ZELINS_code;
-    ZELINSPkg pkg = ZELINS_PRD;
-    std::string label;
+    std::string name;              ///< the unit's name
+    ZELINSType type = ZELINS_code; ///< its content type
+    ZELINSPkg pkg = ZELINS_PRD;    ///< its package kind
+    std::string label;             ///< its label; empty when the entry has none
     /// Medium mark; '\0' when the line gives none.
     char mark = '\0';
-    int seq = 0;
+    int seq = 0; ///< the medium's sequence number: the order of installation
     /// The installed size the planner counts for the unit: the entry's size field (the
     /// hot-fix planner counts the size of the first entry carrying the hot fix's sequence
     /// number, and so does this field).
@@ -55,14 +57,16 @@ struct ZELINSPlanUnit {
     /// if-requisite kinds), `condition` the condition of that unit's pair (if-requisite
     /// kinds); both empty when the kind does not use them.
     ZELINSPlanReasonKind reason = ZELINS_REASON_REQUESTED;
-    std::string from;
-    std::string condition;
+    std::string from;      ///< the unit that brought it in (see reason)
+    std::string condition; ///< the condition of from's pair (see reason)
+    /// Field by field.
     bool operator==(const ZELINSPlanUnit&) const = default;
 };
 
+/// One planner run's plan, whole (ZELINSMediaToc::GetPlan).
 struct ZELINSPlan {
-    ZELINSPlanner planner = ZELINS_PLANNER_SIZE;
-    ZELINSPlanStatus status = ZELINS_PLAN_REFUSED;
+    ZELINSPlanner planner = ZELINS_PLANNER_SIZE;   ///< the planner that made it
+    ZELINSPlanStatus status = ZELINS_PLAN_REFUSED; ///< planned, nothing to do, or refused
     /// The planner's answer: the total it reports once planned (for GetSize adjusted by its
     /// size modes: kilobytes on the medium plus one, or bytes plus 400 for code); for
     /// nothing to install 0 from GetSize and all bits set from GetSizeGA, which takes an
@@ -80,6 +84,7 @@ struct ZELINSPlan {
     /// GetSize's on-media list when the request asks for it: names in ascending sequence
     /// numbers; empty unless planned.
     std::vector<std::string> onMedia;
+    /// The planner's messages, in the order it makes them.
     std::vector<ZELINSPlanMessage> messages;
     /// The planner puts its messages in place of the caller's message string instead of
     /// after it (GetSizeSPK's already-installed answer).
@@ -93,14 +98,16 @@ struct ZELINSPlan {
         }
         return text;
     }
+    /// Field by field.
     bool operator==(const ZELINSPlan&) const = default;
 };
 
+/// What to plan (ZELINSMediaToc::GetPlan): the planner and the arguments it takes.
 struct ZELINSPlanRequest {
-    ZELINSPlanner planner = ZELINS_PLANNER_SIZE;
+    ZELINSPlanner planner = ZELINS_PLANNER_SIZE; ///< the planner to run
     /// The request in order; the service-pack and hot-fix planners take exactly one name.
     std::vector<std::string> names;
-    ZELINSType type = ZELINS_code;
+    ZELINSType type = ZELINS_code; ///< the content type planned
     /// GetSize only: its mediaSizeFlag.
     int mediaSizeFlag = 0;
     /// GetSize only: plan as with its nbOnMedia given, and keep the on-media list.

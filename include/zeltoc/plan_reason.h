@@ -33,9 +33,10 @@ enum ZELINSPlanner : int {
     ZELINS_PLANNER_SIZE = 0, ///< GetSize
     ZELINS_PLANNER_GA = 1,   ///< GetSizeGA
     ZELINS_PLANNER_SPK = 2,  ///< GetSizeSPK: names holds the one service-pack name
-    ZELINS_PLANNER_HFX = 3   // GetSizeHFX: names holds the one hot-fix name
+    ZELINS_PLANNER_HFX = 3   ///< GetSizeHFX: names holds the one hot-fix name
 };
 
+/// Why a unit is in a plan.
 enum ZELINSPlanReasonKind : int {
     /// Named in the request (for the service-pack planner: the service pack itself).
     ZELINS_REASON_REQUESTED = 0,
@@ -53,10 +54,10 @@ enum ZELINSPlanReasonKind : int {
 /// One planned unit and why it is planned. Texts are NUL-terminated; `from` and
 /// `condition` are empty when the kind does not use them.
 struct ZEL_EXPORT ZELINSPlanReason {
-    char name[zel::kNameField];
-    int kind; ///< a ZELINSPlanReasonKind
-    char from[zel::kNameField];
-    char condition[zel::kNameField];
+    char name[zel::kNameField];      ///< the planned unit
+    int kind;                        ///< a ZELINSPlanReasonKind
+    char from[zel::kNameField];      ///< the unit that brought it in
+    char condition[zel::kNameField]; ///< the condition of from's pair
 };
 
 /// Explains the plan that `planner` makes for the request. The arguments are those of the

@@ -25,23 +25,24 @@ class ZELINSInstToc;
 
 /// How a unit needs another.
 enum class ZELINSNeedKind : int {
-    Prerequisite = 0,
-    IfRequisite = 1,
-    Framework = 2,
-    ServicePack = 3,
+    Prerequisite = 0, ///< `needed` is among the prerequisites of `unit`
+    IfRequisite = 1,  ///< `unit` has the pair condition/needed, and condition is in the TOC
+    Framework = 2,    ///< `unit` is a framework service pack and `needed` its framework
+    ServicePack = 3,  ///< `unit` is a service pack and `needed` a framework service pack of it
 };
 
 /// One way in which `unit` needs `needed`.
 struct ZEL_EXPORT ZELINSNeed {
-    std::string unit;
-    ZELINSPkg pkg = ZELINS_FWK; ///< the package kind of `unit`
-    ZELINSNeedKind kind = ZELINSNeedKind::Prerequisite;
-    std::string needed;
+    std::string unit;                                   ///< the unit that needs
+    ZELINSPkg pkg = ZELINS_FWK;                         ///< the package kind of `unit`
+    ZELINSNeedKind kind = ZELINSNeedKind::Prerequisite; ///< how it needs
+    std::string needed;                                 ///< the unit needed
     /// The condition of the pair condition/needed; empty for the other kinds.
     std::string condition;
     /// 1 when `needed` is the unit asked about; d + 1 when it is a unit of depth d.
     int depth = 1;
 
+    /// Field by field.
     bool operator==(const ZELINSNeed&) const = default;
 };
 
@@ -65,13 +66,15 @@ enum class ZELINSLoadBreakKind : int {
     HeaderMismatch = 2,
 };
 
+/// One reason why what a removal leaves would not load.
 struct ZEL_EXPORT ZELINSLoadBreak {
-    ZELINSLoadBreakKind kind = ZELINSLoadBreakKind::Empty;
-    std::string unit;
-    std::string needed;
+    ZELINSLoadBreakKind kind = ZELINSLoadBreakKind::Empty; ///< what breaks the load
+    std::string unit;   ///< NoFramework: the framework service pack left behind
+    std::string needed; ///< NoFramework: its framework, removed
     /// The message the load would give (with line numbers of the file that would be written).
     std::string message;
 
+    /// Field by field.
     bool operator==(const ZELINSLoadBreak&) const = default;
 };
 
@@ -91,6 +94,7 @@ struct ZEL_EXPORT ZELINSRemovalCheck {
     /// failed): the other fields then mean nothing and the removal must be refused.
     bool complete = false;
 
+    /// Field by field.
     bool operator==(const ZELINSRemovalCheck&) const = default;
 };
 
