@@ -14,16 +14,23 @@ class ZELINSInstToc;
 struct ZELINSPlan;
 struct ZELINSPlanRequest;
 
+/// What a medium's line carries before its entry.
 struct ZEL_EXPORT ZELINSMediaPrefix {
-    char mark;
-    int seq;
-    uint64_t mediaSize;
+    char mark;          ///< the medium mark; '\0' when the line gives none
+    int seq;            ///< the sequence number: the order of installation
+    uint64_t mediaSize; ///< the unit's size on the medium, in bytes
 };
 
+/// The TOC of an installation medium: each entry with its prefix (mark, sequence number,
+/// media size), the lookups on them, and the planners that decide what to install from it
+/// onto an installation and how much room that takes.
 class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
   public:
+    /// An empty medium's TOC: nothing loaded.
     ZELINSMediaToc();
+    /// A deep copy, prefixes and indexes included.
     ZELINSMediaToc(const ZELINSMediaToc& other);
+    /// Replaces this TOC by a deep copy of other.
     ZELINSMediaToc& operator=(const ZELINSMediaToc& other);
     ~ZELINSMediaToc() override;
 
@@ -40,6 +47,9 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
     int GetIiemePrereqOf(const char* name, int i, char* out);
     /// 0 with line set to the text form of the first entry of that name; -1 when none.
     int GetUnitToc(ZELUnicodeString& line, const char* name);
+    /// Copies into out, in order, the names of the count names that are code units of
+    /// package kind PRD or SLT on the medium, and sets *outCount to their number; nothing
+    /// when out or outCount is null. out must hold count names.
     void GetTabCFGPRDToInstall(const _TabcharNameLength* names, int count, _TabcharNameLength* out,
                                int* outCount);
 
@@ -50,12 +60,20 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
                      int mediaSizeFlag, uint64_t* nbToInstall, _TabcharNameLength*& tabName,
                      ZELINSInstToc* inst, char** tabMedia = nullptr, uint64_t* nbOnMedia = nullptr,
                      char*** tabOnMedia = nullptr);
+    /// Plans a fresh installation of a GA level: none of the names may be installed
+    /// ("GetSize.Msg_AlreadyInstalled"); the request is closed over prerequisites. The total
+    /// is the plain sum of the sizes; all bits set on failure or for nothing to install.
+    /// Messages go to message; outputs owned as with GetSize.
     uint64_t GetSizeGA(const _TabcharNameLength* names, uint64_t nbNames, ZELINSType type,
                        uint64_t* nbToInstall, _TabcharNameLength*& tabName,
                        ZELUnicodeString& message, ZELINSInstToc* inst, char** tabMedia = nullptr);
+    /// Plans one service pack: the unit itself and the units its if-requisite pairs call
+    /// for on inst. Total, messages and outputs as GetSizeGA.
     uint64_t GetSizeSPK(const char* name, ZELINSType type, uint64_t* nbToInstall,
                         _TabcharNameLength*& tabName, ZELUnicodeString& message,
                         ZELINSInstToc* inst, char** tabMedia = nullptr);
+    /// The size of the hot-fix unit name: the size of the first entry carrying its sequence
+    /// number. All bits set on failure, with its message in message.
     uint64_t GetSizeHFX(const char* name, ZELINSType type, ZELUnicodeString& message);
 
     /// The plan that request.planner makes for the request, from one run, as a value
@@ -67,6 +85,7 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
     /// total would not fit in 64 bits.
     uint64_t GetSizeFilesToRemove(int excludeMask, uint64_t nbNames,
                                   const _TabcharNameLength* names, uint64_t& maxSize) const;
+    /// The largest size among the named units of the medium; 0 when none is found.
     uint64_t GetMaxSizeCaf(uint64_t nbNames, const _TabcharNameLength* names) const;
 
     /// The private implementation: the prefix table and its indexes. Defined inside the
