@@ -30,7 +30,9 @@ dpkg-deb -f "$dev" Depends | grep -qx "libzeltoc1 (= $version)" \
   || fail "libzeltoc-dev does not depend on libzeltoc1 (= $version)"
 dpkg-deb -f "$tool" Depends | grep -q "libzeltoc1 (>= $version)" \
   || fail "zeltoc does not depend on libzeltoc1"
-dpkg-deb --ctrl-tarfile "$lib" | tar -t | grep -qx './symbols' || fail "libzeltoc1 has no symbols file"
+# grep reads the whole listing: with -q it would stop at the match and tar, still writing,
+# would die of SIGPIPE, which pipefail reports as a failure.
+dpkg-deb --ctrl-tarfile "$lib" | tar -t | grep -x './symbols' > /dev/null || fail "libzeltoc1 has no symbols file"
 
 for deb in "$lib" "$dev" "$tool"; do
   dpkg-deb -x "$deb" "$tmp/root"
