@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
     if (snprintf(file, sizeof file, "%s/install/linux64", argv[2]) >= (int)sizeof file) {
         return 2;
     }
+    /* The GA level text is the library's until its next read: printed before the next one. */
     ga = ZELGetGALevel(file);
-    printf("levels %s %d %d\n", ga ? ga : "(none)", ZELGetSPKLevel(file), ZELGetHFXLevel(file));
+    printf("levels %s", ga ? ga : "(none)");
+    printf(" %d %d\n", ZELGetSPKLevel(file), ZELGetHFXLevel(file));
 
     if (snprintf(file, sizeof file, "%s/abc", argv[1]) >= (int)sizeof file) {
         return 2;
