@@ -1,7 +1,8 @@
-// The integrity check (ZELINSInstToc::CheckIntegrity) with its findings handed back as
-// values: what a caller needs to render them, count them or act on them without reading
-// the message string. The check itself, its status and its message string are the same as
-// with CheckIntegrity alone; an installed observer (check_control.h) is told as usual.
+/// @file
+/// The integrity check (ZELINSInstToc::CheckIntegrity) with its findings handed back as
+/// values: what a caller needs to render them, count them or act on them without reading
+/// the message string. The check itself, its status and its message string are the same as
+/// with CheckIntegrity alone; an installed observer (check_control.h) is told as usual.
 #pragma once
 
 #include <optional>
@@ -13,62 +14,71 @@
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/unicode_string.h"
 
-// One finding, as the observer's ZELCheckFinding tells it, with its texts owned.
+/// One finding, as the observer's ZELCheckFinding tells it, with its texts owned.
 struct ZELCheckFindingValue {
-    ZELCheckFindingKind kind = ZELCHECK_PCFG_MISSING;
-    // The short key ("FilenotFound", "Prereq", ...).
+    ZELCheckFindingKind kind = ZELCHECK_PCFG_MISSING; ///< the kind of finding
+    /// The short key ("FilenotFound", "Prereq", ...).
     std::string key;
-    // The catalog key of its message; empty for the tolerated kinds.
+    /// The catalog key of its message; empty for the tolerated kinds.
     std::string messageKey;
-    // The ZELINSType value of the unit concerned.
+    /// The ZELINSType value of the unit concerned.
     int type = 0;
-    // The inventory entry being examined; none outside the walk.
+    /// The inventory entry being examined; none outside the walk.
     std::optional<std::string> unit;
-    // The path or unit the finding is about, the requiring unit of a prerequisite or a
-    // co-requisite, and the path it concerns (none for findings about units).
+    /// The path or unit the finding is about.
     std::optional<std::string> name;
+    /// The requiring unit of a prerequisite or a co-requisite; none otherwise.
     std::optional<std::string> secondName;
+    /// The path it concerns; none for findings about units.
     std::optional<std::string> path;
-    // The parameters of its message, in order.
+    /// The parameters of its message, in order.
     std::vector<std::string> params;
-    // Whether it put text into the message string, and exactly that text (the catalog
-    // message, or the raw record with its line feed).
+    /// Whether it put text into the message string.
     bool reported = false;
+    /// Exactly the text it put there (the catalog message, or the raw record with its line
+    /// feed); empty when it put none.
     std::string message;
 
+    /// Field by field.
     bool operator==(const ZELCheckFindingValue&) const = default;
 };
 
-// The skip list as the check found it: its state and the path it looked at (empty when
-// ZELReffilesPath names no directory).
+/// The skip list as the check found it: its state and the path it looked at (empty when
+/// ZELReffilesPath names no directory).
 struct ZELCheckSkipList {
-    ZELCheckSkipListState state = ZELCHECK_SKIPLIST_UNSET;
-    std::string path;
+    ZELCheckSkipListState state = ZELCHECK_SKIPLIST_UNSET; ///< what became of the list
+    std::string path; ///< the file looked at; empty when no directory is named
 
+    /// Field by field.
     bool operator==(const ZELCheckSkipList&) const = default;
 };
 
+/// One integrity check's outcome, as values (ZELCheckIntegrityWithFindings).
 struct ZELCheckResult {
-    // What CheckIntegrity answers: 1 no problem, 0 problems, 2 co-requisite problems.
+    /// What CheckIntegrity answers: 1 no problem, 0 problems, 2 co-requisite problems.
     int status = 1;
-    // Every finding, problems and tolerated ones, in the order the check made them.
+    /// Every finding, problems and tolerated ones, in the order the check made them.
     std::vector<ZELCheckFindingValue> findings;
-    // Entries the walk reached (a stop ends it early) and entries of the inventory.
+    /// Entries the walk reached (a stop ends it early).
     int entriesReached = 0;
+    /// Entries of the inventory.
     int entriesTotal = 0;
-    // Whether a stop request ended the check, and the signal number it named (0: none).
+    /// Whether a stop request ended the check.
     bool interrupted = false;
+    /// The signal number the stop request named (0: none).
     int signal = 0;
+    /// What became of the skip list.
     ZELCheckSkipList skipList;
 
+    /// Field by field.
     bool operator==(const ZELCheckResult&) const = default;
 };
 
-// Runs toc.CheckIntegrity(message, installDir, checkLevel, docRecords) and collects its
-// findings. The message string receives what CheckIntegrity puts there; each reported
-// finding's message is its part of it, in order. Nothing is thrown: when the findings
-// cannot be kept (no memory), the result has status 0, as a check that cannot vouch for the
-// installation.
+/// Runs toc.CheckIntegrity(message, installDir, checkLevel, docRecords) and collects its
+/// findings. The message string receives what CheckIntegrity puts there; each reported
+/// finding's message is its part of it, in order. Nothing is thrown: when the findings
+/// cannot be kept (no memory), the result has status 0, as a check that cannot vouch for the
+/// installation.
 ZEL_EXPORT ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc,
                                                         ZELUnicodeString& message,
                                                         const char* installDir, int checkLevel,

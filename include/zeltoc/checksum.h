@@ -1,4 +1,5 @@
-// File checksums and control files.
+/// @file
+/// File checksums and control files.
 #pragma once
 
 #include <stdint.h> // NOLINT(modernize-deprecated-headers): C callers read this header too
@@ -8,14 +9,14 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-// The sum of the file's bytes modulo 2^32; 0 for an empty file; 1 when the file cannot
-// be read whole (a sum of 1 cannot be told from a failure).
+/// The sum of the file's bytes modulo 2^32; 0 for an empty file; 1 when the file cannot
+/// be read whole (a sum of 1 cannot be told from a failure).
 ZEL_EXPORT uint32_t ZELCalcCheckSum(const char* path);
-// Writes newControl from oldControl, adding the missing checksums, holding the lock of
-// newControl (zeltoc/present_lock.h) throughout. 1 written; 0 cannot open or write, or
-// another writer held the lock past the wait ("ZELCheckSum.locked", naming its pid;
-// message on standard error); -1 old file unreadable or a malformed checksum (nothing
-// written).
+/// Writes newControl from oldControl, adding the missing checksums, holding the lock of
+/// newControl (zeltoc/present_lock.h) throughout. 1 written; 0 cannot open or write, or
+/// another writer held the lock past the wait ("ZELCheckSum.locked", naming its pid;
+/// message on standard error); -1 old file unreadable or a malformed checksum (nothing
+/// written).
 ZEL_EXPORT int ZELAddCheckSum(const char* oldControl, const char* newControl);
 #ifdef __cplusplus
 } // extern "C"

@@ -1,5 +1,6 @@
-// Installed units as plain values, the search for an installation's PRESENT, and the
-// comparison of two inventories (a machine against its golden image).
+/// @file
+/// Installed units as plain values, the search for an installation's PRESENT, and the
+/// comparison of two inventories (a machine against its golden image).
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,14 @@
 
 class ZELINSToc;
 
-// What an administrator is shown of one entry.
+/// What an administrator is shown of one entry.
 struct ZEL_EXPORT ZELINSUnitSummary {
     std::string name;
     ZELINSType type = ZELINS_code;
     ZELINSPkg pkg = ZELINS_FWK;
     std::string gaLevel;
     int spkLevel = 0;
-    // Only a hot fix has a hot-fix level (the number after the last '.' of its name).
+    /// Only a hot fix has a hot-fix level (the number after the last '.' of its name).
     std::optional<int> hfxLevel;
     uint64_t size = 0;
     std::string timestamp;
@@ -28,18 +29,18 @@ struct ZEL_EXPORT ZELINSUnitSummary {
     bool operator==(const ZELINSUnitSummary&) const = default;
 };
 
-// Every entry of a loaded TOC, in TOC order; none for a TOC whose load failed. nullopt when
-// the list could not be made (out of memory).
+/// Every entry of a loaded TOC, in TOC order; none for a TOC whose load failed. nullopt when
+/// the list could not be made (out of memory).
 ZEL_EXPORT std::optional<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc);
 
-// The PRESENT that the installed queries read: D/control/PRESENT of the first directory D of
-// installPathList (directories separated by ';'; "ZELInstallPath" when null) that has one.
-// Empty when none has one or there is no list, after the locator's message on standard
-// error, which names "ZELLocatePresent".
+/// The PRESENT that the installed queries read: D/control/PRESENT of the first directory D of
+/// installPathList (directories separated by ';'; "ZELInstallPath" when null) that has one.
+/// Empty when none has one or there is no list, after the locator's message on standard
+/// error, which names "ZELLocatePresent".
 ZEL_EXPORT std::string ZELLocatePresent(const char* installPathList);
 
-// A field in which one unit differs between two inventories. Definition stands for the rest
-// of the entry: extras, prerequisites, if-requisite pairs, OS, label and size slots.
+/// A field in which one unit differs between two inventories. Definition stands for the rest
+/// of the entry: extras, prerequisites, if-requisite pairs, OS, label and size slots.
 enum class ZELINSEntryField : int {
     Package = 0,
     GALevel = 1,
@@ -49,8 +50,8 @@ enum class ZELINSEntryField : int {
     Definition = 5,
 };
 
-// A unit (same name and type) that both inventories hold, with the fields that differ, in
-// the order of ZELINSEntryField.
+/// A unit (same name and type) that both inventories hold, with the fields that differ, in
+/// the order of ZELINSEntryField.
 struct ZEL_EXPORT ZELINSUnitDifference {
     ZELINSUnitSummary a;
     ZELINSUnitSummary b;
@@ -60,17 +61,17 @@ struct ZEL_EXPORT ZELINSUnitDifference {
 };
 
 struct ZEL_EXPORT ZELINSInventoryDiff {
-    // Units of A that B lacks, in A's order; units of B that A lacks, in B's order.
+    /// Units of A that B lacks, in A's order; units of B that A lacks, in B's order.
     std::vector<ZELINSUnitSummary> onlyA;
     std::vector<ZELINSUnitSummary> onlyB;
-    // Units of both that differ, in A's order.
+    /// Units of both that differ, in A's order.
     std::vector<ZELINSUnitDifference> differ;
 
     bool Equal() const { return onlyA.empty() && onlyB.empty() && differ.empty(); }
     bool operator==(const ZELINSInventoryDiff&) const = default;
 };
 
-// Compares two loaded TOCs unit by unit, a unit being a name with its type. nullopt when the
-// comparison could not be made (out of memory).
+/// Compares two loaded TOCs unit by unit, a unit being a name with its type. nullopt when the
+/// comparison could not be made (out of memory).
 ZEL_EXPORT std::optional<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a,
                                                                     const ZELINSToc& b);

@@ -1,4 +1,5 @@
-// The platform types the interface uses.
+/// @file
+/// The platform types the interface uses.
 #pragma once
 
 #include "zeltoc/platform/env.h"

@@ -1,6 +1,7 @@
-// What the control files of an installation list: the files of one unit, with their paths
-// resolved as the integrity check resolves them, and the owners of files, looked up in an
-// index that reads each control file once for any number of paths.
+/// @file
+/// What the control files of an installation list: the files of one unit, with their paths
+/// resolved as the integrity check resolves them, and the owners of files, looked up in an
+/// index that reads each control file once for any number of paths.
 #pragma once
 
 #include <memory>
@@ -12,21 +13,21 @@
 #include "zeltoc/export.h"
 #include "zeltoc/inst_toc.h"
 
-// Where a listed file stands, as the check finds it, never opening anything for reading.
+/// Where a listed file stands, as the check finds it, never opening anything for reading.
 typedef enum ZELListedFileState {
-    ZELLISTED_PRESENT = 0,     // there, beneath the unit's base directory
-    ZELLISTED_MISSING = 1,     // not there
-    ZELLISTED_OUTSIDE = 2,     // its path leads out of the base directory: not looked at
-    ZELLISTED_NOT_REGULAR = 3, // there, but the open that tells it refused it
+    ZELLISTED_PRESENT = 0,     ///< there, beneath the unit's base directory
+    ZELLISTED_MISSING = 1,     ///< not there
+    ZELLISTED_OUTSIDE = 2,     ///< its path leads out of the base directory: not looked at
+    ZELLISTED_NOT_REGULAR = 3, ///< there, but the open that tells it refused it
 } ZELListedFileState;
 
-// One line of a unit's control text.
+/// One line of a unit's control text.
 struct ZELListedFile {
-    // The path as the control text writes it (".\linux64\code\bin\libGEOM.so").
+    /// The path as the control text writes it (".\linux64\code\bin\libGEOM.so").
     std::string listed;
-    // The checksum recorded after it; none on a line without one.
+    /// The checksum recorded after it; none on a line without one.
     std::optional<std::string> checkSum;
-    // The file's path as the check names it, beneath the unit's base directory.
+    /// The file's path as the check names it, beneath the unit's base directory.
     std::string path;
     ZELListedFileState state = ZELLISTED_MISSING;
 
@@ -34,47 +35,47 @@ struct ZELListedFile {
 };
 
 struct ZELUnitFiles {
-    // Whether the inventory holds the unit; when not, nothing else is set.
+    /// Whether the inventory holds the unit; when not, nothing else is set.
     bool installed = false;
-    // 1 when its control text was read; 0 when it could not be (findings tell why).
+    /// 1 when its control text was read; 0 when it could not be (findings tell why).
     int status = 0;
-    // The control files read, in the order merged: the highest service pack's first, then
-    // its base unit's, or the unit's own alone.
+    /// The control files read, in the order merged: the highest service pack's first, then
+    /// its base unit's, or the unit's own alone.
     std::vector<std::string> controlFiles;
-    // The lines of the control text, in order, empty lines left out.
+    /// The lines of the control text, in order, empty lines left out.
     std::vector<ZELListedFile> files;
-    // Why the control text could not be read, or its root placed, as the check tells it.
+    /// Why the control text could not be read, or its root placed, as the check tells it.
     std::vector<ZELCheckFindingValue> findings;
 
     bool operator==(const ZELUnitFiles&) const = default;
 };
 
-// The files of the first entry named unit, from the control text the check examines for it
-// (a service pack's control file merged with its base unit's), against the installation
-// directory installDir. Nothing is thrown: without memory, status is 0.
+/// The files of the first entry named unit, from the control text the check examines for it
+/// (a service pack's control file merged with its base unit's), against the installation
+/// directory installDir. Nothing is thrown: without memory, status is 0.
 ZEL_EXPORT ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir,
                                          const char* unit);
 
-// A unit whose control file lists a path.
+/// A unit whose control file lists a path.
 struct ZELFileOwner {
     std::string unit;
-    // The ZELINSType value of the unit.
+    /// The ZELINSType value of the unit.
     int type = 0;
-    // The line's path as that control file writes it, and as the check resolves it.
+    /// The line's path as that control file writes it, and as the check resolves it.
     std::string listed;
     std::string path;
 
     bool operator==(const ZELFileOwner&) const = default;
 };
 
-// The owners of files among the units of an inventory: the control file of every entry is
-// read once, when the index is made. A service pack's control file names its own lines
-// only, so a file that a service pack changed has both the service pack and its base unit
-// as owners.
+/// The owners of files among the units of an inventory: the control file of every entry is
+/// read once, when the index is made. A service pack's control file names its own lines
+/// only, so a file that a service pack changed has both the service pack and its base unit
+/// as owners.
 class ZEL_EXPORT ZELOwnerIndex {
   public:
-    // Reads the control files of toc's entries in installDir. Nothing is thrown: without
-    // memory the index is empty and ok() false.
+    /// Reads the control files of toc's entries in installDir. Nothing is thrown: without
+    /// memory the index is empty and ok() false.
     ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir);
     ~ZELOwnerIndex();
     ZELOwnerIndex(ZELOwnerIndex&&) noexcept;
@@ -83,14 +84,14 @@ class ZEL_EXPORT ZELOwnerIndex {
     ZELOwnerIndex& operator=(const ZELOwnerIndex&) = delete;
 
     bool ok() const;
-    // The owners, in inventory order, of a file-system path: absolute, or relative to the
-    // current directory; its directory is resolved through its links, its last name is not.
+    /// The owners, in inventory order, of a file-system path: absolute, or relative to the
+    /// current directory; its directory is resolved through its links, its last name is not.
     std::vector<ZELFileOwner> OwnersOfPath(const char* path) const;
-    // The owners of a path as control files write it (".\linux64\code\bin\libGEOM.so",
-    // either separator, the leading "." optional), compared exactly.
+    /// The owners of a path as control files write it (".\linux64\code\bin\libGEOM.so",
+    /// either separator, the leading "." optional), compared exactly.
     std::vector<ZELFileOwner> OwnersOfListed(const char* listed) const;
-    // How many control files were read, and why the others could not be (a missing control
-    // file of an entry that needs one, one that cannot be read, a root placed too high).
+    /// How many control files were read, and why the others could not be (a missing control
+    /// file of an entry that needs one, one that cannot be read, a root placed too high).
     int controlFilesRead() const;
     const std::vector<ZELCheckFindingValue>& findings() const;
 

@@ -1,4 +1,5 @@
-// Everything the library exports.
+/// @file
+/// Everything the library exports.
 #pragma once
 
 #include "zeltoc/export.h"

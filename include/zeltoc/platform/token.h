@@ -1,4 +1,5 @@
-// Tokenizer over a string.
+/// @file
+/// Tokenizer over a string.
 #pragma once
 
 #include <string>
@@ -6,13 +7,15 @@
 #include "zeltoc/export.h"
 #include "zeltoc/platform/unicode_string.h"
 
+/// Cuts a copy of a string into fields, from the left.
 class ZEL_EXPORT ZELToken {
   public:
+    /// A tokenizer over a copy of text, at its start.
     explicit ZELToken(const ZELUnicodeString& text) : text_(text.str()) {}
-    // The next field up to the separator (the separator consumed); an empty string
-    // when nothing is left. Adjacent separators give an empty field.
+    /// The next field up to the separator (the separator consumed); an empty string
+    /// when nothing is left. Adjacent separators give an empty field.
     ZELUnicodeString GetNextToken(const ZELUnicodeString& separator);
-    // The next word separated by blanks or tabs; an empty string when nothing is left.
+    /// The next word separated by blanks or tabs; an empty string when nothing is left.
     ZELUnicodeString GetNextToken();
 
   private:

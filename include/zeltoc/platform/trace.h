@@ -1,14 +1,17 @@
-// Named traces, active when ZELTraceNames lists the name (comma separated) or holds "all".
+/// @file
+/// Named traces, active when ZELTraceNames lists the name (comma separated) or holds "all".
 #pragma once
 
 #include "zeltoc/export.h"
 
+/// A named trace: lines printed on standard error while ZELTraceNames names it.
 class ZEL_EXPORT ZELTrace {
   public:
-    // output "STDERR" is standard error; size is the line buffer hint.
+    /// output "STDERR" is standard error; size is the line buffer hint.
     ZELTrace(const char* name, const char* output = "STDERR", int size = 1024);
+    /// Whether ZELTraceNames named the trace when it was made.
     bool IsActive() const { return active_; }
-    // A printf-style line, printed only when the trace is active.
+    /// A printf-style line, printed only when the trace is active.
     void TraPrint(const char* format, ...) const ZEL_PRINTF_FORMAT(2, 3);
 
   private:
