@@ -15,17 +15,18 @@ class ZELINSToc;
 
 /// What an administrator is shown of one entry.
 struct ZEL_EXPORT ZELINSUnitSummary {
-    std::string name;
-    ZELINSType type = ZELINS_code;
-    ZELINSPkg pkg = ZELINS_FWK;
-    std::string gaLevel;
-    int spkLevel = 0;
+    std::string name;              ///< The unit's name.
+    ZELINSType type = ZELINS_code; ///< Its content type.
+    ZELINSPkg pkg = ZELINS_FWK;    ///< Its package kind.
+    std::string gaLevel;           ///< Its GA level text.
+    int spkLevel = 0;              ///< Its service-pack level.
     /// Only a hot fix has a hot-fix level (the number after the last '.' of its name).
     std::optional<int> hfxLevel;
-    uint64_t size = 0;
-    std::string timestamp;
-    std::string label;
+    uint64_t size = 0;     ///< Its installed size in bytes.
+    std::string timestamp; ///< Its time stamp, YYYYMMDDhhmmss.
+    std::string label;     ///< Its label.
 
+    /// Equal when every field is.
     bool operator==(const ZELINSUnitSummary&) const = default;
 };
 
@@ -53,21 +54,26 @@ enum class ZELINSEntryField : int {
 /// A unit (same name and type) that both inventories hold, with the fields that differ, in
 /// the order of ZELINSEntryField.
 struct ZEL_EXPORT ZELINSUnitDifference {
-    ZELINSUnitSummary a;
-    ZELINSUnitSummary b;
-    std::vector<ZELINSEntryField> fields;
+    ZELINSUnitSummary a;                  ///< The unit as A holds it.
+    ZELINSUnitSummary b;                  ///< The unit as B holds it.
+    std::vector<ZELINSEntryField> fields; ///< The fields that differ.
 
+    /// Equal when every field is.
     bool operator==(const ZELINSUnitDifference&) const = default;
 };
 
+/// What tells two inventories apart.
 struct ZEL_EXPORT ZELINSInventoryDiff {
-    /// Units of A that B lacks, in A's order; units of B that A lacks, in B's order.
+    /// Units of A that B lacks, in A's order.
     std::vector<ZELINSUnitSummary> onlyA;
+    /// Units of B that A lacks, in B's order.
     std::vector<ZELINSUnitSummary> onlyB;
     /// Units of both that differ, in A's order.
     std::vector<ZELINSUnitDifference> differ;
 
+    /// True when the two inventories hold the same units, alike in every field.
     bool Equal() const { return onlyA.empty() && onlyB.empty() && differ.empty(); }
+    /// Equal when every field is.
     bool operator==(const ZELINSInventoryDiff&) const = default;
 };
 

@@ -29,11 +29,14 @@ struct ZELListedFile {
     std::optional<std::string> checkSum;
     /// The file's path as the check names it, beneath the unit's base directory.
     std::string path;
+    /// Where it stands.
     ZELListedFileState state = ZELLISTED_MISSING;
 
+    /// Equal when every field is.
     bool operator==(const ZELListedFile&) const = default;
 };
 
+/// The files a unit's control text lists, as ZELListUnitFiles finds them.
 struct ZELUnitFiles {
     /// Whether the inventory holds the unit; when not, nothing else is set.
     bool installed = false;
@@ -47,6 +50,7 @@ struct ZELUnitFiles {
     /// Why the control text could not be read, or its root placed, as the check tells it.
     std::vector<ZELCheckFindingValue> findings;
 
+    /// Equal when every field is.
     bool operator==(const ZELUnitFiles&) const = default;
 };
 
@@ -58,13 +62,16 @@ ZEL_EXPORT ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* i
 
 /// A unit whose control file lists a path.
 struct ZELFileOwner {
+    /// The unit's name.
     std::string unit;
     /// The ZELINSType value of the unit.
     int type = 0;
-    /// The line's path as that control file writes it, and as the check resolves it.
+    /// The line's path as that control file writes it.
     std::string listed;
+    /// The line's path as the check resolves it; empty when the unit's root cannot be placed.
     std::string path;
 
+    /// Equal when every field is.
     bool operator==(const ZELFileOwner&) const = default;
 };
 
@@ -78,11 +85,14 @@ class ZEL_EXPORT ZELOwnerIndex {
     /// memory the index is empty and ok() false.
     ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir);
     ~ZELOwnerIndex();
+    /// Takes the other index's contents; the other is left empty.
     ZELOwnerIndex(ZELOwnerIndex&&) noexcept;
+    /// Takes the other index's contents; the other is left empty.
     ZELOwnerIndex& operator=(ZELOwnerIndex&&) noexcept;
     ZELOwnerIndex(const ZELOwnerIndex&) = delete;
     ZELOwnerIndex& operator=(const ZELOwnerIndex&) = delete;
 
+    /// False when the index could not be made (out of memory): it then answers no owner.
     bool ok() const;
     /// The owners, in inventory order, of a file-system path: absolute, or relative to the
     /// current directory; its directory is resolved through its links, its last name is not.
@@ -93,6 +103,7 @@ class ZEL_EXPORT ZELOwnerIndex {
     /// How many control files were read, and why the others could not be (a missing control
     /// file of an entry that needs one, one that cannot be read, a root placed too high).
     int controlFilesRead() const;
+    /// The findings of the control files that could not be read, as the check tells them.
     const std::vector<ZELCheckFindingValue>& findings() const;
 
   private:
