@@ -1,0 +1,330 @@
+// The integrity check on fuzzed control files, language list and skip list. The
+// installation lies at <scratch>/check/a/b/os and holds a fixed tree of files (the one of
+// the whole-installation test); the input gives, in sections:
+//   [inventory]       control/PRESENT
+//   [pcfg]            control/PCFG.list
+//   [nls]             NLS.txt
+//   [skip]            the skip list CI3SkippedFiles, in the directory ZELReffilesPath names
+//   [control NAME]    control/NAME
+//   [file PATH]       a file of the installation (PATH relative, '/'-separated)
+//   [request]         "level N" and "records N": one check at that level with docRecords
+//                     N; without them, one at level 2 and one at level 1 with records
+// A section that is absent leaves its file absent. Every text the check puts into the
+// message comes with a finding that says so, the status agrees with the findings, and no
+// finding names a path outside the scratch tree.
+//
+// The check is run as root on inputs the fuzzer makes up: an input whose paths could lead
+// out of the scratch tree (a unit name with a separator; more levels climbed, by an own line
+// and "..", than the three between the installation and the tree's root) is passed over,
+// so that the check never reads a device or a file of the machine.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "toc/fields.h"
+#include "zeltoc/check_control.h"
+#include "zeltoc/inst_toc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using zelfuzz::Fail;
+
+// The levels between the installation directory and the root of the scratch tree.
+constexpr int kLevelsBelowRoot = 3;
+
+const std::string& Root() {
+    static const std::string* const root = new std::string(zelfuzz::ScratchDir() + "/check");
+    return *root;
+}
+std::string InstallDir() {
+    return Root() + "/a/b/os";
+}
+std::string ReferenceDir() {
+    return Root() + "/ref";
+}
+
+// One path component that stays where it is put.
+bool IsPlainComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// A relative path of at most four plain components, '/'-separated.
+bool IsPlainRelativePath(std::string_view path) {
+    int components = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', at);
+        if (!IsPlainComponent(
+                path.substr(at, slash == std::string_view::npos ? slash : slash - at)) ||
+            ++components > 4) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        at = slash + 1;
+    }
+}
+
+// The components of a control-file line's path, up to its first space (the walk takes '/'
+// for '\\' too).
+std::vector<std::string_view> Components(std::string_view line) {
+    line = line.substr(0, line.find(' '));
+    std::vector<std::string_view> components;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == '/' || line[i] == '\\') {
+            components.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return components;
+}
+
+// Whether every listed path of the control texts stays beneath the root of the scratch
+// tree: an own line of d levels places the base d levels above the installation, and each
+// ".." climbs one more.
+bool StaysInScratchTree(const std::vector<zelfuzz::Section>& sections) {
+    int deepest = 0;
+    int mostUps = 0;
+    for (const zelfuzz::Section& section : sections) {
+        if (section.name != "control") {
+            continue;
+        }
+        for (const std::string& line : zelfuzz::TextLines(section.text)) {
+            const std::vector<std::string_view> components = Components(line);
+            const int separators = static_cast<int>(components.size()) - 1;
+            // Only a line whose path ends in control/NAME can be an own line.
+            if (separators >= 2 && components[components.size() - 2] == "control") {
+                deepest = std::max(deepest, separators - 2);
+            }
+            mostUps = std::max(
+                mostUps, static_cast<int>(std::count(components.begin(), components.end(), "..")));
+        }
+    }
+    return deepest + mostUps <= kLevelsBelowRoot;
+}
+
+bool IsPathFinding(int kind) {
+    return kind == ZELCHECK_FILE_MISSING || kind == ZELCHECK_FILE_UNREADABLE ||
+           kind == ZELCHECK_CHECKSUM_MISMATCH || kind == ZELCHECK_ALLOWED_LANGUAGE ||
+           kind == ZELCHECK_ALLOWED_FONT || kind == ZELCHECK_ALLOWED_DELETED ||
+           kind == ZELCHECK_CHECKSUM_SKIPPED;
+}
+
+// Kinds that only the checksum pass of level 2 finds.
+bool IsChecksumFinding(int kind) {
+    return kind == ZELCHECK_FILE_UNREADABLE || kind == ZELCHECK_CHECKSUM_MISMATCH ||
+           kind == ZELCHECK_CHECKSUM_SKIPPED;
+}
+
+// What the observer saw of one check.
+struct Recorder {
+    const ZELUnicodeString* message = nullptr;
+    std::size_t told = 0;
+    int level = 0;
+    int reported = 0;
+    int coreqs = 0;
+};
+
+void OnFinding(void* user, const ZELCheckFinding* finding) {
+    auto& recorder = *static_cast<Recorder*>(user);
+    const std::size_t length = recorder.message->str().size();
+    const std::string name = finding->name ? finding->name : "";
+    const std::string what = std::string("finding ") + (finding->key ? finding->key : "(no key)") +
+                             " for " + zelfuzz::Escaped(name);
+    if (finding->reported ? length <= recorder.told : length != recorder.told) {
+        Fail(what + (finding->reported ? " is reported and adds no text"
+                                       : " is not reported and adds text"));
+    }
+    recorder.told = length;
+    recorder.reported += finding->reported ? 1 : 0;
+    recorder.coreqs += finding->kind == ZELCHECK_COREQ ? 1 : 0;
+    if (IsPathFinding(finding->kind) && name.rfind(Root() + "/", 0) != 0) {
+        Fail(what + " names a path outside the installation's tree");
+    }
+    if (recorder.level < 1 && IsPathFinding(finding->kind)) {
+        Fail(what + " at level " + std::to_string(recorder.level));
+    }
+    if (recorder.level != 2 && IsChecksumFinding(finding->kind)) {
+        Fail(what + " at level " + std::to_string(recorder.level));
+    }
+}
+
+void RunCheck(ZELINSInstToc& inst, int level, int records) {
+    ZELUnicodeString message;
+    Recorder recorder;
+    recorder.message = &message;
+    recorder.level = level;
+    const ZELCheckObserver observer{nullptr, OnFinding, &recorder};
+    ZELCheckSetObserver(&observer);
+    const int status = inst.CheckIntegrity(message, InstallDir().c_str(), level, records);
+    ZELCheckSetObserver(nullptr);
+
+    const std::string run =
+        "check at level " + std::to_string(level) + ", records " + std::to_string(records);
+    if (std::getenv("ZELFUZZ_SHOW")) {
+        std::fprintf(stderr, "%s: status %d\n%s\n", run.c_str(), status, message.str().c_str());
+    }
+    if (message.str().size() != recorder.told) {
+        Fail(run +
+             ": text without a finding: " + zelfuzz::Escaped(message.str().substr(recorder.told)));
+    }
+    if (status != 0 && status != 1 && status != 2) {
+        Fail(run + " answers " + std::to_string(status));
+    }
+    if ((status == 1) != (recorder.reported == 0) || (status == 1) != message.str().empty()) {
+        Fail(run + " answers " + std::to_string(status) + " after " +
+             std::to_string(recorder.reported) +
+             " reported findings: " + zelfuzz::Escaped(message.str()));
+    }
+    if ((status == 2) != (recorder.coreqs > 0)) {
+        Fail(run + " answers " + std::to_string(status) + " after " +
+             std::to_string(recorder.coreqs) + " co-requisite findings");
+    }
+}
+
+// The fixed tree of the installation: path below the scratch tree, bytes.
+const std::vector<std::pair<std::string, std::string>>& FixedFiles() {
+    static const auto* const files = new std::vector<std::pair<std::string, std::string>>{
+        {"a/b/os/code/bin/klm.dll", "framework, service pack one"},
+        {"a/b/os/code/bin/klm2.dll", "more of the framework"},
+        {"a/b/os/code/bin/klm-sp1.dll", "new in the service pack"},
+        {"a/b/os/code/bin/pqr.dll", "the product"},
+        {"a/b/os/code/data/klm.QMidx", "an index that changes as it is used"},
+        {"a/b/os/resources/msgcatalog/French/klm.CATNls", "bonjour"},
+        {"a/b/os/sp/readme.txt", "service pack one"},
+        {"a/b/os/empty.txt", ""},
+        {"a/b/os/one.bin", "\x01"},
+        // Above the installation: an own line of two levels reaches it.
+        {"a/shared/lib.dll", "shared"},
+    };
+    return *files;
+}
+
+// The files the last input wrote, taken back before the next one: removed, or given their
+// fixed content again.
+std::vector<std::string>& Written() {
+    static std::vector<std::string>* const written = new std::vector<std::string>();
+    return *written;
+}
+
+// Writes a file below the scratch tree; false when it cannot be (a directory stands in the
+// way), and the input is then passed over.
+bool Write(const std::string& relative, std::string_view bytes) {
+    const fs::path file = fs::path(Root()) / relative;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) {
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    Written().push_back(relative);
+    return static_cast<bool>(out);
+}
+
+void TakeBackWritten() {
+    for (const std::string& relative : Written()) {
+        const auto fixed = std::find_if(FixedFiles().begin(), FixedFiles().end(),
+                                        [&](const auto& file) { return file.first == relative; });
+        if (fixed != FixedFiles().end()) {
+            zelfuzz::WriteFile("check/" + relative, fixed->second);
+        } else {
+            std::error_code ignored;
+            fs::remove(fs::path(Root()) / relative, ignored);
+        }
+    }
+    Written().clear();
+}
+
+int ToInt(const std::vector<std::string>& words, int otherwise) {
+    if (words.empty()) {
+        return otherwise;
+    }
+    const long value = std::strtol(words.front().c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp(value, -1000L, 1000L));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zelfuzz::QuietEnvironment();
+    ::setenv("ZELReffilesPath", ReferenceDir().c_str(), 1);
+    for (const auto& [relative, bytes] : FixedFiles()) {
+        zelfuzz::WriteFile("check/" + relative, bytes);
+    }
+    fs::create_directories(InstallDir() + "/control");
+    fs::create_directories(ReferenceDir());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TakeBackWritten();
+
+    const std::vector<zelfuzz::Section> sections =
+        zelfuzz::SplitSections(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!StaysInScratchTree(sections)) {
+        return 0;
+    }
+    const zelfuzz::Section* request = nullptr;
+    bool written = true;
+    for (const zelfuzz::Section& section : sections) {
+        const std::string& name = section.name;
+        if (name == "inventory") {
+            written &= Write("a/b/os/control/PRESENT", section.text);
+        } else if (name == "pcfg") {
+            written &= Write("a/b/os/control/PCFG.list", section.text);
+        } else if (name == "nls") {
+            written &= Write("a/b/os/NLS.txt", section.text);
+        } else if (name == "skip") {
+            written &= Write("ref/CI3SkippedFiles", section.text);
+        } else if (name == "control" && IsPlainComponent(section.argument) &&
+                   section.argument != "PRESENT") {
+            written &= Write("a/b/os/control/" + section.argument, section.text);
+        } else if (name == "file" && IsPlainRelativePath(section.argument) &&
+                   section.argument.rfind("control/", 0) != 0) {
+            written &= Write("a/b/os/" + section.argument, section.text);
+        } else if (name == "request") {
+            request = &section;
+        }
+    }
+    if (!written) {
+        return 0;
+    }
+
+    ZELINSInstToc inst;
+    ZELUnicodeString message;
+    if (inst.InitInst((InstallDir() + "/control/PRESENT").c_str(), message) != 1) {
+        return 0;
+    }
+    // A control file's path is the control directory and the unit's name.
+    for (int i = 0; i < inst.GetNbToc(); ++i) {
+        if (zel::NameOf(inst.GetEntry(i)->GetName()).find_first_of("/\\") != std::string::npos) {
+            return 0;
+        }
+    }
+
+    bool levelGiven = false;
+    const std::vector<std::string> level = zelfuzz::Setting(request, "level", &levelGiven);
+    if (levelGiven) {
+        RunCheck(inst, ToInt(level, 0), ToInt(zelfuzz::Setting(request, "records"), 0));
+    } else {
+        RunCheck(inst, 2, 0);
+        RunCheck(inst, 1, 1);
+    }
+    return 0;
+}
