@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -214,16 +215,15 @@ const std::vector<std::pair<std::string, std::string>>& FixedFiles() {
     return *files;
 }
 
-// The files the last input wrote, taken back before the next one: removed, or given their
-// fixed content again.
-std::vector<std::string>& Written() {
-    static std::vector<std::string>* const written = new std::vector<std::string>();
-    return *written;
+// The files that the last input wrote beyond the fixed tree, with their bytes. An input
+// writes only what differs from them, so that the fuzzer's small mutations cost a write
+// or two.
+std::map<std::string, std::string>& Current() {
+    static auto* const current = new std::map<std::string, std::string>();
+    return *current;
 }
 
-// Writes a file below the scratch tree; false when it cannot be (a directory stands in the
-// way), and the input is then passed over.
-bool Write(const std::string& relative, std::string_view bytes) {
+bool WriteBytes(const std::string& relative, std::string_view bytes) {
     const fs::path file = fs::path(Root()) / relative;
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
@@ -233,22 +233,39 @@ bool Write(const std::string& relative, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    Written().push_back(relative);
     return static_cast<bool>(out);
 }
 
-void TakeBackWritten() {
-    for (const std::string& relative : Written()) {
+// Makes the scratch tree hold the fixed files and the wanted ones; false when a wanted one
+// cannot be written (a directory stands in the way), and the input is then passed over.
+bool Apply(const std::map<std::string, std::string>& wanted) {
+    for (auto it = Current().begin(); it != Current().end();) {
+        if (wanted.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
         const auto fixed = std::find_if(FixedFiles().begin(), FixedFiles().end(),
-                                        [&](const auto& file) { return file.first == relative; });
+                                        [&](const auto& file) { return file.first == it->first; });
         if (fixed != FixedFiles().end()) {
-            zelfuzz::WriteFile("check/" + relative, fixed->second);
+            WriteBytes(fixed->first, fixed->second);
         } else {
             std::error_code ignored;
-            fs::remove(fs::path(Root()) / relative, ignored);
+            fs::remove(fs::path(Root()) / it->first, ignored);
         }
+        it = Current().erase(it);
     }
-    Written().clear();
+    for (const auto& [relative, bytes] : wanted) {
+        const auto held = Current().find(relative);
+        if (held != Current().end() && held->second == bytes) {
+            continue;
+        }
+        Current().erase(relative);
+        if (!WriteBytes(relative, bytes)) {
+            return false;
+        }
+        Current()[relative] = bytes;
+    }
+    return true;
 }
 
 int ToInt(const std::vector<std::string>& words, int otherwise) {
@@ -265,7 +282,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zelfuzz::QuietEnvironment();
     ::setenv("ZELReffilesPath", ReferenceDir().c_str(), 1);
     for (const auto& [relative, bytes] : FixedFiles()) {
-        zelfuzz::WriteFile("check/" + relative, bytes);
+        if (!WriteBytes(relative, bytes)) {
+            Fail("cannot write " + relative);
+        }
     }
     fs::create_directories(InstallDir() + "/control");
     fs::create_directories(ReferenceDir());
@@ -273,36 +292,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TakeBackWritten();
-
     const std::vector<zelfuzz::Section> sections =
         zelfuzz::SplitSections(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!StaysInScratchTree(sections)) {
         return 0;
     }
     const zelfuzz::Section* request = nullptr;
-    bool written = true;
+    std::map<std::string, std::string> wanted;
     for (const zelfuzz::Section& section : sections) {
         const std::string& name = section.name;
         if (name == "inventory") {
-            written &= Write("a/b/os/control/PRESENT", section.text);
+            wanted["a/b/os/control/PRESENT"] = section.text;
         } else if (name == "pcfg") {
-            written &= Write("a/b/os/control/PCFG.list", section.text);
+            wanted["a/b/os/control/PCFG.list"] = section.text;
         } else if (name == "nls") {
-            written &= Write("a/b/os/NLS.txt", section.text);
+            wanted["a/b/os/NLS.txt"] = section.text;
         } else if (name == "skip") {
-            written &= Write("ref/CI3SkippedFiles", section.text);
+            wanted["ref/CI3SkippedFiles"] = section.text;
         } else if (name == "control" && IsPlainComponent(section.argument) &&
                    section.argument != "PRESENT") {
-            written &= Write("a/b/os/control/" + section.argument, section.text);
+            wanted["a/b/os/control/" + section.argument] = section.text;
         } else if (name == "file" && IsPlainRelativePath(section.argument) &&
                    section.argument.rfind("control/", 0) != 0) {
-            written &= Write("a/b/os/" + section.argument, section.text);
+            wanted["a/b/os/" + section.argument] = section.text;
         } else if (name == "request") {
             request = &section;
         }
     }
-    if (!written) {
+    if (!Apply(wanted)) {
         return 0;
     }
 
