@@ -1,6 +1,6 @@
 // The integrity check on fuzzed control files, language list and skip list. The
-// installation lies at <scratch>/check/a/b/os and holds a fixed tree of files (the one of
-// the whole-installation test); the input gives, in sections:
+// installation lies at <scratch>/check/a/b/c/d/e/f/g/os and holds a fixed tree of files (the
+// one of the whole-installation test); the input gives, in sections:
 //   [inventory]       control/PRESENT
 //   [pcfg]            control/PCFG.list
 //   [nls]             NLS.txt
@@ -15,7 +15,7 @@
 //
 // The check is run as root on inputs the fuzzer makes up: an input whose paths could lead
 // out of the scratch tree (a unit name with a separator; more levels climbed, by an own line
-// and "..", than the three between the installation and the tree's root) is passed over,
+// and "..", than the eight between the installation and the tree's root) is passed over,
 // so that the check never reads a device or a file of the machine.
 #include <algorithm>
 #include <cstddef>
@@ -41,15 +41,16 @@ namespace fs = std::filesystem;
 
 using zelfuzz::Fail;
 
-// The levels between the installation directory and the root of the scratch tree.
-constexpr int kLevelsBelowRoot = 3;
+// The levels between the installation directory and the root of the scratch tree: room
+// for own lines of up to ten separators.
+constexpr int kLevelsBelowRoot = 8;
 
 const std::string& Root() {
     static const std::string* const root = new std::string(zelfuzz::ScratchDir() + "/check");
     return *root;
 }
 std::string InstallDir() {
-    return Root() + "/a/b/os";
+    return Root() + "/a/b/c/d/e/f/g/os";
 }
 std::string ReferenceDir() {
     return Root() + "/ref";
@@ -79,24 +80,11 @@ bool IsPlainRelativePath(std::string_view path) {
     }
 }
 
-// The components of a control-file line's path, up to its first space (the walk takes '/'
-// for '\\' too).
-std::vector<std::string_view> Components(std::string_view line) {
-    line = line.substr(0, line.find(' '));
-    std::vector<std::string_view> components;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == '/' || line[i] == '\\') {
-            components.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return components;
-}
-
 // Whether every listed path of the control texts stays beneath the root of the scratch
-// tree: an own line of d levels places the base d levels above the installation, and each
-// ".." climbs one more.
+// tree. An own line of k separators places the base k - 2 levels above the installation,
+// and each ".." climbs one more. Bounded from above: every line with "control" in it may
+// be an own line, its separators counted over the whole line (the checksum part included,
+// '/' as '\\'), and every ".." in a line may climb.
 bool StaysInScratchTree(const std::vector<zelfuzz::Section>& sections) {
     int deepest = 0;
     int mostUps = 0;
@@ -105,14 +93,17 @@ bool StaysInScratchTree(const std::vector<zelfuzz::Section>& sections) {
             continue;
         }
         for (const std::string& line : zelfuzz::TextLines(section.text)) {
-            const std::vector<std::string_view> components = Components(line);
-            const int separators = static_cast<int>(components.size()) - 1;
-            // Only a line whose path ends in control/NAME can be an own line.
-            if (separators >= 2 && components[components.size() - 2] == "control") {
-                deepest = std::max(deepest, separators - 2);
+            if (line.find("control") != std::string::npos) {
+                const auto separators = std::count_if(line.begin(), line.end(),
+                                                      [](char c) { return c == '/' || c == '\\'; });
+                deepest = std::max(deepest, static_cast<int>(separators) - 2);
             }
-            mostUps = std::max(
-                mostUps, static_cast<int>(std::count(components.begin(), components.end(), "..")));
+            int ups = 0;
+            for (std::size_t at = line.find(".."); at != std::string::npos;
+                 at = line.find("..", at + 1)) {
+                ++ups;
+            }
+            mostUps = std::max(mostUps, ups);
         }
     }
     return deepest + mostUps <= kLevelsBelowRoot;
@@ -200,17 +191,17 @@ void RunCheck(ZELINSInstToc& inst, int level, int records) {
 // The fixed tree of the installation: path below the scratch tree, bytes.
 const std::vector<std::pair<std::string, std::string>>& FixedFiles() {
     static const auto* const files = new std::vector<std::pair<std::string, std::string>>{
-        {"a/b/os/code/bin/klm.dll", "framework, service pack one"},
-        {"a/b/os/code/bin/klm2.dll", "more of the framework"},
-        {"a/b/os/code/bin/klm-sp1.dll", "new in the service pack"},
-        {"a/b/os/code/bin/pqr.dll", "the product"},
-        {"a/b/os/code/data/klm.QMidx", "an index that changes as it is used"},
-        {"a/b/os/resources/msgcatalog/French/klm.CATNls", "bonjour"},
-        {"a/b/os/sp/readme.txt", "service pack one"},
-        {"a/b/os/empty.txt", ""},
-        {"a/b/os/one.bin", "\x01"},
+        {"a/b/c/d/e/f/g/os/code/bin/klm.dll", "framework, service pack one"},
+        {"a/b/c/d/e/f/g/os/code/bin/klm2.dll", "more of the framework"},
+        {"a/b/c/d/e/f/g/os/code/bin/klm-sp1.dll", "new in the service pack"},
+        {"a/b/c/d/e/f/g/os/code/bin/pqr.dll", "the product"},
+        {"a/b/c/d/e/f/g/os/code/data/klm.QMidx", "an index that changes as it is used"},
+        {"a/b/c/d/e/f/g/os/resources/msgcatalog/French/klm.CATNls", "bonjour"},
+        {"a/b/c/d/e/f/g/os/sp/readme.txt", "service pack one"},
+        {"a/b/c/d/e/f/g/os/empty.txt", ""},
+        {"a/b/c/d/e/f/g/os/one.bin", "\x01"},
         // Above the installation: an own line of two levels reaches it.
-        {"a/shared/lib.dll", "shared"},
+        {"a/b/c/d/e/f/shared/lib.dll", "shared"},
     };
     return *files;
 }
@@ -302,19 +293,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const zelfuzz::Section& section : sections) {
         const std::string& name = section.name;
         if (name == "inventory") {
-            wanted["a/b/os/control/PRESENT"] = section.text;
+            wanted["a/b/c/d/e/f/g/os/control/PRESENT"] = section.text;
         } else if (name == "pcfg") {
-            wanted["a/b/os/control/PCFG.list"] = section.text;
+            wanted["a/b/c/d/e/f/g/os/control/PCFG.list"] = section.text;
         } else if (name == "nls") {
-            wanted["a/b/os/NLS.txt"] = section.text;
+            wanted["a/b/c/d/e/f/g/os/NLS.txt"] = section.text;
         } else if (name == "skip") {
             wanted["ref/CI3SkippedFiles"] = section.text;
         } else if (name == "control" && IsPlainComponent(section.argument) &&
                    section.argument != "PRESENT") {
-            wanted["a/b/os/control/" + section.argument] = section.text;
+            wanted["a/b/c/d/e/f/g/os/control/" + section.argument] = section.text;
         } else if (name == "file" && IsPlainRelativePath(section.argument) &&
                    section.argument.rfind("control/", 0) != 0) {
-            wanted["a/b/os/" + section.argument] = section.text;
+            wanted["a/b/c/d/e/f/g/os/" + section.argument] = section.text;
         } else if (name == "request") {
             request = &section;
         }
