@@ -7,8 +7,8 @@
 #
 #   examples/regenerate.sh [--zeltoc PATH] [--output DIR]
 #
-#   --zeltoc PATH  the built tool (default: build-cli/tools/zeltoc/zeltoc of this tree,
-#                  else zeltoc on PATH)
+#   --zeltoc PATH  the built tool (default: the tool of the README's build directory,
+#                  build/tools/zeltoc/zeltoc of this tree, else zeltoc on PATH)
 #   --output DIR   where the tree that holds linux64/ goes (default: examples/install)
 set -euo pipefail
 
@@ -23,10 +23,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ -z "$zeltoc" ]; then
-  if [ -x "$here/../build-cli/tools/zeltoc/zeltoc" ]; then
-    zeltoc="$here/../build-cli/tools/zeltoc/zeltoc"
+  if [ -x "$here/../build/tools/zeltoc/zeltoc" ]; then
+    zeltoc="$here/../build/tools/zeltoc/zeltoc"
   else
-    zeltoc=$(command -v zeltoc) || { echo "$0: zeltoc not found; give --zeltoc" >&2; exit 2; }
+    zeltoc=$(command -v zeltoc) ||
+      { echo "$0: no zeltoc in build/tools/zeltoc nor on PATH; build it or give --zeltoc" >&2; exit 2; }
   fi
 fi
 

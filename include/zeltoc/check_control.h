@@ -38,7 +38,12 @@ typedef enum ZELCheckFindingKind {
     ZELCHECK_ALLOWED_FONT = 11,      // "AllowedFont": a missing language-indexed font
     ZELCHECK_ALLOWED_DELETED = 12,   // "AllowedDeleted": missing, listed as "d*" in the skip list
     ZELCHECK_CHECKSUM_SKIPPED = 13,  // "CheckSumSkipped": checksum not verified (skip list)
-    ZELCHECK_INTERRUPTED = 14        // "Interrupted": the walk stopped on request
+    ZELCHECK_INTERRUPTED = 14,       // "Interrupted": the walk stopped on request
+    ZELCHECK_NOT_REGULAR = 15,       // "notRegular": a device, FIFO, socket or directory where a
+                                     // file is read (reported 0 for "NLS.txt" and the skip list)
+    ZELCHECK_OUTSIDE = 16,           // "outsideInstall": a listed path leads out of the base
+    ZELCHECK_ROOT_TOO_HIGH = 17,     // "rootTooHigh": an own line climbs past the first component
+    ZELCHECK_CHECK_FAILED = 18       // "checkFailed": a pass could not finish (no memory)
 } ZELCheckFindingKind;
 
 // One finding. The texts are valid during the call only.
@@ -47,7 +52,7 @@ typedef struct ZELCheckFinding {
     // The short key of the kind, as in the raw records ("FilenotFound", "CheckSumMisMatch",
     // "rOpenFailed", "readFailed", "statFailed", "Alonefwk", "Alonefsp", "Prereq", "Coreq",
     // "PcfgMissing", "AllowedLanguage", "AllowedFont", "AllowedDeleted", "CheckSumSkipped",
-    // "Interrupted").
+    // "Interrupted", "notRegular", "outsideInstall", "rootTooHigh", "checkFailed").
     const char* key;
     // The ZELINSType value of the unit concerned (0 when no unit is: "PCFG.list", interruption).
     int type;

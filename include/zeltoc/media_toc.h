@@ -3,17 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
+#include <memory>
 
 #include "zeltoc/export.h"
 #include "zeltoc/limits.h"
 #include "zeltoc/toc.h"
 
 class ZELINSInstToc;
-namespace zel {
-class PlanEngine;
-}
+struct ZELINSPlan;
+struct ZELINSPlanRequest;
 
 struct ZEL_EXPORT ZELINSMediaPrefix {
     char mark;
@@ -59,28 +57,30 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
                         ZELINSInstToc* inst, char** tabMedia = nullptr);
     uint64_t GetSizeHFX(const char* name, ZELINSType type, ZELUnicodeString& message);
 
+    // The plan that request.planner makes for the request, from one run, as a value
+    // (zeltoc/plan.h): the same units, totals and messages as the planner itself, which
+    // writes nothing here (no information message, no trace).
+    ZELINSPlan GetPlan(const ZELINSPlanRequest& request) const;
+
+    // All bits set, with a message in the information message and maxSize 0, when the
+    // total would not fit in 64 bits.
     uint64_t GetSizeFilesToRemove(int excludeMask, uint64_t nbNames,
                                   const _TabcharNameLength* names, uint64_t& maxSize) const;
     uint64_t GetMaxSizeCaf(uint64_t nbNames, const _TabcharNameLength* names) const;
+
+    // The private implementation: the prefix table and its indexes. Defined inside the
+    // library only, so that their form is no part of the class layout.
+    struct Impl;
 
   protected:
     void EntryRemoved(int index) override;
 
   private:
-    // Lets the tests reach the private lookups.
-    friend class ZELINSMediaTocProbe;
-    // The planners' shared pass engine reads the prefixes and the lookups.
-    friend class zel::PlanEngine;
-
     // Indexes the prefix table by sequence number and the entries by name.
     void RebuildMediaIndexes();
     int GetIndexI(int seq) const;
     // The first entry in file order with that name, any type, or -1.
     int GetIndexAnyType(const char* name) const;
 
-    std::vector<ZELINSMediaPrefix> prefixes_;
-    // seq -> first index in file order carrying it.
-    std::unordered_map<int, int> bySeq_;
-    // name -> first index in file order, any type.
-    std::unordered_map<std::string, int> byName_;
+    std::unique_ptr<Impl> impl_;
 };

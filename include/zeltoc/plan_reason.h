@@ -12,8 +12,9 @@
 //     unconditionally.
 //
 // When a unit is reached in several ways, the reason is the first in the planner's own
-// order: the way that put it into the list of names to examine first. GetSize itself is
-// not changed by this: the explanation is a second, separate call.
+// order: the way that put it into the list of names to examine first. The explanation is
+// made from the plan value of ZELINSMediaToc::GetPlan (zeltoc/plan.h), which carries the
+// same reasons with every unit's sizes and the planner's messages.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ class ZELINSInstToc;
 enum ZELINSPlanner : int {
     ZELINS_PLANNER_SIZE = 0, // GetSize
     ZELINS_PLANNER_GA = 1,   // GetSizeGA
-    ZELINS_PLANNER_SPK = 2   // GetSizeSPK: names holds the one service-pack name
+    ZELINS_PLANNER_SPK = 2,  // GetSizeSPK: names holds the one service-pack name
+    ZELINS_PLANNER_HFX = 3   // GetSizeHFX: names holds the one hot-fix name
 };
 
 enum ZELINSPlanReasonKind : int {
@@ -57,10 +59,10 @@ struct ZEL_EXPORT ZELINSPlanReason {
 };
 
 // Explains the plan that `planner` makes for the request. The arguments are those of the
-// planner: `names` and `nbNames` the request (ZELINS_PLANNER_SPK: exactly one name, the
-// service pack), `type`, `mediaSizeFlag` (GetSize only), `withOnMedia` (GetSize only: 1
-// plans as GetSize does when its `nbOnMedia` is given, since that list has a limit of its
-// own), and `inst`, the installed inventory or null.
+// planner: `names` and `nbNames` the request (ZELINS_PLANNER_SPK and ZELINS_PLANNER_HFX:
+// exactly one name, the service pack or the hot fix), `type`, `mediaSizeFlag` (GetSize only),
+// `withOnMedia` (GetSize only: 1 plans as GetSize does when its `nbOnMedia` is given, since that
+// list has a limit of its own), and `inst`, the installed inventory or null.
 //
 // Result: what the planner answers for that request (the total, 0 for nothing to
 // install, all bits set on failure). *nbReasons and *reasons are always written: on a

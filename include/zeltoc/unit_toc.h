@@ -60,7 +60,8 @@ class ZEL_EXPORT ZELINSUnitToc {
     // Reads a prepared line (empty fields already filled with a blank) from the
     // tokenizer. 1 when read; -1 on an error, with message replaced.
     int ParseLine(ZELToken& token, ZELUnicodeString& message);
-    // Replaces out with the line, without line end. Returns 1.
+    // Replaces out with the line, without line end. Returns 1; 0 when no line could be made
+    // (no memory), out then empty.
     int FormatLine(ZELUnicodeString& out) const;
     // Sets the time stamp to the local time now.
     void Stamp();

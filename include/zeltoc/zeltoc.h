@@ -13,7 +13,9 @@
 
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/media_toc.h"
+#include "zeltoc/plan.h"
 #include "zeltoc/plan_reason.h"
+#include "zeltoc/reverse_deps.h"
 
 #include "zeltoc/check_control.h"
 #include "zeltoc/checksum.h"

@@ -8,7 +8,6 @@
 #include "toc/fields.h"
 #include "toc/name_list.h"
 #include "zeltoc/inst_toc.h"
-#include "zeltoc/media_toc.h"
 
 namespace {} // namespace
 
@@ -17,24 +16,6 @@ int ZELINSInstToc::IsInstalled(const char* name, ZELINSType type) const {
         return -1;
     }
     return instNames[type].Contains(name) ? 0 : -1;
-}
-
-int ZELINSInstToc::IsInstalledLookDocLp(const char* name, ZELINSMediaToc* media) const {
-    if (!name || !media || IsInstalled(name, ZELINS_documentation) != 0) {
-        return -1;
-    }
-    const int nbPrereq = media->GetNbPrereqOf(name);
-    if (nbPrereq == -1) {
-        return -1;
-    }
-    for (int i = 0; i < nbPrereq; ++i) {
-        char prereq[256] = {};
-        if (media->GetIiemePrereqOf(name, i, prereq) != 0 ||
-            !instNames[ZELINS_documentation].Contains(prereq)) {
-            return -1;
-        }
-    }
-    return 0;
 }
 
 int ZELINSInstToc::GetMaxSPKLevel(const char* name, ZELINSType type) const {

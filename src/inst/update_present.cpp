@@ -1,3 +1,4 @@
+#include <new>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -32,7 +33,9 @@ int ZELINSInstToc::UpdatePresent(const char* path, ZELUnicodeString& message) {
         std::string content;
         ZELUnicodeString line;
         for (int i = 0; i < nbToc && static_cast<std::size_t>(i) < entries.size(); ++i) {
-            entries[static_cast<std::size_t>(i)].FormatLine(line);
+            if (entries[static_cast<std::size_t>(i)].FormatLine(line) != 1) {
+                throw std::bad_alloc();
+            }
             content.append(line.str());
             content.push_back('\n');
         }

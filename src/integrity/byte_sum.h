@@ -11,6 +11,10 @@ namespace zel::integrity {
 // disk holds; the checksum keeps its low 32 bits.
 std::uint64_t SumBytes(const unsigned char* data, std::size_t size);
 
+// The checksum of the open file fd, whose status gave size: false when fewer bytes than that
+// can be read.
+bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum);
+
 // Every way of making the sum that this processor can run, the one SumBytes picks first;
 // tests hold them all to the same answers.
 struct SumVariant {

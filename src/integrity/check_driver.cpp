@@ -49,14 +49,20 @@ std::string CleanInstallDir(std::string_view dir) {
 }
 
 // The flags of "NLS.txt": all set when it cannot be opened, else set by its lines only.
-LanguageFlags ReadLanguageFlags(const std::string& path) {
+LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
     static constexpr std::string_view kNames[] = {"French",   "German",
                                                   "Italian",  "Russian",
                                                   "Japanese", "Simplified_Chinese",
                                                   "Korean",   "Language-indexed fonts"};
     LanguageFlags flags;
     std::string content;
-    if (ReadWholeText(path, content) == ReadStatus::OpenFailed) {
+    const ReadStatus status = ReadWholeText(path, content);
+    if (status == ReadStatus::NotRegular) {
+        // Not read, so it cannot be opened as a file: the observer hears of it.
+        report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
+    }
+    if (status == ReadStatus::NotFound || status == ReadStatus::OpenFailed ||
+        status == ReadStatus::NotRegular) {
         return flags;
     }
     flags.present.fill(0);
@@ -75,7 +81,7 @@ LanguageFlags ReadLanguageFlags(const std::string& path) {
 
 // "CI3SkippedFiles" from the first directory of "ZELReffilesPath" that holds one (the last
 // directory without looking); loaded is false when there is none or it is empty.
-SkipList LoadSkipList(bool& loaded) {
+SkipList LoadSkipList(Reporter& report, bool& loaded) {
     constexpr std::string_view kLeaf = "CI3SkippedFiles";
     loaded = false;
     const char* value = ZELGetEnv("ZELReffilesPath");
@@ -109,9 +115,12 @@ SkipList LoadSkipList(bool& loaded) {
             break;
         }
     }
-    std::uint64_t size = 0;
     std::string content;
-    if (!FileSize(path, size) || size == 0 || ReadWholeText(path, content) != ReadStatus::Ok) {
+    const ReadStatus status = ReadWholeText(path, content);
+    if (status == ReadStatus::NotRegular) {
+        report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
+    }
+    if (status != ReadStatus::Ok || content.empty()) {
         return SkipList();
     }
     std::string text(":");
@@ -210,9 +219,11 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
         const std::string dir(installDir);
         const std::string controlDir = dir + "/control/";
         const int spkLevelInst = GetSPKLevel(1);
-        const LanguageFlags flags = ReadLanguageFlags(dir + "/NLS.txt");
+        const LanguageFlags flags = ReadLanguageFlags(report, dir + "/NLS.txt");
         bool skipListLoaded = false;
-        const SkipList skipList = LoadSkipList(skipListLoaded);
+        const SkipList skipList = LoadSkipList(report, skipListLoaded);
+        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel};
+        InstallRoot root(dir);
         SeenIndex seen;
         // Service-pack maxima by base name and type: the units of one base share theirs.
         std::unordered_map<std::string, int> maxima;
@@ -262,36 +273,17 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
                 continue;
             }
 
-            std::optional<int> depth = FindOwnLineDepth(text, name);
-            if (!depth && spkLevelInst > 0 && spkMax > 0) {
-                // A unit examined from its highest service pack's control file: the own lines
-                // there name that service pack and the base, not the entry (Y.1 read from Y.2).
-                depth = FindOwnLineDepth(text, base + "." + std::to_string(spkMax));
-                if (!depth) {
-                    depth = FindOwnLineDepth(text, base);
-                }
+            // A unit examined from its highest service pack's control file: the own lines
+            // there name that service pack and the base, not the entry (Y.1 read from Y.2).
+            const bool merged = spkLevelInst > 0 && spkMax > 0;
+            const std::string highest = base + "." + std::to_string(spkMax);
+            std::vector<std::string> ownNames{name};
+            if (merged) {
+                ownNames.push_back(highest);
+                ownNames.push_back(base);
             }
-            const std::string baseDir = BaseDirectory(dir, depth.value_or(0));
-            for (const std::string_view line : SplitLines(text)) {
-                if (line.empty()) {
-                    continue;
-                }
-                const std::size_t space = line.find(' ');
-                std::string_view path = line.substr(0, space);
-                const bool hasCheckSum = space != std::string_view::npos;
-                const std::string_view checkSumText =
-                    hasCheckSum ? line.substr(space + 1) : std::string_view();
-                if (!path.empty() && path.front() == '.') {
-                    path.remove_prefix(1);
-                }
-                const std::string filePath = baseDir + zel::NativePath(path);
-                if (!Exists(filePath)) {
-                    CheckMissingFile(report, filePath, flags, skipList, type);
-                } else {
-                    CheckListedFile(report, hasCheckSum, checkSumText, checkLevel, skipListLoaded,
-                                    filePath, skipList, type);
-                }
-            }
+            CheckUnitFiles(report, root, text, ownNames,
+                           merged ? controlDir + highest : controlPath, type, checks);
         }
     } catch (...) {
         // A walk cut short by a lack of memory cannot vouch for the installation.

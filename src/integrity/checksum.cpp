@@ -1,14 +1,9 @@
 #include "zeltoc/checksum.h"
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "integrity/byte_sum.h"
 #include "integrity/control_file.h"
@@ -17,51 +12,23 @@
 #include "platform/atomic_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
+#include "platform/read_chunks.h"
+#include "platform/regular_file.h"
 
 namespace {
-
-// Files are read in chunks of this size: memory stays small whatever their size, and each
-// chunk is still in the cache when it is summed.
-constexpr std::size_t kChunk = std::size_t{256} * 1024;
 
 uint32_t CheckSum(const char* path) {
     constexpr uint32_t kFailure = 1;
     if (!path || *path == '\0') {
         return kFailure;
     }
-    const zel::integrity::Descriptor fd(
-        ::open(zel::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    zel::UniqueFd fd;
+    zel::FileIdentity identity;
+    if (zel::OpenRegularFile(path, fd, &identity) != zel::ReadStatus::Ok) {
         return kFailure;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        return kFailure;
-    }
-    if (st.st_size <= 0) {
-        return 0;
-    }
-    const auto size = static_cast<uint64_t>(st.st_size);
-    const std::size_t bufferSize = size < kChunk ? static_cast<std::size_t>(size) : kChunk;
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
-    uint64_t sum = 0;
-    uint64_t done = 0;
-    // Exactly the bytes the status announced: a file that is shorter than it claims is one
-    // that could not be read whole.
-    while (done < size) {
-        const uint64_t left = size - done;
-        const std::size_t want = left < bufferSize ? static_cast<std::size_t>(left) : bufferSize;
-        const ssize_t got = ::read(fd.get(), buffer.get(), want);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return kFailure;
-        }
-        sum += zel::integrity::SumBytes(buffer.get(), static_cast<std::size_t>(got));
-        done += static_cast<uint64_t>(got);
-    }
-    return static_cast<uint32_t>(sum);
+    uint32_t sum = 0;
+    return zel::integrity::SumOpenFile(fd.get(), identity.size, sum) ? sum : kFailure;
 }
 
 void PrintMessage(const char* key, const char* format, const std::string& path) {
@@ -89,9 +56,12 @@ int AddCheckSums(const char* oldControl, const char* newControl) {
         break;
     case zel::integrity::ReadStatus::StatFailed:
         return -1;
+    case zel::integrity::ReadStatus::NotFound:
     case zel::integrity::ReadStatus::OpenFailed:
+    case zel::integrity::ReadStatus::NotRegular:
     case zel::integrity::ReadStatus::ReadFailed:
-        // A file that cannot be read to its end would give a truncated control file.
+        // A file that cannot be read to its end would give a truncated control file; a
+        // device or a FIFO is no control file at all.
         PrintMessage("ZELCheckSum.rOpenFailedControl",
                      "%s : unable to open this file in reading mode, check permissions mode ; "
                      "new control file not created\n",
@@ -171,6 +141,33 @@ int AddCheckSums(const char* oldControl, const char* newControl) {
 }
 
 } // namespace
+
+namespace zel::integrity {
+
+bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum) {
+    // Chunks keep memory small whatever the size, and each is still in the cache when it is
+    // summed.
+    constexpr std::size_t kChunk = std::size_t{256} * 1024;
+    if (size == 0) {
+        sum = 0;
+        return true;
+    }
+    const std::size_t bufferSize = size < kChunk ? static_cast<std::size_t>(size) : kChunk;
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
+    std::uint64_t total = 0;
+    // Exactly the bytes the status announced: a file shorter than it claims could not be
+    // read whole.
+    if (!zel::ReadChunks(fd, size, buffer.get(), bufferSize,
+                         [&](const unsigned char* data, std::size_t length) {
+                             total += SumBytes(data, length);
+                         })) {
+        return false;
+    }
+    sum = static_cast<std::uint32_t>(total);
+    return true;
+}
+
+} // namespace zel::integrity
 
 extern "C" {
 

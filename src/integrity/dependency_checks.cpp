@@ -1,3 +1,7 @@
+#include "integrity/dependency_checks.h"
+
+#include <atomic>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -5,13 +9,56 @@
 #include "zeltoc/inst_toc.h"
 
 using zel::integrity::Reporter;
+using zel::integrity::testing::Pass;
+
+namespace {
+
+std::atomic<unsigned> sFailingPasses{0};
+
+unsigned Bit(Pass pass) {
+    return 1u << static_cast<unsigned>(pass);
+}
+
+// The injection point of the tests: a pass told to fail runs out of memory here.
+void Step(Pass pass) {
+    if ((sFailingPasses.fetch_and(~Bit(pass)) & Bit(pass)) != 0) {
+        throw std::bad_alloc();
+    }
+}
+
+// A pass that could not look at every entry cannot vouch for the relations: the check fails
+// (a co-requisite problem found before stays told) and says which operation broke off.
+void TellFailure(Reporter& report, int& status, const char* operation) noexcept {
+    const int before = status;
+    try {
+        report.Problem(ZELCHECK_CHECK_FAILED, ZELINS_code, operation);
+    } catch (...) {
+        // No memory for the message either: the status still tells.
+    }
+    status = before == 2 ? 2 : 0;
+}
+
+} // namespace
+
+namespace zel::integrity::testing {
+
+void FailPass(Pass pass) {
+    sFailingPasses.fetch_or(Bit(pass));
+}
+
+void ClearPassFailures() {
+    sFailingPasses.store(0);
+}
+
+} // namespace zel::integrity::testing
 
 void ZELINSInstToc::CheckAllFWKPrerequed(ZELUnicodeString& message, int docRecords, int& status) {
+    Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
     try {
-        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
         // The names that some product, solution or documentation product requires.
         std::unordered_set<std::string> required;
         for (const ZELINSUnitToc& entry : entries) {
+            Step(Pass::AloneFramework);
             const ZELINSPkg pkg = entry.GetPkg();
             if (pkg == ZELINS_PRD || pkg == ZELINS_SLT || pkg == ZELINS_PDO) {
                 for (int i = 0; i < entry.GetNbPrereq(); ++i) {
@@ -32,15 +79,17 @@ void ZELINSInstToc::CheckAllFWKPrerequed(ZELUnicodeString& message, int docRecor
             }
         }
     } catch (...) {
+        TellFailure(report, status, "CheckAllFWKPrerequed");
     }
 }
 
 void ZELINSInstToc::CheckAllFSPIfrequed(ZELUnicodeString& message, int& status) {
+    // The catalog form always: docRecords plays no part.
+    Reporter report(*this, &ZELINSInstToc::throwError, message, 0, status);
     try {
-        // The catalog form always: docRecords plays no part.
-        Reporter report(*this, &ZELINSInstToc::throwError, message, 0, status);
         std::unordered_set<std::string> required;
         for (const ZELINSUnitToc& entry : entries) {
+            Step(Pass::AloneServicePack);
             if (entry.GetPkg() == ZELINS_SPK) {
                 for (int i = 0; i < entry.GetNbIfreq(); ++i) {
                     required.insert(entry.GetIfreq(i)->required);
@@ -53,17 +102,19 @@ void ZELINSInstToc::CheckAllFSPIfrequed(ZELUnicodeString& message, int& status) 
             }
         }
     } catch (...) {
+        TellFailure(report, status, "CheckAllFSPIfrequed");
     }
 }
 
 void ZELINSInstToc::CheckPrereqIfreq(ZELUnicodeString& message, int docRecords, int& status) {
+    Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
     try {
         int signalNumber = 0;
         if (zel::integrity::StopRequested(signalNumber)) {
             return;
         }
-        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
         for (const ZELINSUnitToc& entry : entries) {
+            Step(Pass::Prerequisite);
             // The requiring entry's type, whatever the prerequisite's own type is.
             for (int i = 0; i < entry.GetNbPrereq(); ++i) {
                 if (IsInstalled(entry.GetPrereq(i), entry.GetType()) != 0) {
@@ -74,6 +125,7 @@ void ZELINSInstToc::CheckPrereqIfreq(ZELUnicodeString& message, int docRecords, 
         }
         const int spkLevelInst = GetSPKLevel(1);
         for (const ZELINSUnitToc& entry : entries) {
+            Step(Pass::Corequisite);
             // Service packs below the installation's level have been superseded.
             if (entry.GetPkg() == ZELINS_SPK && entry.GetSPKLevel() < spkLevelInst) {
                 continue;
@@ -88,5 +140,6 @@ void ZELINSInstToc::CheckPrereqIfreq(ZELUnicodeString& message, int docRecords, 
             }
         }
     } catch (...) {
+        TellFailure(report, status, "CheckPrereqIfreq");
     }
 }

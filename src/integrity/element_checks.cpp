@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "integrity/byte_sum.h"
 #include "integrity/control_file.h"
 #include "integrity/element_core.h"
 #include "integrity/findings.h"
 #include "integrity/text_file.h"
+#include "platform/path.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/inst_toc.h"
 
@@ -32,7 +34,8 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-// Reports why a control file could not be read; false when it was.
+// Reports why a control file could not be read; false when it was. A file that is not there
+// is one that could not be opened: its presence was tested before.
 bool ReportUnreadable(Reporter& report, ReadStatus status, bool empty, const std::string& path,
                       ZELINSType type) {
     const char* key = nullptr;
@@ -40,9 +43,13 @@ bool ReportUnreadable(Reporter& report, ReadStatus status, bool empty, const std
     case ReadStatus::Ok:
         key = empty ? "readFailed" : nullptr;
         break;
+    case ReadStatus::NotFound:
     case ReadStatus::OpenFailed:
         key = "rOpenFailed";
         break;
+    case ReadStatus::NotRegular:
+        report.Problem(ZELCHECK_NOT_REGULAR, type, path.c_str());
+        return true;
     case ReadStatus::StatFailed:
         key = "statFailed";
         break;
@@ -55,6 +62,58 @@ bool ReportUnreadable(Reporter& report, ReadStatus status, bool empty, const std
     }
     report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, path.c_str(), nullptr, key);
     return true;
+}
+
+// How a control file of the service-pack merge opened, told in the order of the steps that
+// would have failed first: its status, then its open.
+enum class Opening { Ok, StatFailed, OpenFailed, NotRegular };
+
+Opening OpenControlFile(const std::string& path, zel::UniqueFd& fd) {
+    switch (zel::OpenRegularFile(path, fd)) {
+    case ReadStatus::Ok:
+        return Opening::Ok;
+    case ReadStatus::NotRegular:
+        return Opening::NotRegular;
+    case ReadStatus::OpenFailed:
+        // Permission, a loop, a name too long: the status test tells which step it was.
+        return Exists(path) ? Opening::OpenFailed : Opening::StatFailed;
+    case ReadStatus::NotFound:
+    case ReadStatus::StatFailed:
+    case ReadStatus::ReadFailed:
+        break;
+    }
+    return Opening::StatFailed;
+}
+
+// Reports a control file of the merge that failed to open; false when it opened.
+bool ReportOpening(Reporter& report, Opening opening, const std::string& path, ZELINSType type) {
+    switch (opening) {
+    case Opening::Ok:
+        return false;
+    case Opening::StatFailed:
+        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, path.c_str(), nullptr, "statFailed");
+        break;
+    case Opening::OpenFailed:
+        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, path.c_str(), nullptr, "rOpenFailed");
+        break;
+    case Opening::NotRegular:
+        report.Problem(ZELCHECK_NOT_REGULAR, type, path.c_str());
+        break;
+    }
+    return true;
+}
+
+// Compares a computed checksum with the listed text; an unreadable file has none.
+void JudgeCheckSum(Reporter& report, std::optional<uint32_t> sum, std::string_view checkSumText,
+                   const std::string& filePath, ZELINSType type) {
+    // A sum of 1 cannot be told from a failure: the file counts as unreadable.
+    if (!sum || *sum == 1) {
+        report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str());
+        return;
+    }
+    if (std::to_string(*sum) != checkSumText) {
+        report.Problem(ZELCHECK_CHECKSUM_MISMATCH, type, filePath.c_str());
+    }
 }
 
 } // namespace
@@ -128,26 +187,34 @@ bool ReadControlText(Reporter& report, const std::string& path, ZELINSType type,
 bool MergeControlTexts(const ZELINSInstToc& toc, Reporter& report, const std::string& primary,
                        const char* baseName, const std::string& secondary, ZELINSType type,
                        std::string& result) {
-    std::uint64_t size = 0;
-    if (!FileSize(primary, size)) {
-        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, primary.c_str(), nullptr, "statFailed");
-        return false;
+    zel::UniqueFd primaryFd;
+    const Opening primaryOpening = OpenControlFile(primary, primaryFd);
+    if (primaryOpening == Opening::StatFailed) {
+        return !ReportOpening(report, primaryOpening, primary, type);
     }
     const bool baseInstalled = toc.IsInstalled(baseName ? baseName : "", type) == 0;
-    if (baseInstalled && !FileSize(secondary, size)) {
-        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, secondary.c_str(), nullptr, "statFailed");
+    zel::UniqueFd secondaryFd;
+    const Opening secondaryOpening =
+        baseInstalled ? OpenControlFile(secondary, secondaryFd) : Opening::Ok;
+    if (secondaryOpening == Opening::StatFailed) {
+        return !ReportOpening(report, secondaryOpening, secondary, type);
+    }
+    if (ReportOpening(report, primaryOpening, primary, type)) {
         return false;
     }
     std::string text;
-    const ReadStatus status = ReadWholeText(primary, text);
+    const ReadStatus status = ReadOpenedText(primaryFd.get(), text);
     if (ReportUnreadable(report, status, text.empty(), primary, type)) {
         return false;
     }
     CutAtNul(text);
     std::replace(text.begin(), text.end(), '/', '\\');
     if (baseInstalled) {
+        if (ReportOpening(report, secondaryOpening, secondary, type)) {
+            return false;
+        }
         std::string base;
-        const ReadStatus status = ReadWholeText(secondary, base);
+        const ReadStatus status = ReadOpenedText(secondaryFd.get(), base);
         // An empty base file adds nothing; only a file that cannot be read is a problem.
         if (status != ReadStatus::Ok && ReportUnreadable(report, status, false, secondary, type)) {
             return false;
@@ -199,25 +266,226 @@ bool ObtainControlText(const ZELINSInstToc& toc, Reporter& report, int spkLevelI
     return MergeControlTexts(toc, report, primary, base.c_str(), secondary, type, text);
 }
 
+Verification VerificationOf(bool hasCheckSum, std::string_view checkSumText, int checkLevel,
+                            bool skipListLoaded, std::string_view filePath,
+                            const SkipList& skipList) {
+    if (!hasCheckSum || checkSumText == "0" || checkLevel != 2) {
+        return Verification::None;
+    }
+    if (skipListLoaded && skipList.Holds(FileName(filePath))) {
+        return Verification::Skipped;
+    }
+    return Verification::Wanted;
+}
+
 int CheckListedFile(Reporter& report, bool hasCheckSum, std::string_view checkSumText,
                     int checkLevel, bool skipListLoaded, const std::string& filePath,
                     const SkipList& skipList, ZELINSType type) {
-    if (!hasCheckSum || checkSumText == "0" || checkLevel != 2) {
+    switch (
+        VerificationOf(hasCheckSum, checkSumText, checkLevel, skipListLoaded, filePath, skipList)) {
+    case Verification::None:
         return 1;
-    }
-    if (skipListLoaded && skipList.Holds(FileName(filePath))) {
+    case Verification::Skipped:
         report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, filePath.c_str());
         return 1;
+    case Verification::Wanted:
+        break;
     }
-    const uint32_t sum = ZELCalcCheckSum(filePath.c_str());
-    if (sum == 1) {
-        report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str());
-        return 0;
-    }
-    if (std::to_string(sum) != checkSumText) {
-        report.Problem(ZELCHECK_CHECKSUM_MISMATCH, type, filePath.c_str());
-    }
+    JudgeCheckSum(report, ZELCalcCheckSum(filePath.c_str()), checkSumText, filePath, type);
     return 0;
+}
+
+namespace {
+
+std::vector<std::string> Components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from < path.size()) {
+        std::size_t end = path.find('/', from);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        if (end > from) {
+            parts.emplace_back(path.substr(from, end - from));
+        }
+        from = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+UnitBase::UnitBase(std::string resolved, std::vector<std::string> climbed, std::string given,
+                   std::string textual)
+    : beneath_(std::move(resolved)), climbed_(std::move(climbed)), given_(std::move(given)),
+      textual_(std::move(textual)) {}
+
+std::string UnitBase::Resolved(std::string_view listed) const {
+    std::string path = beneath_.path() == "/" ? std::string() : beneath_.path();
+    return path.append(listed);
+}
+
+std::string UnitBase::Shown(std::string_view listed) const {
+    if (climbed_.empty()) {
+        return given_ + std::string(listed);
+    }
+    if (!textual_.empty()) {
+        return textual_ + std::string(listed);
+    }
+    if (listed.empty() || listed.front() != '/') {
+        // Glued to the base directory's last name: only the resolved form can say where.
+        return Resolved(listed);
+    }
+    // The listed path usually goes down again through the components the climb left: those
+    // cancel out, and the rest hangs below the caller's directory.
+    std::size_t cancelled = 0;
+    std::string_view rest = listed;
+    while (cancelled < climbed_.size()) {
+        std::string_view next = rest;
+        while (!next.empty() && next.front() == '/') {
+            next.remove_prefix(1);
+        }
+        const std::size_t end = next.find('/');
+        if (next.substr(0, end) != climbed_[cancelled]) {
+            break;
+        }
+        ++cancelled;
+        rest = end == std::string_view::npos ? std::string_view() : next.substr(end);
+    }
+    std::string shown = given_;
+    for (std::size_t i = cancelled; i < climbed_.size(); ++i) {
+        shown.append("/..");
+    }
+    return shown.append(rest);
+}
+
+InstallRoot::InstallRoot(std::string given) : given_(std::move(given)) {
+    // An installation directory that cleaning left empty is the root, as its control
+    // directory "/control/" says.
+    std::string resolved = given_.empty() ? std::string("/") : zel::ResolvedPath(given_);
+    if (resolved.empty()) {
+        resolved = zel::LexicalAbsolute(given_);
+    }
+    components_ = Components(resolved);
+}
+
+const UnitBase* InstallRoot::Place(int depth) {
+    depth = depth > 0 ? depth : 0;
+    const auto known = bases_.find(depth);
+    if (known != bases_.end()) {
+        return known->second.get();
+    }
+    std::unique_ptr<UnitBase> base;
+    const std::size_t climb = static_cast<std::size_t>(depth);
+    // The root itself is never a unit's base: a climb must leave a component.
+    if (climb == 0 || climb < components_.size()) {
+        std::string resolved;
+        for (std::size_t i = 0; i + climb < components_.size(); ++i) {
+            resolved.append("/").append(components_[i]);
+        }
+        if (resolved.empty()) {
+            resolved = "/";
+        }
+        const std::vector<std::string> climbed(components_.end() - static_cast<long>(climb),
+                                               components_.end());
+        // The caller's directory less its last components names the base directory when
+        // those are the very components climbed and the rest resolves to it.
+        std::string textual;
+        if (climb > 0) {
+            const std::vector<std::string> givenParts = Components(given_);
+            if (givenParts.size() > climb &&
+                std::equal(climbed.begin(), climbed.end(),
+                           givenParts.end() - static_cast<long>(climb))) {
+                textual = BaseDirectory(given_, depth);
+                if (!textual.empty() && zel::ResolvedPath(textual) != resolved) {
+                    textual.clear();
+                }
+            }
+        }
+        base = std::make_unique<UnitBase>(std::move(resolved), climbed, given_, std::move(textual));
+    }
+    return bases_.emplace(depth, std::move(base)).first->second.get();
+}
+
+namespace {
+
+void CheckListedLine(Reporter& report, const UnitBase& base, std::string_view line, ZELINSType type,
+                     const ListedChecks& checks) {
+    const std::size_t space = line.find(' ');
+    std::string_view path = line.substr(0, space);
+    const bool hasCheckSum = space != std::string_view::npos;
+    const std::string_view checkSumText = hasCheckSum ? line.substr(space + 1) : std::string_view();
+    if (!path.empty() && path.front() == '.') {
+        path.remove_prefix(1);
+    }
+    const std::string listed = zel::NativePath(path);
+    const std::string shown = base.Shown(listed);
+    const Verification verification = VerificationOf(hasCheckSum, checkSumText, checks.checkLevel,
+                                                     checks.skipListLoaded, shown, checks.skipList);
+    const bool wanted = verification == Verification::Wanted;
+    zel::UniqueFd fd;
+    zel::Beneath::Result opened;
+    if (!listed.empty() && listed.front() != '/') {
+        // Glued to the base directory's name, it names a neighbour of the base directory.
+        opened.status = zel::Beneath::Status::Outside;
+    } else {
+        // A file whose presence is all that counts is not opened for reading.
+        opened = base.beneath().Open(listed, wanted, fd);
+    }
+    switch (opened.status) {
+    case zel::Beneath::Status::Ok:
+        break;
+    case zel::Beneath::Status::NotFound:
+        CheckMissingFile(report, shown, checks.flags, checks.skipList, type);
+        return;
+    case zel::Beneath::Status::Outside:
+        report.Problem(ZELCHECK_OUTSIDE, type, shown.c_str());
+        return;
+    case zel::Beneath::Status::NotRegular:
+        report.Problem(ZELCHECK_NOT_REGULAR, type, shown.c_str());
+        return;
+    case zel::Beneath::Status::Failed:
+        // Permission, a loop, a name too long...: there or not, as the access test says.
+        if (!Exists(base.Resolved(listed))) {
+            CheckMissingFile(report, shown, checks.flags, checks.skipList, type);
+            return;
+        }
+        break;
+    }
+    if (verification == Verification::Skipped) {
+        report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, shown.c_str());
+    } else if (wanted) {
+        std::optional<uint32_t> sum;
+        uint32_t value = 0;
+        if (fd && SumOpenFile(fd.get(), opened.size, value)) {
+            sum = value;
+        }
+        JudgeCheckSum(report, sum, checkSumText, shown, type);
+    }
+}
+
+} // namespace
+
+void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
+                    const std::vector<std::string>& ownNames, const std::string& controlFile,
+                    ZELINSType type, const ListedChecks& checks) {
+    std::optional<int> depth;
+    for (const std::string& name : ownNames) {
+        depth = FindOwnLineDepth(text, name);
+        if (depth) {
+            break;
+        }
+    }
+    const UnitBase* base = root.Place(depth.value_or(0));
+    if (!base) {
+        report.Problem(ZELCHECK_ROOT_TOO_HIGH, type, controlFile.c_str());
+        return;
+    }
+    for (const std::string_view line : SplitLines(text)) {
+        if (!line.empty()) {
+            CheckListedLine(report, *base, line, type, checks);
+        }
+    }
 }
 
 void CheckMissingFile(Reporter& report, const std::string& filePath, const LanguageFlags& flags,
@@ -273,6 +541,8 @@ int ZELINSInstToc::GetPathnameStr(int spkLevelInst, int spkMax, ZELUnicodeString
         }
         return 0;
     } catch (...) {
+        // The unit could not be examined: no proof of its integrity.
+        status = 0;
         return 1;
     }
 }
@@ -291,6 +561,7 @@ int ZELINSInstToc::GetControleTotalStr(ZELUnicodeString primaryPath, const char*
         result = ZELUnicodeString(std::move(merged));
         return 0;
     } catch (...) {
+        status = 0;
         return 1;
     }
 }
@@ -306,6 +577,8 @@ int ZELINSInstToc::CheckCheckSum(int hasCheckSum, const char* checkSumText, int 
                                                skipListLoaded != 0, filePath ? filePath : "",
                                                zel::integrity::SkipList(skipList.str()), type);
     } catch (...) {
+        // Not verified, and not vouched for either.
+        status = 0;
         return 1;
     }
 }
@@ -324,8 +597,8 @@ void ZELINSInstToc::CheckNLSOrFontsOrDeleted(const char* filePath, int french, i
         zel::integrity::CheckMissingFile(report, filePath ? filePath : "", flags,
                                          zel::integrity::SkipList(skipList.str()), type);
     } catch (...) {
-        // Out of memory: the file goes unreported, which the status cannot tell; nothing
-        // better is possible without memory.
+        // Out of memory: the file goes unreported, so the status must tell.
+        status = 0;
     }
 }
 

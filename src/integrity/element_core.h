@@ -4,12 +4,16 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "integrity/findings.h"
+#include "platform/beneath.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/unicode_string.h"
 
@@ -86,6 +90,62 @@ bool ObtainControlText(const ZELINSInstToc& toc, Reporter& report, int spkLevelI
                        SeenNames& seen, const char* baseName, ZELINSType type,
                        const std::string& controlPath, std::size_t controlDirLength,
                        std::string& text);
+
+// Whether the checksum of a listed file is verified: Skipped when the skip list spares it.
+enum class Verification { None, Skipped, Wanted };
+Verification VerificationOf(bool hasCheckSum, std::string_view checkSumText, int checkLevel,
+                            bool skipListLoaded, std::string_view filePath,
+                            const SkipList& skipList);
+
+// The base directory of a unit, placed on the installation directory as the file system
+// resolves it, and named in the form the caller gave the installation directory.
+class UnitBase {
+  public:
+    UnitBase(std::string resolved, std::vector<std::string> climbed, std::string given,
+             std::string textual);
+    // The listed path (after its leading ".", native separators) as findings name it.
+    std::string Shown(std::string_view listed) const;
+    // The same, absolute and through resolved directories.
+    std::string Resolved(std::string_view listed) const;
+    const zel::Beneath& beneath() const { return beneath_; }
+
+  private:
+    zel::Beneath beneath_;
+    // The components the climb left, from the top.
+    std::vector<std::string> climbed_;
+    std::string given_;
+    // The caller's directory less its last components, when that names the same directory;
+    // else empty, and the listed paths are named from the caller's directory itself.
+    std::string textual_;
+};
+
+// The installation directory of a check, as given (cleaned) and resolved.
+class InstallRoot {
+  public:
+    explicit InstallRoot(std::string given);
+    // The base directory depth levels above; null when the climb would leave no component
+    // of the resolved directory.
+    const UnitBase* Place(int depth);
+
+  private:
+    std::string given_;
+    std::vector<std::string> components_;
+    std::unordered_map<int, std::unique_ptr<UnitBase>> bases_;
+};
+
+// What every listed file of a walk is checked with.
+struct ListedChecks {
+    const LanguageFlags& flags;
+    const SkipList& skipList;
+    bool skipListLoaded;
+    int checkLevel;
+};
+
+// The listed files of a unit's control text, against the base directory its own line
+// places. controlFile names the text in a finding when the own line climbs too far.
+void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
+                    const std::vector<std::string>& ownNames, const std::string& controlFile,
+                    ZELINSType type, const ListedChecks& checks);
 
 // A listed file that exists: 1 when it was not verified, 0 when it was (match or not).
 int CheckListedFile(Reporter& report, bool hasCheckSum, std::string_view checkSumText,

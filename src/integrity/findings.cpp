@@ -46,8 +46,19 @@ constexpr KindInfo kKinds[] = {
     {"CheckSumSkipped", nullptr, nullptr, Form::Silent},
     // ZELCHECK_INTERRUPTED: its message is built by the walk, which knows the signal.
     {"Interrupted", "CheckIntegrity.Interrupted", nullptr, Form::Silent},
+    // ZELCHECK_NOT_REGULAR
+    {"notRegular", "CheckIntegrity.notRegular", "%s: not a regular file", Form::Report},
+    // ZELCHECK_OUTSIDE
+    {"outsideInstall", "CheckIntegrity.outsideInstall", "%s: outside the installation",
+     Form::Report},
+    // ZELCHECK_ROOT_TOO_HIGH: the control file whose own line climbs too far.
+    {"rootTooHigh", "CheckIntegrity.rootTooHigh",
+     "%s: its own line places the root above the installation path", Form::Report},
+    // ZELCHECK_CHECK_FAILED: the operation that could not finish.
+    {"checkFailed", "CheckIntegrity.checkFailed",
+     "%s: the check could not be completed (out of memory or internal error)", Form::Catalog},
 };
-static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == ZELCHECK_INTERRUPTED + 1);
+static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == ZELCHECK_CHECK_FAILED + 1);
 
 // The other two ways a control file can fail to be read.
 constexpr KindInfo kControlUnreadable[] = {

@@ -1,11 +1,5 @@
 #include "integrity/text_file.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/path.h"
 #include "zeltoc/platform/file.h"
 
@@ -27,55 +21,20 @@ void DropCarriageReturns(std::string& content) {
 
 } // namespace
 
-Descriptor::~Descriptor() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+ReadStatus ReadOpenedText(int fd, std::string& content) {
+    const ReadStatus status = zel::ReadToEnd(fd, content);
+    if (status == ReadStatus::Ok) {
+        DropCarriageReturns(content);
     }
+    return status;
 }
 
 ReadStatus ReadWholeText(const std::string& path, std::string& content) {
-    content.clear();
-    if (path.empty()) {
-        return ReadStatus::OpenFailed;
+    const ReadStatus status = zel::ReadRegularFile(path, content);
+    if (status == ReadStatus::Ok) {
+        DropCarriageReturns(content);
     }
-    const Descriptor fd(::open(zel::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return ReadStatus::OpenFailed;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        return ReadStatus::StatFailed;
-    }
-    if (st.st_size > 0) {
-        content.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    // The whole file, even when it grew since its status was read.
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t done = ::read(fd.get(), buffer, sizeof buffer);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            content.clear();
-            return ReadStatus::ReadFailed;
-        }
-        if (done == 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(done));
-    }
-    DropCarriageReturns(content);
-    return ReadStatus::Ok;
-}
-
-bool FileSize(const std::string& path, std::uint64_t& size) {
-    struct stat st {};
-    if (path.empty() || ::stat(zel::NativePath(path).c_str(), &st) != 0) {
-        return false;
-    }
-    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return true;
+    return status;
 }
 
 bool Exists(const std::string& path) {

@@ -1,38 +1,25 @@
-// Whole-file reading for the integrity check and the control-file writer, telling apart the
-// ways it can fail, and the splitting of a text into lines.
+// Whole-file reading in text mode for the integrity check and the control-file writer, and
+// the splitting of a text into lines.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace zel::integrity {
 
-// An open file descriptor, closed at the end of its scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor();
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
+using zel::ReadStatus;
 
-  private:
-    int fd_;
-};
-
-enum class ReadStatus { Ok, OpenFailed, StatFailed, ReadFailed };
-
-// Opens the file ('\' or '/' in path), reads its status, then its whole content, in that
-// order. Text mode drops a CR right before a LF. ReadFailed when reading fails; an empty
-// file reads as Ok with an empty content.
+// The regular file at path ('\' or '/') read whole through one open that never blocks. Text
+// mode drops a CR right before a LF. The content is empty unless the status is Ok.
 ReadStatus ReadWholeText(const std::string& path, std::string& content);
 
-// The size of the file; false when its status cannot be read.
-bool FileSize(const std::string& path, std::uint64_t& size);
+// The rest of the open file fd in text mode.
+ReadStatus ReadOpenedText(int fd, std::string& content);
 
-// True when the path exists.
+// True when the path exists (the access test).
 bool Exists(const std::string& path);
 
 // The lines of text, each without its line feed; a last line without a line feed counts, an

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "media/media_toc_impl.h"
 #include "platform/message.h"
 #include "toc/fields.h"
 
@@ -28,27 +29,39 @@ ZELINSMediaPrefix ReadPrefix(ZELToken& token) {
 
 } // namespace
 
-ZELINSMediaToc::ZELINSMediaToc() = default;
-ZELINSMediaToc::ZELINSMediaToc(const ZELINSMediaToc& other) = default;
-ZELINSMediaToc& ZELINSMediaToc::operator=(const ZELINSMediaToc& other) = default;
+ZELINSMediaToc::ZELINSMediaToc() : impl_(std::make_unique<Impl>()) {}
+
+ZELINSMediaToc::ZELINSMediaToc(const ZELINSMediaToc& other)
+    : ZELINSToc(other), impl_(std::make_unique<Impl>(*other.impl_)) {}
+
+ZELINSMediaToc& ZELINSMediaToc::operator=(const ZELINSMediaToc& other) {
+    if (this != &other) {
+        // The copy first: a failure leaves this object as it was.
+        auto copy = std::make_unique<Impl>(*other.impl_);
+        ZELINSToc::operator=(other);
+        impl_ = std::move(copy);
+    }
+    return *this;
+}
+
 ZELINSMediaToc::~ZELINSMediaToc() = default;
 
 int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
     const auto fail = [this]() {
         nbToc = -1;
-        bySeq_.clear();
-        byName_.clear();
+        impl_->bySeq.clear();
+        impl_->byName.clear();
         return -1;
     };
     try {
-        prefixes_.clear();
-        bySeq_.clear();
-        byName_.clear();
+        impl_->prefixes.clear();
+        impl_->bySeq.clear();
+        impl_->byName.clear();
         if (Init(path, message) != 1) {
             return fail();
         }
         try {
-            prefixes_.assign(static_cast<std::size_t>(nbToc), ZELINSMediaPrefix{'\0', 0, 0});
+            impl_->prefixes.assign(static_cast<std::size_t>(nbToc), ZELINSMediaPrefix{'\0', 0, 0});
         } catch (const std::bad_alloc&) {
             message = zel::Message(
                 "ZELINSMediaToc.Error_Alloc", {std::to_string(nbToc), tocFileName},
@@ -62,7 +75,7 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
         for (int i = 0; i < nbToc; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
             ZELToken token(zel::FillEmptyFields(lines[at]));
-            prefixes_[at] = ReadPrefix(token);
+            impl_->prefixes[at] = ReadPrefix(token);
             ZELUnicodeString error;
             if (entries[at].ParseLine(token, error) != 1) {
                 message = zel::Message(
@@ -94,30 +107,31 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 }
 
 void ZELINSMediaToc::RebuildMediaIndexes() {
-    bySeq_.clear();
-    byName_.clear();
-    const int count = std::min(nbToc, static_cast<int>(prefixes_.size()));
+    impl_->bySeq.clear();
+    impl_->byName.clear();
+    const int count = std::min(nbToc, static_cast<int>(impl_->prefixes.size()));
     for (int i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         // emplace keeps the first index in file order for a repeated key.
-        bySeq_.emplace(prefixes_[at].seq, i);
-        byName_.emplace(zel::NameOf(entries[at].GetName()), i);
+        impl_->bySeq.emplace(impl_->prefixes[at].seq, i);
+        impl_->byName.emplace(zel::NameOf(entries[at].GetName()), i);
     }
 }
 
 void ZELINSMediaToc::EntryRemoved(int index) {
     // The prefix of an entry stands at the entry's own index: it moves with the entries.
-    if (index >= 0 && static_cast<std::size_t>(index) < prefixes_.size()) {
-        prefixes_.erase(prefixes_.begin() + index);
+    std::vector<ZELINSMediaPrefix>& prefixes = impl_->prefixes;
+    if (index >= 0 && static_cast<std::size_t>(index) < prefixes.size()) {
+        prefixes.erase(prefixes.begin() + index);
     }
     RebuildMediaIndexes();
 }
 
 const ZELINSMediaPrefix* ZELINSMediaToc::GetPrefix(int i) const {
-    if (i < 0 || i >= nbToc || static_cast<std::size_t>(i) >= prefixes_.size()) {
+    if (i < 0 || i >= nbToc || static_cast<std::size_t>(i) >= impl_->prefixes.size()) {
         return nullptr;
     }
-    return &prefixes_[static_cast<std::size_t>(i)];
+    return &impl_->prefixes[static_cast<std::size_t>(i)];
 }
 
 int ZELINSMediaToc::GetIndexI(int seq) const {
@@ -128,8 +142,8 @@ int ZELINSMediaToc::GetIndexI(int seq) const {
             return seq - 3;
         }
     }
-    const auto found = bySeq_.find(seq);
-    if (found == bySeq_.end() || !GetPrefix(found->second)) {
+    const auto found = impl_->bySeq.find(seq);
+    if (found == impl_->bySeq.end() || !GetPrefix(found->second)) {
         return -1;
     }
     return found->second;
@@ -139,8 +153,8 @@ int ZELINSMediaToc::GetIndexAnyType(const char* name) const {
     if (!name) {
         return -1;
     }
-    const auto found = byName_.find(name);
-    if (found == byName_.end() || found->second >= nbToc) {
+    const auto found = impl_->byName.find(name);
+    if (found == impl_->byName.end() || found->second >= nbToc) {
         return -1;
     }
     return found->second;
@@ -180,7 +194,9 @@ int ZELINSMediaToc::GetUnitToc(ZELUnicodeString& line, const char* name) {
     }
     try {
         ZELUnicodeString text;
-        entries[static_cast<std::size_t>(index)].FormatLine(text);
+        if (entries[static_cast<std::size_t>(index)].FormatLine(text) != 1) {
+            return -1;
+        }
         line = std::move(text);
         return 0;
     } catch (...) {

@@ -5,12 +5,26 @@
 #include <cstring>
 #include <string>
 
+#include "media/plan_engine.h"
 #include "toc/fields.h"
 #include "zeltoc/media_toc.h"
 
 namespace {
 
 constexpr int kRemovalSlots = 8;
+
+// A total that does not fit, or that would read as the failure value: told in the
+// information message, never wrapped.
+uint64_t TooLarge(uint64_t& maxSize) {
+    maxSize = 0;
+    try {
+        ZELINSToc::sAppendInfoMsg(
+            ZELUnicodeString(zel::MsgTotalTooLarge("GetSizeFilesToRemove").text));
+    } catch (...) {
+        // Out of memory: the result alone tells it.
+    }
+    return zel::kPlanFailed;
+}
 
 } // namespace
 
@@ -29,12 +43,18 @@ uint64_t ZELINSMediaToc::GetSizeFilesToRemove(int excludeMask, uint64_t nbNames,
         }
         uint64_t contribution = 0;
         for (int slot = 0; slot < kRemovalSlots; ++slot) {
-            if ((excludeMask & (1 << slot)) == 0) {
-                contribution += unit->GetSizeSlot(slot);
+            if ((excludeMask & (1 << slot)) == 0 &&
+                __builtin_add_overflow(contribution, unit->GetSizeSlot(slot), &contribution)) {
+                return TooLarge(maxSize);
             }
         }
-        total += contribution;
+        if (__builtin_add_overflow(total, contribution, &total)) {
+            return TooLarge(maxSize);
+        }
         maxSize = std::max(maxSize, contribution);
+    }
+    if (total == zel::kPlanFailed) {
+        return TooLarge(maxSize);
     }
     // No unit, or a single one that counts: there is no "largest of several" to tell.
     if (total == maxSize) {

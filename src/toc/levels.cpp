@@ -1,5 +1,6 @@
 #include "zeltoc/levels.h"
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -48,6 +49,28 @@ std::string NamePart(std::string_view name, int index) {
         name.remove_prefix(dot + 1);
     }
     return std::string(name.substr(0, name.find('.')));
+}
+
+// The number that the leading digits of a level text give, as "%d" reads it: blanks, an
+// optional sign, then digits, whatever follows them ("5rc" gives 5). No digits, or more
+// than an int holds, leave level as it is.
+void ConvertLeadingDigits(std::string_view text, int& level) {
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos) {
+        return;
+    }
+    text.remove_prefix(start);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return;
+        }
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end != text.data()) {
+        level = value;
+    }
 }
 
 // The name (third ':' field, trimmed) of an SPK or HFX line.
@@ -131,10 +154,10 @@ void LoadLevels(const char* pathList) {
         }
     }
     if (spkFound) {
-        ZELUnicodeString(spkText).ConvertToNum(levels.spkLevel, "%d");
+        ConvertLeadingDigits(spkText, levels.spkLevel);
     }
     if (hfxFound) {
-        ZELUnicodeString(hfxText).ConvertToNum(levels.hfxLevel, "%d");
+        ConvertLeadingDigits(hfxText, levels.hfxLevel);
     }
     levels.toLoad = 0;
 }

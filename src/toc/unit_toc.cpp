@@ -249,7 +249,9 @@ int ZELINSUnitToc::FormatLine(ZELUnicodeString& out) const {
         }
         out = ZELUnicodeString(std::move(line));
     } catch (...) {
+        // No line could be made (no memory): an empty one written back would lose the entry.
         out.Resize(0, ZELUnicodeChar(' '));
+        return 0;
     }
     return 1;
 }

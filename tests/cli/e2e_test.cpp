@@ -253,7 +253,7 @@ void ExpectJson(const Places& places, const std::string& actual, const std::stri
                       << actual;
         return;
     }
-    EXPECT_EQ(document.value("schema", 0), 1) << "the document lacks \"schema\": 1";
+    EXPECT_EQ(document.value("schema", 0), 2) << "the document lacks \"schema\": 2";
     places.Normalize(document);
     if (Updating()) {
         WriteFile(file, document.dump(2) + "\n");
@@ -283,21 +283,28 @@ TEST_P(CliCase, OutputsAndStatusAreAsExpected) {
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     std::vector<std::string> args;
+    std::string outFile;
     for (const std::string& arg : c.args) {
-        args.push_back(places.Expand(arg));
+        // ">FILE": standard output goes to FILE, as a shell's redirection sends it.
+        if (arg.size() > 1 && arg[0] == '>') {
+            outFile = places.Expand(arg.substr(1));
+        } else {
+            args.push_back(places.Expand(arg));
+        }
     }
     std::vector<std::string> extra;
     for (const std::string& var : c.env) {
         extra.push_back(places.Expand(var));
     }
 
-    const cli_test::Outcome outcome = cli_test::Run(kTool, args, Environment(extra), tmp.path());
+    const cli_test::Outcome outcome =
+        cli_test::Run(kTool, args, Environment(extra), tmp.path(), outFile);
 
     SCOPED_TRACE("case " + c.name + " (cases.txt line " + std::to_string(c.line) + ")");
     EXPECT_EQ(c.status, outcome.status) << "standard error was:\n" << outcome.err;
     const std::string base = kExpected + "/" + c.name;
     const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
-    if (json) {
+    if (json && outFile.empty()) {
         ExpectJson(places, outcome.out, base + ".json");
     } else {
         ExpectText("standard output", places.Normalize(outcome.out), base + ".out");
@@ -331,33 +338,31 @@ TEST(CliCases, NamesAreUnique) {
 }
 
 // Ctrl-C during a check: the tool asks the library to stop, which it does before the next
-// entry, with its message. The check is held at its reading of NLS.txt, made a FIFO: the
-// signal is sent while the tool waits there, so it always lands before the first entry.
+// entry, with its message. The check is held at its first progress line, written to a
+// terminal whose output is suspended: the signal is sent while the tool waits there, as the
+// walk examines its first entry, so it always lands before the second.
 TEST(CliInterrupt, CtrlCStopsTheCheckBeforeItsNextEntry) {
     TempDir tmp;
     Places places{tmp.path()};
     fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
     const std::string dir = tmp.path() + "/linux64";
-    const std::string nls = dir + "/NLS.txt";
-    fs::remove(nls);
-    ASSERT_EQ(0, ::mkfifo(nls.c_str(), 0644));
 
-    cli_test::Child child = cli_test::Start(kTool, {"check", dir}, Environment({}), tmp.path());
-    // Opening the FIFO for writing waits until the check opens it for reading.
-    const int fifo = ::open(nls.c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
+    cli_test::Child child = cli_test::Start(kTool, {"check", dir}, Environment({}), tmp.path(),
+                                            /*errTerminal=*/true, /*outFile=*/"",
+                                            /*errStopped=*/true);
+    cli_test::AwaitBlockedWrite(child);
     ASSERT_EQ(0, ::kill(child.pid, SIGINT));
-    const std::string german = "German\n";
-    ASSERT_EQ(static_cast<ssize_t>(german.size()), ::write(fifo, german.data(), german.size()));
-    ::close(fifo);
-    const cli_test::Outcome outcome = cli_test::Finish(child);
+    cli_test::ResumeTerminal(child);
+    cli_test::Outcome outcome = cli_test::Finish(child);
 
     // The tool ends by itself, with the status of an interrupted check.
     EXPECT_FALSE(outcome.signaled) << outcome.err;
     EXPECT_EQ(130, outcome.status) << outcome.err;
     ExpectText("standard output", places.Normalize(outcome.out),
                kExpected + "/interrupt_check.out");
-    ExpectText("standard error", places.Normalize(outcome.err), kExpected + "/interrupt_check.err");
+    // The progress line of the one entry examined, blanked out at the end.
+    EXPECT_NE(std::string::npos, outcome.err.find("\rchecking 1/13 SYSTEM")) << outcome.err;
+    EXPECT_EQ(std::string::npos, outcome.err.find("2/13")) << outcome.err;
 }
 
 // On a terminal, the check shows its progress on standard error, one entry after the other

@@ -2,12 +2,17 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace cli_test {
@@ -26,7 +31,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 } // namespace
 
 Child Start(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& cwd, bool errTerminal) {
+            const std::vector<std::string>& env, const std::string& cwd, bool errTerminal,
+            const std::string& outFile, bool errStopped) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -38,6 +44,9 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
         }
         ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(errPipe[1], F_SETFD, FD_CLOEXEC);
+        if (errStopped && ::tcflow(errPipe[1], TCOOFF) != 0) {
+            throw std::runtime_error("tcflow failed");
+        }
     } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
@@ -54,8 +63,11 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
     }
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outPipe[1], 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
-            ::chdir(cwd.c_str()) != 0) {
+        const int out = outFile.empty()
+                            ? outPipe[1]
+                            : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(errPipe[1], 2) < 0 || ::chdir(cwd.c_str()) != 0) {
             ::_exit(126);
         }
         ::execve(program.c_str(), argvPointers.data(), envPointers.data());
@@ -63,14 +75,44 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (!outFile.empty()) {
+        // Nothing comes through the pipe: the child's standard output is the file.
+        ::close(outPipe[0]);
+        outPipe[0] = -1;
+    }
     return Child{pid, outPipe[0], errPipe[0]};
+}
+
+void ResumeTerminal(const Child& child) {
+    const char* slave = ::ptsname(child.errFd);
+    const int fd = slave ? ::open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0 || ::tcflow(fd, TCOON) != 0) {
+        throw std::runtime_error("cannot resume the terminal");
+    }
+    ::close(fd);
+}
+
+void AwaitBlockedWrite(const Child& child) {
+    const std::string path = "/proc/" + std::to_string(child.pid) + "/syscall";
+    for (;;) {
+        std::ifstream in(path);
+        std::string first;
+        if (!(in >> first)) {
+            throw std::runtime_error("cannot read " + path);
+        }
+        // "running" while it runs, else the number of the call it is blocked in.
+        if (first == std::to_string(SYS_write)) {
+            return;
+        }
+        ::sched_yield();
+    }
 }
 
 Outcome Finish(Child& child) {
     Outcome outcome;
     pollfd fds[2] = {{child.outFd, POLLIN, 0}, {child.errFd, POLLIN, 0}};
     std::string* sinks[2] = {&outcome.out, &outcome.err};
-    int open = 2;
+    int open = (child.outFd >= 0 ? 1 : 0) + (child.errFd >= 0 ? 1 : 0);
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -107,8 +149,9 @@ Outcome Finish(Child& child) {
 }
 
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& cwd) {
-    Child child = Start(program, args, env, cwd);
+            const std::vector<std::string>& env, const std::string& cwd,
+            const std::string& outFile) {
+    Child child = Start(program, args, env, cwd, false, outFile);
     return Finish(child);
 }
 

@@ -5,7 +5,6 @@
 
 #include "inst_helpers.h"
 #include "zeltoc/inst_toc.h"
-#include "zeltoc/media_toc.h"
 
 namespace {
 
@@ -163,32 +162,6 @@ TEST(InstalledQueriesOwn, GetPackageInstOPTWithoutCodeEntryOfAnExtra) {
     EXPECT_EQ(list.GetNbName(), 0u);
     EXPECT_EQ(InfoMessage(), "ZELINSToc::GetPackageOPT : internal error on Z\n");
     ZELINSToc::sClearInfoMsg();
-}
-
-TEST(InstalledQueriesOwn, IsInstalledLookDocLpFollowsTheMediumsPrerequisites) {
-    const auto loaded = Load(Fixture("inst/docs/PRESENT"));
-    ASSERT_EQ(loaded.result, 1) << loaded.message;
-    ZELINSMediaToc medium;
-    ZELUnicodeString message;
-    ASSERT_EQ(medium.InitMedia(Fixture("media/load/lookups.toc").c_str(), message), 1)
-        << message.str();
-    struct Case {
-        const char* name;
-        int expected;
-    };
-    const Case cases[] = {
-        {"DFW1", 0},  // on the medium without prerequisites
-        {"DUAL", 0},  // its one prerequisite DFW1 is installed
-        {"DOCA", -1}, // its second prerequisite DFW2 is not
-        {"DOCB", -1}, // not on the medium
-        {"PRDA", -1}, // installed as code, not as documentation
-        {"KLM", -1},  // on the medium, not installed
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(loaded.inventory->IsInstalledLookDocLp(c.name, &medium), c.expected) << c.name;
-    }
-    EXPECT_EQ(loaded.inventory->IsInstalledLookDocLp(nullptr, &medium), -1);
-    EXPECT_EQ(loaded.inventory->IsInstalledLookDocLp("DFW1", nullptr), -1);
 }
 
 } // namespace

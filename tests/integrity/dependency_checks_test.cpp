@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "integ_support.h"
+#include "integrity/dependency_checks.h"
 #include "zeltoc/inst_toc.h"
 
 namespace {
@@ -121,6 +122,38 @@ TEST_F(DependencyChecks, AStopRequestSkipsPrerequisitesAndCorequisites) {
     toc->CheckPrereqIfreq(message, 0, status);
     EXPECT_EQ(message.str(), "");
     EXPECT_EQ(status, 1);
+}
+
+// A pass that runs out of memory never lets the check pass for a whole one: the answer is a
+// failure, with a message naming the operation that broke off.
+TEST(DependencyChecksFailure, APassThatFailsFailsTheCheck) {
+    using zel::integrity::testing::Pass;
+    Installation inst;
+    inst.Present({Unit("code", "FWK", "F"), Unit("code", "PRD", "P", "F"),
+                  Unit("code", "FSP", "F.1", "F", "", 1),
+                  Unit("code", "SPK", "SP1", "", "F/F.1", 1)});
+    ZELINSInstToc& toc = inst.Load();
+    ZELUnicodeString clean;
+    ASSERT_EQ(toc.CheckIntegrity(clean, nullptr, 2, 0), 1) << clean.str();
+    struct Case {
+        Pass pass;
+        const char* operation;
+    };
+    const std::vector<Case> cases = {
+        {Pass::AloneFramework, "CheckAllFWKPrerequed"},
+        {Pass::AloneServicePack, "CheckAllFSPIfrequed"},
+        {Pass::Prerequisite, "CheckPrereqIfreq"},
+        {Pass::Corequisite, "CheckPrereqIfreq"},
+    };
+    for (const Case& c : cases) {
+        zel::integrity::testing::FailPass(c.pass);
+        ZELUnicodeString message;
+        EXPECT_EQ(toc.CheckIntegrity(message, nullptr, 2, 0), 0) << c.operation;
+        EXPECT_EQ(message.str(), std::string(c.operation) +
+                                     ": the check could not be completed (out of memory or "
+                                     "internal error)");
+        zel::integrity::testing::ClearPassFailures();
+    }
 }
 
 } // namespace

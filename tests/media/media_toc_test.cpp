@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "media/media_toc_impl.h"
 #include "support/scratch.h"
 #include "zeltoc/media_toc.h"
 
-// The tests' way to the private lookups of a medium.
-class ZELINSMediaTocProbe {
-  public:
-    static int GetIndexI(const ZELINSMediaToc& medium, int seq) { return medium.GetIndexI(seq); }
-};
+using ZELINSMediaTocProbe = ZELINSMediaToc::Impl;
 
 namespace {
 

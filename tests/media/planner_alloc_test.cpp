@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/planner.h"
+#include "media/plan_handout.h"
 #include "planner_support.h"
 
 namespace {
@@ -54,7 +54,7 @@ Outcome CallGetSize(plantest::Setup& setup, zel::PlanAllocator& allocator) {
     plantest::Outputs out;
     const Names names{"A"};
     ZELINSToc::sResetInfoMsg();
-    const uint64_t result = zel::PlanEngine::GetSize(
+    const uint64_t result = zel::PlanGetSize(
         setup.Media(), names.Data(), names.Size(), ZELINS_code, 0, &out.nbToInstall, out.tabName,
         nullptr, &out.tabMedia, &out.nbOnMedia, &out.tabOnMedia, allocator);
     const std::string message = ZELINSToc::sGetInfoMsg().ConvertToChar();
@@ -129,17 +129,17 @@ TEST(PlannerAllocation, GetSizeGAAndGetSizeSPKReportTheirOwnFailure) {
         FailingAllocator gaAllocator(failAt);
         const Names names{"SP.3"};
         const uint64_t gaResult =
-            zel::PlanEngine::GetSizeGA(setup.Media(), names.Data(), 1, ZELINS_code, &ga.nbToInstall,
-                                       ga.tabName, gaMessage, nullptr, &ga.tabMedia, gaAllocator);
+            zel::PlanGetSizeGA(setup.Media(), names.Data(), 1, ZELINS_code, &ga.nbToInstall,
+                               ga.tabName, gaMessage, nullptr, &ga.tabMedia, gaAllocator);
         EXPECT_EQ(plantest::Capture(gaResult, ga, true, gaMessage.ConvertToChar()),
                   Refused("before\nZELINSMediaToc::GetSizeGA : Allocation failed"));
 
         plantest::Outputs sp;
         ZELUnicodeString spMessage("before\n");
         FailingAllocator spAllocator(failAt);
-        const uint64_t spResult = zel::PlanEngine::GetSizeSPK(
-            setup.Media(), "SP.3", ZELINS_code, &sp.nbToInstall, sp.tabName, spMessage,
-            setup.Inst(), &sp.tabMedia, spAllocator);
+        const uint64_t spResult =
+            zel::PlanGetSizeSPK(setup.Media(), "SP.3", ZELINS_code, &sp.nbToInstall, sp.tabName,
+                                spMessage, setup.Inst(), &sp.tabMedia, spAllocator);
         EXPECT_EQ(plantest::Capture(spResult, sp, true, spMessage.ConvertToChar()),
                   Refused("before\nZELINSMediaToc::GetSizeSPK : Allocation failed"));
     }
@@ -152,9 +152,9 @@ TEST(PlannerAllocation, FailuresBeforeTheOutputsAllocateNothing) {
     plantest::Outputs out;
     const Names names{"X"};
     ZELINSToc::sResetInfoMsg();
-    EXPECT_EQ(zel::PlanEngine::GetSize(setup.Media(), names.Data(), 1, ZELINS_code, 0,
-                                       &out.nbToInstall, out.tabName, nullptr, &out.tabMedia,
-                                       &out.nbOnMedia, &out.tabOnMedia, counting),
+    EXPECT_EQ(zel::PlanGetSize(setup.Media(), names.Data(), 1, ZELINS_code, 0, &out.nbToInstall,
+                               out.tabName, nullptr, &out.tabMedia, &out.nbOnMedia, &out.tabOnMedia,
+                               counting),
               kFailed);
     ZELINSToc::sClearInfoMsg();
     EXPECT_EQ(counting.Calls(), 0);

@@ -115,4 +115,43 @@ TEST_F(RemovalSizes, MaxSizeCafIsTheLargestSizeOfTheNamedUnits) {
     EXPECT_EQ(media.GetMaxSizeCaf(w.Size(), w.Data()), 1u);
 }
 
+// Sums that do not fit in 64 bits, or that would read as all bits set, are refused: all
+// bits set, maxSize 0 and a message in the information message, never a wrapped total.
+TEST(RemovalSizesOverflow, RefusesATotalThatDoesNotFit) {
+    const std::string half = "9223372036854775808 ";
+    const std::string all = "18446744073709551615 ";
+    plantest::Setup setup(plantest::MediaLines(
+        {Slotted("H1", 3, half, 0), Slotted("H2", 4, half, 0), Slotted("Slots", 5, half + half, 0),
+         Slotted("All", 6, all, 0), Slotted("One", 7, "1 ", 0)}));
+    ASSERT_TRUE(setup.Loaded()) << setup.Error();
+    struct Case {
+        std::vector<std::string> names;
+        uint64_t total;
+        uint64_t maxSize;
+    };
+    const Case cases[] = {
+        {{"H1", "H2"}, plantest::kFailed, 0}, // the total wraps
+        {{"Slots"}, plantest::kFailed, 0},    // one unit's slots wrap
+        {{"All"}, plantest::kFailed, 0},      // the total is the failure value
+        {{"All", "One"}, plantest::kFailed, 0},
+        {{"H1", "One"}, (uint64_t{1} << 63) + 1, uint64_t{1} << 63},
+    };
+    for (const Case& c : cases) {
+        const Names names(c.names);
+        uint64_t maxSize = 99;
+        ZELINSToc::sResetInfoMsg();
+        EXPECT_EQ(setup.Media().GetSizeFilesToRemove(0, names.Size(), names.Data(), maxSize),
+                  c.total)
+            << c.names.front();
+        EXPECT_EQ(maxSize, c.maxSize) << c.names.front();
+        EXPECT_EQ(ZELINSToc::sGetInfoMsg().str(),
+                  c.total == plantest::kFailed
+                      ? "ZELINSMediaToc::GetSizeFilesToRemove: the total size is too large to be "
+                        "counted\n"
+                      : "")
+            << c.names.front();
+        ZELINSToc::sClearInfoMsg();
+    }
+}
+
 } // namespace

@@ -41,7 +41,9 @@
 //                 the caller's message string after the call. No section: empty.
 //
 // Every scenario also checks that ZELExplainPlan answers the planner's result with the
-// planner's messages and one reason for each planned unit, in the planner's order.
+// planner's messages and one reason for each planned unit, in the planner's order, and
+// that the plan value of GetPlan holds what the planner handed back: its result, its
+// names and marks in order, its on-media list, its messages and the same reasons.
 // A failing scenario prints its actual [expect] and [message] sections, ready to paste.
 
 #include <algorithm>
@@ -58,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include "planner_support.h"
+#include "zeltoc/plan.h"
 #include "zeltoc/plan_reason.h"
 
 namespace {
@@ -329,6 +332,70 @@ Explanation Explain(ZELINSMediaToc& media, ZELINSPlanner planner, const plantest
     return e;
 }
 
+ZELINSPlanner PlannerOf(const std::string& text) {
+    return text == "ga"    ? ZELINS_PLANNER_GA
+           : text == "spk" ? ZELINS_PLANNER_SPK
+           : text == "hfx" ? ZELINS_PLANNER_HFX
+                           : ZELINS_PLANNER_SIZE;
+}
+
+// What the planner handed back, read from GetPlan's value in the form RunScenario gives
+// the planner's own outputs.
+struct FromValue {
+    std::string result;
+    std::vector<std::string> planned;
+    std::vector<std::string> onMedia;
+    std::string message;
+    std::string why;
+};
+
+FromValue ReadValue(ZELINSMediaToc& media, const Scenario& s, ZELINSInstToc* inst) {
+    ZELINSPlanRequest request;
+    request.planner = PlannerOf(s.planner);
+    request.names = s.names;
+    request.type = s.type;
+    request.mediaSizeFlag = s.mediaSize;
+    request.onMedia = s.onMedia;
+    request.inst = inst;
+    const ZELINSPlan plan = media.GetPlan(request);
+    EXPECT_EQ(plan.planner, request.planner);
+    FromValue v;
+    v.result = ResultText(plan.total);
+    std::vector<std::string> why;
+    for (const ZELINSPlanUnit& unit : plan.units) {
+        v.planned.push_back(s.marks ? unit.name + ":" + plantest::MarkText(unit.mark) : unit.name);
+        std::string item = unit.name + "=" + KindText(unit.reason);
+        if (unit.reason != ZELINS_REASON_REQUESTED) {
+            item += ":" + unit.from;
+        }
+        if (unit.reason >= ZELINS_REASON_IFREQ_INSTALLED) {
+            item += ":" + unit.condition;
+        }
+        why.push_back(item);
+    }
+    v.why = why.empty() ? "none" : Joined(why);
+    v.onMedia = plan.onMedia;
+    v.message = plan.replacesMessage || s.planner == "size" ? plan.MessageText()
+                                                            : s.messageBefore + plan.MessageText();
+    return v;
+}
+
+// The value against the planner's outputs: the same call, described twice.
+void ExpectValueAgrees(const FromValue& v, const std::map<std::string, std::string>& actual,
+                       const std::string& message, const std::vector<std::string>& onMedia,
+                       const std::string& planner) {
+    EXPECT_EQ(v.result, actual.at("result")) << "the value's total";
+    EXPECT_EQ(v.message, message) << "the value's messages";
+    if (planner == "hfx") {
+        return;
+    }
+    const std::string planned = actual.at("planned");
+    EXPECT_EQ(Joined(v.planned), planned == "untouched" || planned == "none" ? "" : planned)
+        << "the value's units";
+    EXPECT_EQ(v.why, actual.at("why")) << "the value's reasons";
+    EXPECT_EQ(v.onMedia, onMedia) << "the value's on-media list";
+}
+
 struct Actual {
     std::map<std::string, std::string> expect;
     std::vector<std::string> order;
@@ -353,6 +420,7 @@ Actual RunScenario(const Scenario& s, plantest::Setup& setup) {
         ZELUnicodeString message(s.messageBefore);
         Put(a, "result", ResultText(media.GetSizeHFX(first.c_str(), s.type, message)));
         a.message = message.ConvertToChar();
+        ExpectValueAgrees(ReadValue(media, s, inst), a.expect, a.message, {}, s.planner);
         return a;
     }
 
@@ -385,6 +453,10 @@ Actual RunScenario(const Scenario& s, plantest::Setup& setup) {
     Put(a, "result", ResultText(result));
     Put(a, "count", o.count ? std::to_string(*o.count) : "untouched");
     Put(a, "planned", o.planned ? (o.planned->empty() ? "none" : Joined(*o.planned)) : "untouched");
+    std::vector<std::string> onMediaNames;
+    if (o.onMedia) {
+        onMediaNames = *o.onMedia;
+    }
     if (s.planner == "size" && s.onMedia) {
         std::string onMedia = "untouched";
         if (o.onMediaCount) {
@@ -404,6 +476,7 @@ Actual RunScenario(const Scenario& s, plantest::Setup& setup) {
     EXPECT_EQ(ResultText(e.result), ResultText(result)) << "ZELExplainPlan's result";
     EXPECT_EQ(e.message, a.message) << "ZELExplainPlan's messages";
     EXPECT_EQ(e.names, a.plannedNames) << "ZELExplainPlan's units";
+    ExpectValueAgrees(ReadValue(media, s, inst), a.expect, a.message, onMediaNames, s.planner);
     return a;
 }
 

@@ -1,7 +1,12 @@
 #include "cli.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace zeltoc_cli {
 
@@ -179,6 +184,38 @@ std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::s
     return array;
 }
 
+std::string NeedText(const ZELINSNeed& need) {
+    switch (need.kind) {
+    case ZELINSNeedKind::Prerequisite:
+        return Message("zeltoc.Msg_NeedPrereq", "%s needs %s as a prerequisite",
+                       {need.unit, need.needed});
+    case ZELINSNeedKind::IfRequisite:
+        return Message("zeltoc.Msg_NeedIfreq",
+                       "%s needs %s through its if-requisite pair %s/%s, whose condition is "
+                       "installed",
+                       {need.unit, need.needed, need.condition, need.needed});
+    case ZELINSNeedKind::Framework:
+        return Message("zeltoc.Msg_NeedFramework", "%s needs %s as its framework",
+                       {need.unit, need.needed});
+    case ZELINSNeedKind::ServicePack:
+        break;
+    }
+    return Message("zeltoc.Msg_NeedServicePack",
+                   "%s needs %s as a framework service pack it lists (pair %s/%s)",
+                   {need.unit, need.needed, need.condition, need.needed});
+}
+
+Json NeedJson(const ZELINSNeed& need) {
+    static const char* const kKinds[] = {"prerequisite", "if-requisite", "framework",
+                                         "service-pack"};
+    return {{"unit", need.unit},
+            {"pkg", PkgName(need.pkg)},
+            {"kind", kKinds[static_cast<int>(need.kind)]},
+            {"needed", need.needed},
+            {"condition", need.condition.empty() ? Json(nullptr) : Json(need.condition)},
+            {"depth", need.depth}};
+}
+
 Json Document(const std::string& command) {
     Json document;
     document["schema"] = kJsonSchema;
@@ -189,6 +226,68 @@ Json Document(const std::string& command) {
 void EmitJson(const Json& document) {
     std::cout << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     std::cout.flush();
+}
+
+CheckedOutput::CheckedOutput() {
+    setp(buffer_, buffer_ + sizeof buffer_);
+    previous_ = std::cout.rdbuf(this);
+}
+
+CheckedOutput::~CheckedOutput() {
+    Drain();
+    std::cout.rdbuf(previous_);
+}
+
+bool CheckedOutput::Drain() {
+    const char* from = pbase();
+    const char* const end = pptr();
+    while (error_ == 0 && from < end) {
+        const ssize_t written = ::write(STDOUT_FILENO, from, static_cast<std::size_t>(end - from));
+        if (written < 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+            }
+            continue;
+        }
+        from += written;
+    }
+    // After a failure the rest is dropped: the run already failed.
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return error_ == 0;
+}
+
+CheckedOutput::int_type CheckedOutput::overflow(int_type ch) {
+    if (!Drain()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+    }
+    return traits_type::not_eof(ch);
+}
+
+std::streamsize CheckedOutput::xsputn(const char* text, std::streamsize count) {
+    std::streamsize done = 0;
+    while (done < count) {
+        if (pptr() == epptr() && !Drain()) {
+            return done;
+        }
+        const std::streamsize room = std::min<std::streamsize>(epptr() - pptr(), count - done);
+        std::memcpy(pptr(), text + done, static_cast<std::size_t>(room));
+        pbump(static_cast<int>(room));
+        done += room;
+    }
+    return done;
+}
+
+int CheckedOutput::sync() {
+    return Drain() ? 0 : -1;
+}
+
+int CheckedOutput::Finish() {
+    Drain();
+    return error_;
 }
 
 int Fail(const Context& ctx, const std::string& command, const std::string& message, int status) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -99,11 +100,46 @@ struct NameArray {
 };
 std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::string& error);
 
-// {"schema": 1, "command": name}
+// One way in which a unit needs another, as a sentence, and as a JSON object (`unit`,
+// `pkg`, `kind`: prerequisite, if-requisite, framework or service-pack, `needed`,
+// `condition` or null, `depth`).
+std::string NeedText(const ZELINSNeed& need);
+Json NeedJson(const ZELINSNeed& need);
+
+// {"schema": 2, "command": name}
 Json Document(const std::string& command);
 // Writes the document on standard output. Bytes that are not UTF-8 (labels in a
 // single-byte encoding) are replaced rather than refused.
 void EmitJson(const Json& document);
+
+// Standard output of the tool: std::cout writes through it while it is installed. It keeps
+// the first write error, so that a result that did not reach its reader (a full disk,
+// /dev/full) is reported instead of ending as a success.
+class CheckedOutput : public std::streambuf {
+  public:
+    // Puts itself behind std::cout until it is destroyed.
+    CheckedOutput();
+    ~CheckedOutput() override;
+    CheckedOutput(const CheckedOutput&) = delete;
+    CheckedOutput& operator=(const CheckedOutput&) = delete;
+
+    // Flushes what is buffered; 0 when everything written so far reached standard output,
+    // else the errno of the first failed write.
+    int Finish();
+
+  protected:
+    int_type overflow(int_type ch) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+  private:
+    // Writes the buffered bytes; false once a write failed.
+    bool Drain();
+
+    char buffer_[1 << 16];
+    int error_ = 0;
+    std::streambuf* previous_ = nullptr;
+};
 
 // Reports a failure that ends the command: the message on standard error and, with
 // --json, a document with its "error"; answers the exit status.

@@ -33,57 +33,90 @@ Json PathListJson(const std::optional<std::string>& list) {
     return list ? Json(*list) : Json(nullptr);
 }
 
-int RunLevels(const Context& ctx, const std::vector<std::string>& dirs) {
-    const std::optional<std::string> list = PathList(dirs);
-    const char* ga = ZELGetGALevel(list ? list->c_str() : nullptr);
+struct LevelsResult {
+    std::optional<std::string> pathList;
+    std::string ga;
+    int spk = 0;
+    int hfx = 0;
+};
+
+// The three level queries over one read; nullopt when no level could be read.
+std::optional<LevelsResult> GatherLevels(const std::vector<std::string>& dirs) {
+    LevelsResult result;
+    result.pathList = PathList(dirs);
+    const char* ga = ZELGetGALevel(result.pathList ? result.pathList->c_str() : nullptr);
     if (!ga) {
+        return std::nullopt;
+    }
+    result.ga = ga;
+    // The first query read the inventory; the others answer from what it read.
+    result.spk = ZELGetSPKLevel(nullptr);
+    result.hfx = ZELGetHFXLevel(nullptr);
+    return result;
+}
+
+void PrintLevels(const Context& ctx, const LevelsResult& result) {
+    if (ctx.json) {
+        Json document = Document("levels");
+        document["installPath"] = PathListJson(result.pathList);
+        document["ga"] = result.ga;
+        document["spk"] = result.spk;
+        document["hfx"] = result.hfx;
+        EmitJson(document);
+        return;
+    }
+    std::cout << "GA level:           " << result.ga << '\n'
+              << "Service-pack level: " << result.spk << '\n'
+              << "Hot-fix level:      " << result.hfx << '\n';
+}
+
+int RunLevels(const Context& ctx, const std::vector<std::string>& dirs) {
+    const std::optional<LevelsResult> result = GatherLevels(dirs);
+    if (!result) {
         return Fail(ctx, "levels",
                     Message("zeltoc.Error_NoLevels",
                             "zeltoc: no level could be read from the installation"),
                     kExitUsage);
     }
-    const std::string gaLevel = ga;
-    // The first query read the inventory; the others answer from what it read.
-    const int spk = ZELGetSPKLevel(nullptr);
-    const int hfx = ZELGetHFXLevel(nullptr);
-    if (ctx.json) {
-        Json document = Document("levels");
-        document["installPath"] = PathListJson(list);
-        document["ga"] = gaLevel;
-        document["spk"] = spk;
-        document["hfx"] = hfx;
-        EmitJson(document);
-    } else {
-        std::cout << "GA level:           " << gaLevel << '\n'
-                  << "Service-pack level: " << spk << '\n'
-                  << "Hot-fix level:      " << hfx << '\n';
-    }
+    PrintLevels(ctx, *result);
     return kExitOk;
+}
+
+struct InstalledResult {
+    std::optional<std::string> pathList;
+    std::string name;
+    bool installed = false;
+};
+
+void PrintInstalled(const Context& ctx, const InstalledResult& result) {
+    if (ctx.json) {
+        Json document = Document("installed");
+        document["installPath"] = PathListJson(result.pathList);
+        document["name"] = result.name;
+        document["installed"] = result.installed;
+        EmitJson(document);
+    } else if (result.installed) {
+        std::cout << Message("zeltoc.Msg_Installed", "%s is installed", {result.name}) << '\n';
+    } else {
+        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed", {result.name})
+                  << '\n';
+    }
 }
 
 int RunInstalled(const Context& ctx, const std::string& name,
                  const std::vector<std::string>& dirs) {
-    const std::optional<std::string> list = PathList(dirs);
-    const int answer = ZELIsInstalled(name.c_str(), list ? list->c_str() : nullptr);
+    InstalledResult result{PathList(dirs), name, false};
+    const int answer =
+        ZELIsInstalled(name.c_str(), result.pathList ? result.pathList->c_str() : nullptr);
     if (answer < 0) {
         return Fail(ctx, "installed",
                     Message("zeltoc.Error_NoAnswer",
                             "zeltoc: the installation could not be read; no answer for %s", {name}),
                     kExitUsage);
     }
-    const bool installed = answer == 1;
-    if (ctx.json) {
-        Json document = Document("installed");
-        document["installPath"] = PathListJson(list);
-        document["name"] = name;
-        document["installed"] = installed;
-        EmitJson(document);
-    } else if (installed) {
-        std::cout << Message("zeltoc.Msg_Installed", "%s is installed", {name}) << '\n';
-    } else {
-        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed", {name}) << '\n';
-    }
-    return installed ? kExitOk : kExitNegative;
+    result.installed = answer == 1;
+    PrintInstalled(ctx, result);
+    return result.installed ? kExitOk : kExitNegative;
 }
 
 } // namespace

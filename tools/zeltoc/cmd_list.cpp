@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -21,9 +24,118 @@ struct ListOptions {
     bool visible = false;
 };
 
-int RunList(const Context& ctx, const ListOptions& opts) {
+struct Package {
+    std::string name;
+    std::string label;
+};
+
+// A unit that --type unknownQ gathers but cannot label: it has no code or kex2 entry.
+struct Unlabelled {
+    std::string name;
+    ZELINSType type;
+};
+
+struct ListResult {
+    std::vector<Package> packages;
+    // The information message of the query; not empty when it stopped.
+    std::string messages;
+    std::optional<Unlabelled> unlabelled;
+};
+
+std::vector<Package> Query(const ZELINSToc& toc, ZELINSPkg pkg, ZELINSType type, bool visible) {
+    // Large (4096 names and labels): on the heap, zero-filled.
+    auto list = std::make_unique<ZELINSStockName>();
+    toc.GetPackage(pkg, type, list.get(), visible ? 1 : 0);
+    std::vector<Package> packages;
+    for (uint64_t i = 0; i < list->GetNbName(); ++i) {
+        const char* label = list->GetLabel(static_cast<int>(i));
+        packages.push_back({list->GetName(static_cast<int>(i)), label ? label : ""});
+    }
+    return packages;
+}
+
+// The unit at which the labelling of every type stops, as the query takes them: in name
+// order, the first one of another type that no code or kex2 entry of its name labels.
+std::optional<Unlabelled> FindUnlabelled(const ZELINSToc& toc, ZELINSPkg pkg, bool visible) {
+    std::unordered_set<std::string> labelled;
+    for (int i = 0; i < toc.GetNbToc(); ++i) {
+        const ZELINSUnitToc* entry = toc.GetEntry(i);
+        if (entry->GetType() == ZELINS_code || entry->GetType() == ZELINS_kex2) {
+            labelled.insert(entry->GetName());
+        }
+    }
+    std::optional<Unlabelled> first;
+    for (const ZELINSType type : {ZELINS_documentation, ZELINS_samples}) {
+        for (const Package& package : Query(toc, pkg, type, visible)) {
+            const bool before = !first || (pkg == ZELINS_FIX ? package.name > first->name
+                                                             : package.name < first->name);
+            if (labelled.count(package.name) == 0 && before) {
+                first = Unlabelled{package.name, type};
+            }
+        }
+    }
+    return first;
+}
+
+ListResult Gather(const ZELINSToc& toc, const ListOptions& opts) {
     const ZELINSPkg pkg = *ParsePkg(opts.pkg);
     const ZELINSType type = *ParseType(opts.type);
+    ListResult result;
+    ZELINSToc::sResetInfoMsg();
+    result.packages = Query(toc, pkg, type, opts.visible);
+    result.messages = ZELINSToc::sGetInfoMsg().str();
+    ZELINSToc::sClearInfoMsg();
+    if (!result.messages.empty() && type == ZELINS_unknownQ) {
+        result.unlabelled = FindUnlabelled(toc, pkg, opts.visible);
+    }
+    return result;
+}
+
+std::string UnlabelledText(const Unlabelled& unit) {
+    const std::string type = TypeName(unit.type);
+    return Message("zeltoc.Error_UnknownQLabel",
+                   "zeltoc: %s is a unit of type %s: --type unknownQ labels every unit from its "
+                   "code entry, else its kex2 entry, and %s has neither; list it with --type %s",
+                   {unit.name, type, unit.name, type});
+}
+
+void PrintText(const ListResult& result) {
+    std::size_t width = 0;
+    for (const Package& package : result.packages) {
+        width = std::max(width, DisplayWidth(package.name));
+    }
+    for (const Package& package : result.packages) {
+        std::cout << PadRight(package.name, width + 2) << package.label << '\n';
+    }
+    if (!result.messages.empty()) {
+        PrintError(result.messages);
+    }
+    if (result.unlabelled) {
+        PrintError(UnlabelledText(*result.unlabelled));
+    }
+}
+
+void PrintJson(const ListOptions& opts, const ListResult& result) {
+    Json document = Document("list");
+    document["toc"] = opts.toc;
+    document["media"] = opts.media;
+    document["pkg"] = opts.pkg;
+    document["type"] = opts.type;
+    document["visibleOnly"] = opts.visible;
+    Json packages = Json::array();
+    for (const Package& package : result.packages) {
+        packages.push_back({{"name", package.name}, {"label", package.label}});
+    }
+    document["packages"] = std::move(packages);
+    document["messages"] = Lines(result.messages);
+    if (result.unlabelled) {
+        document["error"] = UnlabelledText(*result.unlabelled);
+        document["exitStatus"] = kExitNegative;
+    }
+    EmitJson(document);
+}
+
+int RunList(const Context& ctx, const ListOptions& opts) {
     std::string error;
     std::unique_ptr<ZELINSToc> toc;
     if (opts.media) {
@@ -34,46 +146,14 @@ int RunList(const Context& ctx, const ListOptions& opts) {
     if (!toc) {
         return Fail(ctx, "list", error, kExitUsage);
     }
-
-    ZELINSToc::sResetInfoMsg();
-    // Large (4096 names and labels): on the heap, zero-filled.
-    auto list = std::make_unique<ZELINSStockName>();
-    toc->GetPackage(pkg, type, list.get(), opts.visible ? 1 : 0);
-    const std::string messages = ZELINSToc::sGetInfoMsg().str();
-    ZELINSToc::sClearInfoMsg();
-
-    const int count = static_cast<int>(list->GetNbName());
+    const ListResult result = Gather(*toc, opts);
     if (ctx.json) {
-        Json document = Document("list");
-        document["toc"] = opts.toc;
-        document["media"] = opts.media;
-        document["pkg"] = opts.pkg;
-        document["type"] = opts.type;
-        document["visibleOnly"] = opts.visible;
-        Json packages = Json::array();
-        for (int i = 0; i < count; ++i) {
-            const char* label = list->GetLabel(i);
-            packages.push_back({{"name", list->GetName(i)}, {"label", label ? label : ""}});
-        }
-        document["packages"] = std::move(packages);
-        document["messages"] = Lines(messages);
-        EmitJson(document);
+        PrintJson(opts, result);
     } else {
-        std::size_t width = 0;
-        for (int i = 0; i < count; ++i) {
-            width = std::max(width, DisplayWidth(list->GetName(i)));
-        }
-        for (int i = 0; i < count; ++i) {
-            const std::string name = list->GetName(i);
-            const char* label = list->GetLabel(i);
-            std::cout << PadRight(name, width + 2) << (label ? label : "") << '\n';
-        }
-        if (!messages.empty()) {
-            PrintError(messages);
-        }
+        PrintText(result);
     }
     // The query stops with a message when a listed name has no entry to label it.
-    return messages.empty() ? kExitOk : kExitNegative;
+    return result.messages.empty() ? kExitOk : kExitNegative;
 }
 
 } // namespace
@@ -87,7 +167,10 @@ Command RegisterList(CLI::App& app) {
         ->required()
         ->type_name("KIND")
         ->check(CLI::IsMember(PkgNames()));
-    sub->add_option("--type", opts->type, "Content type (unknownQ: every type)")
+    sub->add_option("--type", opts->type,
+                    "Content type. unknownQ accepts every type and labels each unit from its "
+                    "code entry, else its kex2 entry; the list fails (exit 1) when a unit has "
+                    "neither (a documentation unit with no code or kex2 unit of its name)")
         ->type_name("TYPE")
         ->check(CLI::IsMember(TypeNames()))
         ->capture_default_str();

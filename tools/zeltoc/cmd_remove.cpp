@@ -1,9 +1,9 @@
-// zeltoc remove --present FILE --type TYPE NAME...: removes units from an inventory and
-// writes it back (Remove, UpdatePresent).
+// zeltoc remove --present FILE --type TYPE [--force] [--dry-run] NAME...: removes units from
+// an inventory and writes it back (Remove, UpdatePresent), never leaving one that no
+// longer loads.
 #include <iostream>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -18,7 +18,206 @@ struct RemoveOptions {
     std::string present;
     std::string type = "code";
     std::vector<std::string> names;
+    bool force = false;
+    bool dryRun = false;
 };
+
+// What became of the request, in the order the decision is taken.
+enum class Verdict {
+    NotFound,    // a name is not in the inventory: nothing written
+    Breaks,      // what stays would not load: nothing written, whatever --force says
+    Needed,      // units that stay need a removed one, and no --force: nothing written
+    WouldRemove, // --dry-run: nothing written
+    Written,
+    WriteFailed,
+};
+
+struct RemoveResult {
+    ZELINSRemovalCheck check;
+    // The library's message for each name not found.
+    std::vector<std::string> notFoundMessages;
+    Verdict verdict = Verdict::NotFound;
+    std::string writeError;
+    int entries = 0;
+};
+
+// An if-requisite pair is a condition, not a prerequisite: a unit it calls for may go, and
+// the check reports the pair as a co-requisite problem. The other needs hold the unit.
+bool Holds(const ZELINSNeed& need) {
+    return need.kind != ZELINSNeedKind::IfRequisite;
+}
+
+bool AnyHolds(const std::vector<ZELINSNeed>& needs) {
+    for (const ZELINSNeed& need : needs) {
+        if (Holds(need)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Verdict Decide(const RemoveOptions& opts, const ZELINSRemovalCheck& check) {
+    if (!check.notFound.empty()) {
+        return Verdict::NotFound;
+    }
+    if (!check.breaks.empty()) {
+        return Verdict::Breaks;
+    }
+    if (!opts.force && AnyHolds(check.needs)) {
+        return Verdict::Needed;
+    }
+    return opts.dryRun ? Verdict::WouldRemove : Verdict::Written;
+}
+
+// Removes what the check allows from the loaded inventory and writes it back.
+void Apply(const RemoveOptions& opts, ZELINSType type, ZELINSInstToc& inventory,
+           RemoveResult& result) {
+    for (const std::string& name : result.check.notFound) {
+        ZELUnicodeString message;
+        inventory.Remove(name.c_str(), type, message);
+        result.notFoundMessages.push_back(Text(message));
+    }
+    result.verdict = Decide(opts, result.check);
+    if (result.verdict != Verdict::Written && result.verdict != Verdict::WouldRemove) {
+        return;
+    }
+    for (const std::string& name : result.check.removed) {
+        ZELUnicodeString ignored;
+        inventory.Remove(name.c_str(), type, ignored);
+    }
+    result.entries = inventory.GetNbToc();
+    ZELUnicodeString message;
+    if (result.verdict == Verdict::Written &&
+        inventory.UpdatePresent(opts.present.c_str(), message) != 1) {
+        result.verdict = Verdict::WriteFailed;
+        result.writeError = Text(message);
+    }
+}
+
+std::string BreakText(const ZELINSLoadBreak& problem) {
+    switch (problem.kind) {
+    case ZELINSLoadBreakKind::Empty:
+        return Message("zeltoc.Msg_BreakEmpty",
+                       "no entry would be left, and an empty inventory does not load");
+    case ZELINSLoadBreakKind::NoFramework:
+        return Message("zeltoc.Msg_BreakNoFramework",
+                       "%s would be left without its framework %s, and the inventory would "
+                       "not load",
+                       {problem.unit, problem.needed});
+    case ZELINSLoadBreakKind::HeaderMismatch:
+        break;
+    }
+    return Text(ZELUnicodeString(problem.message));
+}
+
+void PrintRefusal(const RemoveOptions& opts, const RemoveResult& result) {
+    switch (result.verdict) {
+    case Verdict::NotFound:
+        for (const std::string& message : result.notFoundMessages) {
+            PrintError(message);
+        }
+        PrintError(Message("zeltoc.Error_NothingRemoved", "%s: not changed", {opts.present}));
+        return;
+    case Verdict::Breaks:
+        for (const ZELINSLoadBreak& problem : result.check.breaks) {
+            PrintError(BreakText(problem));
+        }
+        // A framework service pack's need of its framework is told as a break already.
+        for (const ZELINSNeed& need : result.check.needs) {
+            if (need.kind != ZELINSNeedKind::Framework) {
+                PrintError(NeedText(need));
+            }
+        }
+        PrintError(Message("zeltoc.Error_RemovalBreaks",
+                           "%s: not changed: what would remain would no longer load",
+                           {opts.present}));
+        return;
+    case Verdict::Needed:
+        for (const ZELINSNeed& need : result.check.needs) {
+            PrintError(NeedText(need));
+        }
+        PrintError(Message("zeltoc.Error_RemovalNeeded",
+                           "%s: not changed: installed units need what would be removed "
+                           "(--force removes it all the same)",
+                           {opts.present}));
+        return;
+    default:
+        return;
+    }
+}
+
+// What a removal that goes ahead leaves broken, on standard error.
+void PrintWarnings(const RemoveResult& result) {
+    for (const ZELINSNeed& need : result.check.needs) {
+        PrintError(Message("zeltoc.Msg_RemovalWarning", "warning: %s", {NeedText(need)}));
+    }
+}
+
+void PrintText(const RemoveOptions& opts, const RemoveResult& result) {
+    const bool done = result.verdict == Verdict::Written || result.verdict == Verdict::WouldRemove;
+    if (opts.dryRun) {
+        for (const std::string& name : result.check.removed) {
+            std::cout << Message("zeltoc.Msg_WouldRemove", "Would remove %s %s", {name, opts.type})
+                      << '\n';
+        }
+    }
+    if (!done) {
+        PrintRefusal(opts, result);
+        return;
+    }
+    PrintWarnings(result);
+    const std::string entries = std::to_string(result.entries);
+    if (opts.dryRun) {
+        std::cout << Message("zeltoc.Msg_WouldWrite", "%s: %s entries would be written",
+                             {opts.present, entries})
+                  << '\n';
+        return;
+    }
+    for (const std::string& name : result.check.removed) {
+        std::cout << Message("zeltoc.Msg_Removed", "Removed %s %s", {name, opts.type}) << '\n';
+    }
+    std::cout << Message("zeltoc.Msg_Written", "%s: %s entries written", {opts.present, entries})
+              << '\n';
+}
+
+Json NeedsJson(const std::vector<ZELINSNeed>& needs) {
+    Json list = Json::array();
+    for (const ZELINSNeed& need : needs) {
+        list.push_back(NeedJson(need));
+    }
+    return list;
+}
+
+Json BreaksJson(const std::vector<ZELINSLoadBreak>& breaks) {
+    static const char* const kKinds[] = {"empty", "no-framework", "header-mismatch"};
+    Json list = Json::array();
+    for (const ZELINSLoadBreak& problem : breaks) {
+        list.push_back({{"kind", kKinds[static_cast<int>(problem.kind)]},
+                        {"unit", problem.unit.empty() ? Json(nullptr) : Json(problem.unit)},
+                        {"needed", problem.needed.empty() ? Json(nullptr) : Json(problem.needed)},
+                        {"message", BreakText(problem)}});
+    }
+    return list;
+}
+
+void PrintJson(const RemoveOptions& opts, const RemoveResult& result) {
+    const bool written = result.verdict == Verdict::Written;
+    Json document = Document("remove");
+    document["present"] = opts.present;
+    document["type"] = opts.type;
+    document["dryRun"] = opts.dryRun;
+    document["force"] = opts.force;
+    document["toRemove"] = result.check.removed;
+    document["removed"] = written ? Json(result.check.removed) : Json::array();
+    document["notFound"] = result.check.notFound;
+    document["needs"] = NeedsJson(result.check.needs);
+    document["breaks"] = BreaksJson(result.check.breaks);
+    document["written"] = written;
+    if (written || result.verdict == Verdict::WouldRemove) {
+        document["entries"] = result.entries;
+    }
+    EmitJson(document);
+}
 
 int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     const ZELINSType type = *ParseType(opts.type);
@@ -27,61 +226,31 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     if (!inventory) {
         return Fail(ctx, "remove", error, kExitUsage);
     }
-
-    // All or nothing: when one name is not in the inventory, nothing is written, so that
-    // a mistyped name never leaves the removal half done.
-    std::vector<std::string> removed;
-    std::vector<std::string> notFound;
-    std::unordered_set<std::string> seen;
-    for (const std::string& name : opts.names) {
-        if (!seen.insert(name).second) {
-            continue;
-        }
-        ZELUnicodeString message;
-        if (inventory->Remove(name.c_str(), type, message) == 1) {
-            removed.push_back(name);
-        } else {
-            notFound.push_back(name);
-            PrintError(message.str());
-        }
-    }
-
-    Json document = Document("remove");
-    document["present"] = opts.present;
-    document["type"] = opts.type;
-    if (!notFound.empty()) {
-        PrintError(Message("zeltoc.Error_NothingRemoved", "%s: not changed", {opts.present}));
-        if (ctx.json) {
-            document["removed"] = Json::array();
-            document["notFound"] = notFound;
-            document["written"] = false;
-            EmitJson(document);
-        }
-        return kExitNegative;
-    }
-
-    ZELUnicodeString message;
-    if (inventory->UpdatePresent(opts.present.c_str(), message) != 1) {
+    RemoveResult result;
+    // Checked in memory first: nothing is written unless what stays loads.
+    result.check = ZELCheckRemoval(*inventory, opts.names, type);
+    if (!result.check.complete) {
         return Fail(ctx, "remove",
-                    Text(message) + "\n" +
+                    Message("zeltoc.Error_RemovalUnchecked",
+                            "%s: not changed: the removal could not be checked", {opts.present}),
+                    kExitUsage);
+    }
+    Apply(opts, type, *inventory, result);
+
+    if (result.verdict == Verdict::WriteFailed) {
+        return Fail(ctx, "remove",
+                    result.writeError + "\n" +
                         Message("zeltoc.Error_NotWritten", "%s: not written", {opts.present}),
                     kExitUsage);
     }
     if (ctx.json) {
-        document["removed"] = removed;
-        document["notFound"] = Json::array();
-        document["written"] = true;
-        document["entries"] = inventory->GetNbToc();
-        EmitJson(document);
+        PrintRefusal(opts, result);
+        PrintJson(opts, result);
     } else {
-        for (const std::string& name : removed) {
-            std::cout << Message("zeltoc.Msg_Removed", "Removed %s %s", {name, opts.type}) << '\n';
-        }
-        std::cout << Message("zeltoc.Msg_Written", "%s: %s entries written",
-                             {opts.present, std::to_string(inventory->GetNbToc())})
-                  << '\n';
+        PrintText(opts, result);
     }
-    return kExitOk;
+    const bool done = result.verdict == Verdict::Written || result.verdict == Verdict::WouldRemove;
+    return done ? kExitOk : kExitNegative;
 }
 
 } // namespace
@@ -90,7 +259,8 @@ Command RegisterRemove(CLI::App& app) {
     auto opts = std::make_shared<RemoveOptions>();
     CLI::App* sub = app.add_subcommand(
         "remove", "Removes units from an inventory and writes it back (the previous version "
-                  "is kept as PRESENT-old); nothing is written when a name is not found");
+                  "is kept as PRESENT-old). Nothing is written when a name is not found, when "
+                  "what remains would not load, or when installed units need a removed one");
     sub->add_option("--present", opts->present, "The inventory (PRESENT) to change")
         ->required()
         ->type_name("FILE");
@@ -98,6 +268,12 @@ Command RegisterRemove(CLI::App& app) {
         ->type_name("TYPE")
         ->check(CLI::IsMember(TypeNames()))
         ->capture_default_str();
+    sub->add_flag("--force", opts->force,
+                  "Remove units that other installed units need (as a prerequisite, or as a "
+                  "framework service pack their service pack lists); never one without which "
+                  "the inventory would not load");
+    sub->add_flag("--dry-run", opts->dryRun,
+                  "Tell what would be removed and what it would break; write nothing");
     sub->add_option("NAME", opts->names, "Units to remove")->required();
     return {sub, [opts](const Context& ctx) { return RunRemove(ctx, *opts); }};
 }

@@ -1,4 +1,6 @@
 // zeltoc: reads and maintains the tables of contents of installations and media.
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -19,12 +21,13 @@ int Run(int argc, char** argv) {
     app.set_version_flag("--version", std::string("zeltoc ") + ZELTOC_VERSION);
     Context ctx;
     app.add_flag("--json", ctx.json,
-                 "Write the result as one JSON document (\"schema\": 1) on standard output");
+                 "Write the result as one JSON document (\"schema\": 2) on standard output");
     app.require_subcommand(1);
     // --json is accepted after the subcommand too.
     app.fallthrough();
     app.footer("Exit status: 0 success or nothing wrong; 1 a negative answer or problems "
-               "found; 2 bad usage or a file that cannot be loaded.");
+               "found; 2 bad usage, a file that cannot be loaded, or a result that could not be "
+               "written to standard output.");
 
     const std::vector<Command> commands = {
         RegisterLevels(app),       RegisterInstalled(app), RegisterList(app),
@@ -71,15 +74,33 @@ int Run(int argc, char** argv) {
     return kExitUsage;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int RunChecked(int argc, char** argv) {
+    CheckedOutput out;
+    int status = kExitUsage;
     try {
-        return Run(argc, argv);
+        status = Run(argc, argv);
     } catch (const std::exception& e) {
         PrintError(std::string("zeltoc: ") + e.what());
     } catch (...) {
         PrintError("zeltoc: unexpected failure");
+    }
+    // A result that did not reach standard output is no result, whatever the command found.
+    std::cout.flush();
+    if (const int error = out.Finish(); error != 0) {
+        PrintError(Message("zeltoc.Error_Stdout", "zeltoc: cannot write standard output: %s",
+                           {std::strerror(error)}));
+        return kExitUsage;
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return RunChecked(argc, argv);
+    } catch (...) {
+        std::fputs("zeltoc: unexpected failure\n", stderr);
     }
     return kExitUsage;
 }

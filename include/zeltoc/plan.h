@@ -1,0 +1,109 @@
+// A plan as a value: what one planner run decided, whole.
+//
+// ZELINSMediaToc::GetPlan runs a planner once (GetSize, GetSizeGA, GetSizeSPK or
+// GetSizeHFX, with their rules) and answers the plan: the units in installation order,
+// each with what the medium says of it and why it is in the plan, the totals as the
+// planner counts them, GetSize's on-media list, and the planner's messages as values.
+// The planners' own outputs (GetSize's arrays, ZELExplainPlan's records) are made from
+// this value, so they never disagree with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zeltoc/media_toc.h"
+#include "zeltoc/plan_reason.h"
+#include "zeltoc/unit_toc.h"
+
+class ZELINSInstToc;
+
+enum ZELINSPlanStatus : int {
+    ZELINS_PLAN_PLANNED = 0, // units to install (their sizes may all be 0)
+    ZELINS_PLAN_NOTHING = 1, // nothing to install
+    ZELINS_PLAN_REFUSED = 2  // the planner refused the request; its messages say why
+};
+
+// One message of the planner. `text` is exactly what the planner adds to its message
+// string. `key` is the catalog key, empty for the texts the planner writes without the
+// catalog (" ZELInsMediaToc =  Nothing to install\n", GetSize's "%s %s" line before an
+// already-installed message); `params` are the key's parameters in order.
+struct ZELINSPlanMessage {
+    std::string key;
+    std::vector<std::string> params;
+    std::string text;
+    bool operator==(const ZELINSPlanMessage&) const = default;
+};
+
+// One planned unit, read from the medium entry the planner planned.
+struct ZELINSPlanUnit {
+    std::string name;
+    ZELINSType type = ZELINS_code;
+    ZELINSPkg pkg = ZELINS_PRD;
+    std::string label;
+    // Medium mark; '\0' when the line gives none.
+    char mark = '\0';
+    int seq = 0;
+    // The installed size the planner counts for the unit: the entry's size field (the
+    // hot-fix planner counts the size of the first entry carrying the hot fix's sequence
+    // number, and so does this field).
+    uint64_t size = 0;
+    // The unit's size on the medium.
+    uint64_t mediaSize = 0;
+    // Why it is planned: `from` is the planned unit that brought it in (prerequisite and
+    // if-requisite kinds), `condition` the condition of that unit's pair (if-requisite
+    // kinds); both empty when the kind does not use them.
+    ZELINSPlanReasonKind reason = ZELINS_REASON_REQUESTED;
+    std::string from;
+    std::string condition;
+    bool operator==(const ZELINSPlanUnit&) const = default;
+};
+
+struct ZELINSPlan {
+    ZELINSPlanner planner = ZELINS_PLANNER_SIZE;
+    ZELINSPlanStatus status = ZELINS_PLAN_REFUSED;
+    // The planner's answer: the total it reports once planned (for GetSize adjusted by its
+    // size modes: kilobytes on the medium plus one, or bytes plus 400 for code); for
+    // nothing to install 0 from GetSize and all bits set from GetSizeGA, which takes an
+    // empty plan for a failure; all bits set when refused. A sum that does not fit in 64
+    // bits, or a total that would equal all bits set, refuses the plan with the message
+    // "GetSize.Error_TotalTooLarge".
+    uint64_t total = ~uint64_t{0};
+    // The units' counted sizes added up, in bytes, before GetSize's adjustment: their
+    // media sizes in media-size mode, their installed sizes otherwise.
+    uint64_t sum = 0;
+    // `total` counts kilobytes on the medium (GetSize's media-size mode).
+    bool kilobytes = false;
+    // Ascending sequence numbers; units sharing a number keep the medium's line order.
+    std::vector<ZELINSPlanUnit> units;
+    // GetSize's on-media list when the request asks for it: names in ascending sequence
+    // numbers; empty unless planned.
+    std::vector<std::string> onMedia;
+    std::vector<ZELINSPlanMessage> messages;
+    // The planner puts its messages in place of the caller's message string instead of
+    // after it (GetSizeSPK's already-installed answer).
+    bool replacesMessage = false;
+
+    // The messages' texts in order, as the planner's message string receives them.
+    std::string MessageText() const {
+        std::string text;
+        for (const ZELINSPlanMessage& message : messages) {
+            text += message.text;
+        }
+        return text;
+    }
+    bool operator==(const ZELINSPlan&) const = default;
+};
+
+struct ZELINSPlanRequest {
+    ZELINSPlanner planner = ZELINS_PLANNER_SIZE;
+    // The request in order; the service-pack and hot-fix planners take exactly one name.
+    std::vector<std::string> names;
+    ZELINSType type = ZELINS_code;
+    // GetSize only: its mediaSizeFlag.
+    int mediaSizeFlag = 0;
+    // GetSize only: plan as with its nbOnMedia given, and keep the on-media list.
+    bool onMedia = false;
+    // The installed inventory of the target installation, or null.
+    const ZELINSInstToc* inst = nullptr;
+};

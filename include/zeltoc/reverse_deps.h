@@ -1,0 +1,101 @@
+// What needs a unit: the reverse of the relations by which one unit of a TOC needs another,
+// and the check of a removal from an installed inventory built on it.
+//
+// A unit U of type T needs a unit N of the same type when
+//   - N is among U's prerequisites;
+//   - U has an if-requisite pair C/N and C is in the TOC (the pair is then in force; the
+//     integrity check reports N missing as a co-requisite problem). A service pack whose
+//     level is below the TOC's service-pack level is passed over, as the check passes it over;
+//   - U is a framework service pack and N its framework (U's name cut at its last '.'): an
+//     inventory holding U without N does not load;
+//   - U is a service pack and N a framework service pack it lists, in its pair C/N with C
+//     in the TOC.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zeltoc/export.h"
+#include "zeltoc/unit_toc.h"
+
+class ZELINSToc;
+class ZELINSInstToc;
+
+// How a unit needs another.
+enum class ZELINSNeedKind : int {
+    Prerequisite = 0,
+    IfRequisite = 1,
+    Framework = 2,
+    ServicePack = 3,
+};
+
+// One way in which `unit` needs `needed`.
+struct ZEL_EXPORT ZELINSNeed {
+    std::string unit;
+    ZELINSPkg pkg = ZELINS_FWK; // the package kind of `unit`
+    ZELINSNeedKind kind = ZELINSNeedKind::Prerequisite;
+    std::string needed;
+    // The condition of the pair condition/needed; empty for the other kinds.
+    std::string condition;
+    // 1 when `needed` is the unit asked about; d + 1 when it is a unit of depth d.
+    int depth = 1;
+
+    bool operator==(const ZELINSNeed&) const = default;
+};
+
+// The units of `toc` of that type that need `name`. Without `recursive`, the units that
+// need it directly; with it, then the units that need those, and so on. Each unit comes
+// once, at its smallest depth, with every way it needs the units of the depth before; by
+// depth, then in TOC order, then prerequisites, pairs and framework in the unit's own order.
+// `name` itself never comes. A TOC whose load failed needs nothing. nullopt when the
+// relation could not be computed (out of memory): never an empty answer that is not one.
+ZEL_EXPORT std::optional<std::vector<ZELINSNeed>>
+ZELGetNeededBy(const ZELINSToc& toc, const char* name, ZELINSType type, bool recursive);
+
+// Why an inventory left by a removal would no longer load.
+enum class ZELINSLoadBreakKind : int {
+    // No entry would be left; an empty PRESENT is no inventory.
+    Empty = 0,
+    // The framework service pack `unit` would be left without its framework `needed`.
+    NoFramework = 1,
+    // The first entry would change and another entry would disagree with its operating
+    // system or GA level; `message` is the load's own message.
+    HeaderMismatch = 2,
+};
+
+struct ZEL_EXPORT ZELINSLoadBreak {
+    ZELINSLoadBreakKind kind = ZELINSLoadBreakKind::Empty;
+    std::string unit;
+    std::string needed;
+    // The message the load would give (with line numbers of the file that would be written).
+    std::string message;
+
+    bool operator==(const ZELINSLoadBreak&) const = default;
+};
+
+// What removing units of one type from an inventory would do, nothing changed.
+struct ZEL_EXPORT ZELINSRemovalCheck {
+    // The names given that the inventory holds with that type, each once, in the order given.
+    std::vector<std::string> removed;
+    // The names given that it does not hold, each once, in the order given.
+    std::vector<std::string> notFound;
+    // The ways in which units that stay need a removed one (depth 1, as ZELGetNeededBy).
+    std::vector<ZELINSNeed> needs;
+    // Why what stays would not load; empty when it would.
+    std::vector<ZELINSLoadBreak> breaks;
+    // The number of entries that would stay.
+    int entriesLeft = 0;
+    // False when the check could not be completed (out of memory, an inventory whose load
+    // failed): the other fields then mean nothing and the removal must be refused.
+    bool complete = false;
+
+    bool operator==(const ZELINSRemovalCheck&) const = default;
+};
+
+// Checks the removal of `names` of `type` from a loaded inventory, as Remove and
+// UpdatePresent would make it, without changing `inventory`. The inventory that would be
+// written is checked as its load checks it, in memory.
+ZEL_EXPORT ZELINSRemovalCheck ZELCheckRemoval(const ZELINSInstToc& inventory,
+                                              const std::vector<std::string>& names,
+                                              ZELINSType type);

@@ -1,0 +1,62 @@
+// Opening paths that must stay beneath a directory: the test and the open are one step, so a
+// link swapped in between cannot lead the open elsewhere, and nothing outside is ever opened
+// for reading.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/regular_file.h"
+
+namespace zel {
+
+// The absolute path of dir with every symbolic link, "." and ".." resolved; empty when it
+// cannot be resolved (it does not exist).
+std::string ResolvedPath(const std::string& dir);
+// dir made absolute against the current directory, "." and ".." taken away by their names.
+std::string LexicalAbsolute(const std::string& dir);
+
+// A directory held open, beneath which relative paths are opened.
+class Beneath {
+  public:
+    // resolved: an absolute path without symbolic links, "." or "..". A directory that
+    // cannot be opened holds nothing: every path beneath it is missing.
+    explicit Beneath(std::string resolved);
+
+    const std::string& path() const { return path_; }
+
+    enum class Status {
+        Ok,
+        NotFound,   // the path, or a directory on it, does not exist
+        Outside,    // its resolved location is not beneath the directory
+        NotRegular, // opened for reading, but a directory, a device, a FIFO or a socket
+        Failed,     // any other failure; error tells which
+    };
+    struct Result {
+        Status status = Status::Failed;
+        int error = 0;
+        // The size of a file opened for reading.
+        std::uint64_t size = 0;
+    };
+
+    // Opens relative (separators '/', relative to the directory) following its links.
+    // forReading: for reading without blocking, regular files only; otherwise as a mere
+    // handle (O_PATH) that tells the file is there and reads nothing.
+    Result Open(std::string_view relative, bool forReading, UniqueFd& fd) const;
+
+  private:
+    Result OpenByHand(const std::string& relative, bool forReading, UniqueFd& fd) const;
+    bool NearestIsBeneath(std::string path) const;
+    bool HoldsResolved(std::string_view resolved) const;
+
+    std::string path_;
+    UniqueFd dir_;
+};
+
+namespace testing {
+// Makes Beneath take the path it uses where openat2 is not offered (older kernels, filters).
+void DisableOpenat2(bool disabled);
+} // namespace testing
+
+} // namespace zel

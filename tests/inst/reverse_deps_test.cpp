@@ -1,0 +1,209 @@
+#include "zeltoc/reverse_deps.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "inst/inst_helpers.h"
+
+// Failure messages show a need whole; found by argument lookup, so beside the type.
+void PrintTo(const ZELINSNeed& need, std::ostream* out) {
+    *out << "{" << need.unit << " " << ZELINSPkgName[need.pkg] << " " << static_cast<int>(need.kind)
+         << " " << need.needed << " [" << need.condition << "] " << need.depth << "}";
+}
+
+namespace {
+
+using insttest::Lines;
+using insttest::Load;
+using insttest::Loaded;
+using Kind = ZELINSNeedKind;
+using BreakKind = ZELINSLoadBreakKind;
+
+// A unit's line of the OS "OSA" and GA level "GA3".
+std::string Unit(const std::string& type, const std::string& pkg, const std::string& name,
+                 const std::string& prereqs = "", const std::string& ifreqs = "", int spk = 0,
+                 const std::string& os = "OSA") {
+    return type + ":" + pkg + ":" + name + "::" + prereqs + ":" + ifreqs +
+           ":1:20120101120000:" + os + ":GA3:" + std::to_string(spk) + ":Label of " + name + ":";
+}
+
+// Frameworks, products with prerequisites and a pair, two framework service packs of which
+// the first belongs to the superseded service pack SUITE.1, a hot fix, a product whose pair
+// has a condition that is not installed, and documentation units of the same names.
+const std::vector<std::string> kInventory = {
+    Unit("code", "FWK", "BASE"),
+    Unit("code", "FWK", "GEOM", "BASE "),
+    Unit("code", "PRD", "Part.prd", "BASE GEOM ", "Draft.prd/Link.prd "),
+    Unit("code", "PRD", "Draft.prd", "GEOM GEOM "),
+    Unit("code", "PRD", "Link.prd", "Part.prd Draft.prd "),
+    Unit("code", "PRD", "Opt.prd", "", "Absent.prd/GEOM "),
+    Unit("code", "FSP", "GEOM.1", "GEOM ", "", 1),
+    Unit("code", "SPK", "SUITE.1", "", "GEOM/GEOM.1 ", 1),
+    Unit("code", "FSP", "GEOM.2", "GEOM ", "", 2),
+    Unit("code", "SPK", "SUITE.2", "", "GEOM/GEOM.2 ", 2),
+    Unit("code", "HFX", "SUITE.2.1", "SUITE.2 ", "", 2),
+    Unit("documentation", "FWK", "GEOM"),
+    Unit("documentation", "PDO", "PartDoc.prd", "GEOM "),
+};
+
+class ReverseDepsTest : public testing::Test {
+  protected:
+    Loaded LoadInventory(const std::vector<std::string>& lines) {
+        Loaded loaded = Load(dir_.Write("control/PRESENT", Lines(lines)));
+        EXPECT_EQ(loaded.result, 1) << loaded.message;
+        return loaded;
+    }
+
+    zeltest::ScopedEnv noCatalog_{"ZELMsgCatalogPath", nullptr};
+    zeltest::ScratchDir dir_;
+};
+
+TEST_F(ReverseDepsTest, UnitsThatNeedAUnit) {
+    const Loaded loaded = LoadInventory(kInventory);
+    struct Row {
+        const char* name;
+        ZELINSType type;
+        bool recursive;
+        std::vector<ZELINSNeed> needs;
+    };
+    const Row rows[] = {
+        {"GEOM",
+         ZELINS_code,
+         false,
+         {{"Part.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 1},
+          {"Draft.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 1},
+          {"GEOM.1", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 1},
+          {"GEOM.1", ZELINS_FSP, Kind::Framework, "GEOM", "", 1},
+          {"GEOM.2", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 1},
+          {"GEOM.2", ZELINS_FSP, Kind::Framework, "GEOM", "", 1}}},
+        {"GEOM",
+         ZELINS_documentation,
+         false,
+         {{"PartDoc.prd", ZELINS_PDO, Kind::Prerequisite, "GEOM", "", 1}}},
+        {"Link.prd",
+         ZELINS_code,
+         false,
+         {{"Part.prd", ZELINS_PRD, Kind::IfRequisite, "Link.prd", "Draft.prd", 1}}},
+        {"GEOM.2",
+         ZELINS_code,
+         false,
+         {{"SUITE.2", ZELINS_SPK, Kind::ServicePack, "GEOM.2", "GEOM", 1}}},
+        // SUITE.1 is below the installation's service-pack level: its pair holds no more.
+        {"GEOM.1", ZELINS_code, false, {}},
+        {"NoSuch", ZELINS_code, true, {}},
+        {"BASE",
+         ZELINS_code,
+         true,
+         {{"GEOM", ZELINS_FWK, Kind::Prerequisite, "BASE", "", 1},
+          {"Part.prd", ZELINS_PRD, Kind::Prerequisite, "BASE", "", 1},
+          {"Draft.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 2},
+          {"Link.prd", ZELINS_PRD, Kind::Prerequisite, "Part.prd", "", 2},
+          {"GEOM.1", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 2},
+          {"GEOM.1", ZELINS_FSP, Kind::Framework, "GEOM", "", 2},
+          {"GEOM.2", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 2},
+          {"GEOM.2", ZELINS_FSP, Kind::Framework, "GEOM", "", 2},
+          {"SUITE.2", ZELINS_SPK, Kind::ServicePack, "GEOM.2", "GEOM", 3},
+          {"SUITE.2.1", ZELINS_HFX, Kind::Prerequisite, "SUITE.2", "", 4}}},
+    };
+    for (const Row& row : rows) {
+        const auto needs = ZELGetNeededBy(*loaded.inventory, row.name, row.type, row.recursive);
+        ASSERT_TRUE(needs.has_value()) << row.name;
+        EXPECT_EQ(*needs, row.needs) << row.name << " " << ZELINSTypeName[row.type];
+    }
+}
+
+TEST_F(ReverseDepsTest, WithoutRecursionOnlyTheDirectNeedsCome) {
+    const Loaded loaded = LoadInventory(kInventory);
+    const auto direct = ZELGetNeededBy(*loaded.inventory, "BASE", ZELINS_code, false);
+    ASSERT_TRUE(direct.has_value());
+    EXPECT_EQ(*direct, (std::vector<ZELINSNeed>{
+                           {"GEOM", ZELINS_FWK, Kind::Prerequisite, "BASE", "", 1},
+                           {"Part.prd", ZELINS_PRD, Kind::Prerequisite, "BASE", "", 1}}));
+    // An inventory whose load failed needs nothing.
+    ZELINSInstToc unloaded;
+    EXPECT_EQ(ZELGetNeededBy(unloaded, "BASE", ZELINS_code, true), std::vector<ZELINSNeed>());
+}
+
+TEST_F(ReverseDepsTest, RemovalChecks) {
+    const Loaded loaded = LoadInventory(kInventory);
+    struct Row {
+        std::vector<std::string> names;
+        ZELINSRemovalCheck check;
+    };
+    const Row rows[] = {
+        // A framework that two framework service packs belong to: what stays would not load.
+        {{"GEOM"},
+         {{"GEOM"},
+          {},
+          {{"Part.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 1},
+           {"Draft.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 1},
+           {"GEOM.1", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 1},
+           {"GEOM.1", ZELINS_FSP, Kind::Framework, "GEOM", "", 1},
+           {"GEOM.2", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 1},
+           {"GEOM.2", ZELINS_FSP, Kind::Framework, "GEOM", "", 1}},
+          {{BreakKind::NoFramework, "GEOM.1", "GEOM", ""},
+           {BreakKind::NoFramework, "GEOM.2", "GEOM", ""}},
+          12,
+          true}},
+        {{"Link.prd"},
+         {{"Link.prd"},
+          {},
+          {{"Part.prd", ZELINS_PRD, Kind::IfRequisite, "Link.prd", "Draft.prd", 1}},
+          {},
+          12,
+          true}},
+        // With Draft.prd gone the pair is no longer in force, and Link.prd goes with it.
+        {{"Link.prd", "Draft.prd"}, {{"Link.prd", "Draft.prd"}, {}, {}, {}, 11, true}},
+        // Without SUITE.2 the level falls to 1, and SUITE.1's pair holds again.
+        {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
+         {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
+          {},
+          {{"SUITE.1", ZELINS_SPK, Kind::ServicePack, "GEOM.1", "GEOM", 1}},
+          {},
+          9,
+          true}},
+        // Names given twice count once; names of another type are not found.
+        {{"NoSuch", "Opt.prd", "PartDoc.prd", "Opt.prd"},
+         {{"Opt.prd"}, {"NoSuch", "PartDoc.prd"}, {}, {}, 12, true}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, row.names, ZELINS_code), row.check)
+            << row.names.front();
+    }
+    // The inventory itself is left as it was.
+    EXPECT_EQ(loaded.inventory->GetNbToc(), static_cast<int>(kInventory.size()));
+}
+
+TEST_F(ReverseDepsTest, RemovalsThatLeaveNoLoadableInventory) {
+    // The first line gives the operating system that every later code line must have.
+    const Loaded loaded = LoadInventory({Unit("code", "FWK", "A"),
+                                         Unit("documentation", "FWK", "D", "", "", 0, "OSB"),
+                                         Unit("code", "FWK", "C")});
+    const std::string path = dir_.File("control/PRESENT");
+    const ZELINSRemovalCheck header = ZELCheckRemoval(*loaded.inventory, {"A"}, ZELINS_code);
+    EXPECT_EQ(
+        header.breaks,
+        (std::vector<ZELINSLoadBreak>{
+            {BreakKind::HeaderMismatch, "", "",
+             "ZELINSToc::SetOS: Operating system mismatch on line number 2 from file " + path +
+                 ":\nOSB operating system expected, and OSA operating system found\n"}}));
+    EXPECT_TRUE(header.complete);
+
+    // The documentation line alone is an inventory of its own operating system.
+    const ZELINSRemovalCheck both = ZELCheckRemoval(*loaded.inventory, {"C", "A"}, ZELINS_code);
+    EXPECT_EQ(both.breaks, std::vector<ZELINSLoadBreak>());
+    EXPECT_EQ(both.entriesLeft, 1);
+
+    const Loaded single = LoadInventory({Unit("code", "FWK", "A")});
+    EXPECT_EQ(ZELCheckRemoval(*single.inventory, {"A"}, ZELINS_code).breaks,
+              (std::vector<ZELINSLoadBreak>{{BreakKind::Empty, "", "", ""}}));
+
+    // An inventory that did not load cannot be checked: the removal is never let through.
+    ZELINSInstToc unloaded;
+    EXPECT_FALSE(ZELCheckRemoval(unloaded, {"A"}, ZELINS_code).complete);
+}
+
+} // namespace

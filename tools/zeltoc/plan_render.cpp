@@ -1,0 +1,277 @@
+#include "plan_render.h"
+
+#include <algorithm>
+
+namespace zeltoc_cli {
+
+namespace {
+
+constexpr uint64_t kFailed = UINT64_MAX;
+
+// As PrintError: the text without its closing line feeds, then one.
+void WriteError(std::ostream& err, const std::string& text) {
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    err << line << '\n';
+}
+
+std::string MarkText(char mark) {
+    return mark == '\0' ? std::string() : std::string(1, mark);
+}
+
+bool Nothing(const PlanReport& report) {
+    return !Refused(report) && report.plan.units.empty();
+}
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::vector<std::vector<std::string>> Cells(const std::vector<ZELINSPlanUnit>& units) {
+    std::vector<std::vector<std::string>> cells;
+    cells.push_back({"SEQ", "MARK", "SIZE", "MEDIA", "NAME", "LABEL"});
+    for (const ZELINSPlanUnit& unit : units) {
+        cells.push_back({std::to_string(unit.seq), MarkText(unit.mark), std::to_string(unit.size),
+                         std::to_string(unit.mediaSize), unit.name, unit.label});
+    }
+    return cells;
+}
+
+// The unit table: numbers align right, texts left; the last column is not padded.
+void WriteRows(const PlanReport& report, std::ostream& out) {
+    const std::vector<std::vector<std::string>> cells = Cells(report.plan.units);
+    std::vector<std::size_t> width(6, 0);
+    for (const auto& line : cells) {
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            width[c] = std::max(width[c], DisplayWidth(line[c]));
+        }
+    }
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        const auto& line = cells[r];
+        std::string text = "  " + PadLeft(line[0], width[0]) + "  " + PadRight(line[1], width[1]) +
+                           "  " + PadLeft(line[2], width[2]) + "  " + PadLeft(line[3], width[3]) +
+                           "  " + PadRight(line[4], width[4]) + "  " + line[5];
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
+        }
+        out << text << '\n';
+        if (r > 0 && report.why) {
+            out << "  " << std::string(width[0], ' ') << "  "
+                << Message("zeltoc.Msg_Why", "why: %s", {ReasonText(report.plan.units[r - 1])})
+                << '\n';
+        }
+    }
+}
+
+void WritePlanned(const PlanReport& report, std::ostream& out) {
+    const ZELINSPlan& plan = report.plan;
+    const std::size_t n = plan.units.size();
+    out << (n == 1 ? Message("zeltoc.Msg_PlanHeadOne", "Plan of 1 unit of type %s:", {report.type})
+                   : Message("zeltoc.Msg_PlanHead",
+                             "Plan of %s units of type %s:", {std::to_string(n), report.type}))
+        << '\n';
+    WriteRows(report, out);
+    const std::string total = std::to_string(plan.total);
+    out << (plan.kilobytes
+                ? Message("zeltoc.Msg_TotalKB", "Total: %s kilobytes on the medium", {total})
+                : Message("zeltoc.Msg_Total", "Total: %s bytes", {total}))
+        << '\n';
+    if (plan.planner == ZELINS_PLANNER_SIZE) {
+        std::string names;
+        for (const std::string& name : plan.onMedia) {
+            names += (names.empty() ? "" : " ") + name;
+        }
+        out << Message("zeltoc.Msg_OnMedia", "On the medium: %s", {names}) << '\n';
+    }
+}
+
+void WriteSpace(const PlanReport& report, std::ostream& out, std::ostream& err) {
+    const PlanSpace& space = report.space;
+    if (!space.asked) {
+        return;
+    }
+    if (!space.known) {
+        WriteError(err, Message("zeltoc.Error_FreeSpace", "%s: the free space cannot be read: %s",
+                                {report.installDir, space.error}));
+        return;
+    }
+    const std::initializer_list<std::string> params = {
+        std::to_string(space.free), report.installDir, std::to_string(space.needed)};
+    out << (space.fits ? Message("zeltoc.Msg_Fits",
+                                 "Free space: %s bytes on the file system of %s; %s bytes "
+                                 "needed: the plan fits",
+                                 params)
+                       : Message("zeltoc.Msg_DoesNotFit",
+                                 "Free space: %s bytes on the file system of %s; %s bytes "
+                                 "needed: the plan does not fit",
+                                 params))
+        << '\n';
+}
+
+const char* BecauseName(ZELINSPlanReasonKind kind) {
+    switch (kind) {
+    case ZELINS_REASON_IFREQ_INSTALLED:
+        return "installed";
+    case ZELINS_REASON_IFREQ_PLANNED:
+        return "planned";
+    default:
+        return "media-size";
+    }
+}
+
+Json ReasonJson(const ZELINSPlanUnit& unit) {
+    Json json;
+    switch (unit.reason) {
+    case ZELINS_REASON_REQUESTED:
+        json["kind"] = "requested";
+        break;
+    case ZELINS_REASON_PREREQUISITE:
+        json["kind"] = "prerequisite";
+        json["of"] = unit.from;
+        break;
+    case ZELINS_REASON_IFREQ_INSTALLED:
+    case ZELINS_REASON_IFREQ_PLANNED:
+    case ZELINS_REASON_IFREQ_MEDIASIZE:
+        json["kind"] = "if-requisite";
+        json["of"] = unit.from;
+        json["condition"] = unit.condition;
+        json["because"] = BecauseName(unit.reason);
+        break;
+    default:
+        json["kind"] = "unknown";
+        json["code"] = static_cast<int>(unit.reason);
+        break;
+    }
+    return json;
+}
+
+Json UnitsJson(const PlanReport& report) {
+    Json units = Json::array();
+    for (const ZELINSPlanUnit& unit : report.plan.units) {
+        Json json = {{"name", unit.name}, {"label", unit.label}, {"mark", MarkText(unit.mark)},
+                     {"seq", unit.seq},   {"size", unit.size},   {"mediaSize", unit.mediaSize}};
+        if (report.why) {
+            json["reason"] = ReasonJson(unit);
+        }
+        units.push_back(std::move(json));
+    }
+    return units;
+}
+
+Json SpaceJson(const PlanReport& report) {
+    const PlanSpace& space = report.space;
+    if (!space.asked) {
+        return nullptr;
+    }
+    Json json = {{"path", report.installDir}};
+    if (space.known) {
+        json["free"] = space.free;
+        json["needed"] = space.needed;
+        json["fits"] = space.fits;
+    } else {
+        json["error"] = space.error;
+        json["fits"] = nullptr;
+    }
+    return json;
+}
+
+Json OrNull(const std::string& text) {
+    return text.empty() ? Json(nullptr) : Json(text);
+}
+
+} // namespace
+
+const char* PlannerName(ZELINSPlanner planner) {
+    switch (planner) {
+    case ZELINS_PLANNER_GA:
+        return "ga";
+    case ZELINS_PLANNER_SPK:
+        return "spk";
+    case ZELINS_PLANNER_HFX:
+        return "hfx";
+    case ZELINS_PLANNER_SIZE:
+        break;
+    }
+    return "size";
+}
+
+bool Refused(const PlanReport& report) {
+    return report.plan.total == kFailed;
+}
+
+std::string PlanMessages(const PlanReport& report) {
+    std::string text = report.toolMessage.empty() ? report.plan.MessageText() : report.toolMessage;
+    if (text.empty() && Refused(report)) {
+        text = Message("zeltoc.Msg_Refused", "The planner refused the request.\n");
+    }
+    return text;
+}
+
+std::string ReasonText(const ZELINSPlanUnit& unit) {
+    const std::string pair = unit.condition + "/" + unit.name;
+    switch (unit.reason) {
+    case ZELINS_REASON_REQUESTED:
+        return Message("zeltoc.Why_Requested", "requested");
+    case ZELINS_REASON_PREREQUISITE:
+        return Message("zeltoc.Why_Prerequisite", "prerequisite of %s", {unit.from});
+    case ZELINS_REASON_IFREQ_INSTALLED:
+        return Message("zeltoc.Why_IfreqInstalled",
+                       "required by the if-requisite pair %s of %s because %s is installed",
+                       {pair, unit.from, unit.condition});
+    case ZELINS_REASON_IFREQ_PLANNED:
+        return Message("zeltoc.Why_IfreqPlanned",
+                       "required by the if-requisite pair %s of %s because %s is planned",
+                       {pair, unit.from, unit.condition});
+    case ZELINS_REASON_IFREQ_MEDIASIZE:
+        return Message("zeltoc.Why_IfreqMediaSize",
+                       "required by the if-requisite pair %s of %s (media-size mode examines "
+                       "every pair)",
+                       {pair, unit.from});
+    }
+    return Message("zeltoc.Why_Unknown", "reason %s",
+                   {std::to_string(static_cast<int>(unit.reason))});
+}
+
+void RenderPlanText(const PlanReport& report, std::ostream& out, std::ostream& err) {
+    const std::string messages = PlanMessages(report);
+    if (!messages.empty()) {
+        WriteError(err, messages);
+    }
+    if (Refused(report)) {
+        out << Message("zeltoc.Msg_PlanRefused", "Plan refused.") << '\n';
+    } else if (Nothing(report)) {
+        out << Message("zeltoc.Msg_NothingToInstall", "Nothing to install.") << '\n';
+    } else {
+        WritePlanned(report, out);
+    }
+    WriteSpace(report, out, err);
+}
+
+Json RenderPlanJson(const PlanReport& report) {
+    const ZELINSPlan& plan = report.plan;
+    const bool refused = Refused(report);
+    Json document = Document("plan");
+    document["planner"] = PlannerName(plan.planner);
+    document["media"] = report.media;
+    document["present"] = OrNull(report.present);
+    document["installDir"] = OrNull(report.installDir);
+    document["type"] = report.type;
+    document["mediaSizeMode"] = plan.kilobytes;
+    document["request"] = report.request;
+    document["status"] = refused ? "refused" : Nothing(report) ? "nothing-to-install" : "planned";
+    document["units"] = UnitsJson(report);
+    document["total"] = refused ? Json(nullptr) : Json(plan.total);
+    document["totalUnit"] = plan.kilobytes ? "kilobytes" : "bytes";
+    document["onMedia"] = plan.planner == ZELINS_PLANNER_SIZE ? Json(plan.onMedia) : Json(nullptr);
+    document["messages"] = Lines(PlanMessages(report));
+    document["space"] = SpaceJson(report);
+    return document;
+}
+
+int PlanExitStatus(const PlanReport& report) {
+    return Refused(report) || (report.space.asked && !report.space.fits) ? kExitNegative : kExitOk;
+}
+
+} // namespace zeltoc_cli
