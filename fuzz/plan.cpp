@@ -86,7 +86,13 @@ int FirstEntryAnyType(const ZELINSMediaToc& media, const std::string& name) {
     return -1;
 }
 
-int FirstWithSeq(const ZELINSMediaToc& media, int seq) {
+// The entry that carries a sequence number, as the medium's lookup by number finds it: at
+// index seq - 3 when that entry carries it (where a medium numbered from 3 by one a line
+// keeps every number), else the first in file order.
+int EntryWithSeq(const ZELINSMediaToc& media, int seq) {
+    if (seq >= 3 && media.GetPrefix(seq - 3) && media.GetPrefix(seq - 3)->seq == seq) {
+        return seq - 3;
+    }
     for (int i = 0; i < media.GetNbToc(); ++i) {
         if (media.GetPrefix(i)->seq == seq) {
             return i;
@@ -411,7 +417,8 @@ void CheckGetSizeSPK(ZELINSMediaToc& media, const Request& request, std::size_t 
     }
 }
 
-// The hot fix's size: that of the first entry that carries the hot fix's sequence number.
+// The hot fix's size: that of the entry that the lookup by number finds for the hot fix's
+// sequence number.
 void CheckGetSizeHFX(ZELINSMediaToc& media, const Request& request, std::size_t n) {
     const std::string& name = request.names[n];
     const std::string before = "earlier text\n";
@@ -421,7 +428,7 @@ void CheckGetSizeHFX(ZELINSMediaToc& media, const Request& request, std::size_t 
     if (index < 0) {
         return;
     }
-    const ZELINSUnitToc* sized = media.GetEntry(FirstWithSeq(media, media.GetPrefix(index)->seq));
+    const ZELINSUnitToc* sized = media.GetEntry(EntryWithSeq(media, media.GetPrefix(index)->seq));
     if (result != sized->GetSize() || message.str() != before) {
         Fail("GetSizeHFX of " + zelfuzz::Escaped(name) + " answers " + ResultText(result) +
              " for the size " + std::to_string(sized->GetSize()) + ", message " +
