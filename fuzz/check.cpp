@@ -11,7 +11,8 @@
 //                     N; without them, one at level 2 and one at level 1 with records
 // A section that is absent leaves its file absent. Every text the check puts into the
 // message comes with a finding that says so, the status agrees with the findings, and no
-// finding names a path outside the scratch tree.
+// finding names a path outside the scratch tree. With ZELFUZZ_SHOW set, each check's status
+// and message go to standard error.
 //
 // The check is run as root on inputs the fuzzer makes up: an input whose paths could lead
 // out of the scratch tree (a unit name with a separator; more levels climbed, by an own line

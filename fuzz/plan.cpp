@@ -1,16 +1,17 @@
 // The planners on a fuzzed medium and inventory: GetSize in both size modes, with and
 // without the on-media list; GetSizeGA; GetSizeSPK and GetSizeHFX on each requested name;
-// ZELExplainPlan beside each of the first three; and the removal sizes. The input has the
-// form of the planner scenarios of the tests:
+// the plan value (GetPlan) and ZELExplainPlan beside each; and the removal sizes. The input
+// has the form of the planner scenarios of the tests:
 //   [medium]     the medium's TOC file, as it stands
 //   [inventory]  the PRESENT file; without it no inventory is passed (nor when it does
 //                not load)
 //   [request]    "type T" (code, kex2, documentation, samples or a digit 0 to 5; default
 //                code) and "names A B ..." (default: every name of the medium)
-// A plan that succeeds must hold what a plan is: units of the medium, each once, none
-// installed, in sequence-number order with their marks, the request and its closure over
-// prerequisites and if-requisites, and a total that is the sum of the units' sizes as the
-// planner counts them, never a wrapped one. The explanation agrees with its planner.
+// The plan value and the explanation agree with their planner. A plan that succeeds holds
+// what a plan is: units of the medium, each once, none installed, in sequence-number order
+// with their marks, the request and its closure over prerequisites and if-requisites, and
+// a total that is the sum of the units' sizes as the planner counts them, never a wrapped
+// one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "toc/fields.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/media_toc.h"
+#include "zeltoc/plan.h"
 #include "zeltoc/plan_reason.h"
 
 namespace {
@@ -213,6 +215,76 @@ bool AddTo(uint64_t& total, uint64_t value) {
     return !__builtin_add_overflow(total, value, &total);
 }
 
+// The plan value of the same request tells what the planner answered: its total, its
+// messages, its units (each as the medium has it) in their order, the on-media list; and a
+// second run gives the same value.
+void CompareValue(const std::string& what, const ZELINSMediaToc& media,
+                  const ZELINSPlanRequest& request, const Outcome& plan, bool compareMessages) {
+    const ZELINSPlan value = media.GetPlan(request);
+    if (!(media.GetPlan(request) == value)) {
+        Fail(what + ": two runs give two plan values");
+    }
+    if (value.total != plan.result || (compareMessages && value.MessageText() != plan.message)) {
+        Fail(what + " answers " + ResultText(plan.result) + ", its plan value " +
+             ResultText(value.total) + "\n    messages: " + zelfuzz::Escaped(plan.message) +
+             "\n    value's:  " + zelfuzz::Escaped(value.MessageText()));
+    }
+    if (value.status == ZELINS_PLAN_REFUSED && value.total != kFailed) {
+        Fail(what + ": a refused plan value of total " + std::to_string(value.total));
+    }
+    std::vector<std::string> names;
+    std::string marks;
+    uint64_t sum = 0;
+    bool wrapped = false;
+    for (const ZELINSPlanUnit& unit : value.units) {
+        names.push_back(unit.name);
+        marks.push_back(unit.mark);
+        const int index = FirstEntry(media, unit.name, request.type);
+        const ZELINSUnitToc* entry = media.GetEntry(index);
+        const ZELINSMediaPrefix* prefix = media.GetPrefix(index);
+        if (!entry || unit.type != entry->GetType() || unit.pkg != entry->GetPkg() ||
+            unit.mark != prefix->mark || unit.seq != prefix->seq ||
+            unit.mediaSize != prefix->mediaSize ||
+            unit.label != (entry->GetLabel() ? entry->GetLabel() : "") ||
+            (request.planner != ZELINS_PLANNER_HFX && unit.size != entry->GetSize())) {
+            Fail(what + ": the plan value's unit " + zelfuzz::Escaped(unit.name) +
+                 " is not the medium's");
+        }
+        wrapped |= !AddTo(sum, request.mediaSizeFlag ? unit.mediaSize : unit.size);
+    }
+    if (value.status != ZELINS_PLAN_PLANNED) {
+        if (!value.units.empty()) {
+            Fail(what + ": a plan value of status " + std::to_string(value.status) + " with units");
+        }
+        return;
+    }
+    if (request.planner != ZELINS_PLANNER_HFX &&
+        (names != plan.names || (!plan.marks.empty() && marks != plan.marks))) {
+        Fail(what + " plans" + Joined(plan.names) + ", its plan value" + Joined(names));
+    }
+    if (wrapped || sum != value.sum) {
+        Fail(what + ": the plan value's sum " + std::to_string(value.sum) +
+             " is not that of its units, " + (wrapped ? "too large" : std::to_string(sum)));
+    }
+    if (request.onMedia && value.onMedia != plan.onMedia) {
+        Fail(what + " lists" + Joined(plan.onMedia) + " on the medium, its plan value" +
+             Joined(value.onMedia));
+    }
+}
+
+ZELINSPlanRequest ValueRequest(ZELINSPlanner planner, const std::vector<std::string>& names,
+                               ZELINSType type, int mediaSize, bool onMedia,
+                               const ZELINSInstToc* inst) {
+    ZELINSPlanRequest request;
+    request.planner = planner;
+    request.names = names;
+    request.type = type;
+    request.mediaSizeFlag = mediaSize;
+    request.onMedia = onMedia;
+    request.inst = inst;
+    return request;
+}
+
 // What every successful plan holds: units of the medium of the call's type, each once,
 // none installed, in ascending sequence-number order, with their marks; and a total that
 // is the sum of their sizes (the medium sizes in media-size mode), adjusted as the
@@ -295,6 +367,10 @@ void CheckGetSize(ZELINSMediaToc& media, const Request& request, ZELINSInstToc* 
     CompareExplanation(what, plan,
                        RunExplain(media, ZELINS_PLANNER_SIZE, request.fields.get(),
                                   request.names.size(), request.type, mediaSize, onMedia, inst));
+    CompareValue(
+        what, media,
+        ValueRequest(ZELINS_PLANNER_SIZE, request.names, request.type, mediaSize, onMedia, inst),
+        plan, true);
     if (plan.result == kFailed) {
         return;
     }
@@ -362,6 +438,9 @@ void CheckGetSizeGA(ZELINSMediaToc& media, const Request& request, ZELINSInstToc
     CompareExplanation("GetSizeGA", plan,
                        RunExplain(media, ZELINS_PLANNER_GA, request.fields.get(),
                                   request.names.size(), request.type, 0, false, inst));
+    CompareValue("GetSizeGA", media,
+                 ValueRequest(ZELINS_PLANNER_GA, request.names, request.type, 0, false, inst), plan,
+                 true);
     if (plan.result == kFailed) {
         return;
     }
@@ -395,6 +474,9 @@ void CheckGetSizeSPK(ZELINSMediaToc& media, const Request& request, std::size_t 
     CompareExplanation(
         what, plan,
         RunExplain(media, ZELINS_PLANNER_SPK, &request.fields[n], 1, request.type, 0, false, inst));
+    CompareValue(what, media,
+                 ValueRequest(ZELINS_PLANNER_SPK, {name}, request.type, 0, false, inst), plan,
+                 true);
     if (plan.result == kFailed) {
         return;
     }
@@ -424,6 +506,12 @@ void CheckGetSizeHFX(ZELINSMediaToc& media, const Request& request, std::size_t 
     const std::string before = "earlier text\n";
     ZELUnicodeString message(before);
     const uint64_t result = media.GetSizeHFX(request.fields[n], request.type, message);
+    Outcome plan;
+    plan.result = result;
+    // The hot-fix planner leaves the caller's message string alone.
+    CompareValue("GetSizeHFX of " + zelfuzz::Escaped(name), media,
+                 ValueRequest(ZELINS_PLANNER_HFX, {name}, request.type, 0, false, nullptr), plan,
+                 false);
     const int index = FirstEntry(media, name, request.type);
     if (index < 0) {
         return;
