@@ -66,12 +66,16 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The records a TOC line can give PRESENT: the line as the platform reads it (text mode,
-// a NUL ending what a read hands back), less its three medium fields.
+// The records a TOC line can give PRESENT: the line as the platform reads it (text mode: a
+// carriage return before the line feed dropped; a NUL ending what a read hands back), less
+// its three medium fields.
 std::vector<std::string> Records(const std::string& toc) {
     std::vector<std::string> records;
-    for (std::string line : zelfuzz::TextLines(toc)) {
-        if (!line.empty() && line.back() == '\r') {
+    const std::vector<std::string> lines = zelfuzz::TextLines(toc);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        const bool lastWithoutLineFeed = i + 1 == lines.size() && toc.back() != '\n';
+        if (!lastWithoutLineFeed && !line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         for (const std::string& read : {line, line.substr(0, line.find('\0'))}) {
