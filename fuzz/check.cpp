@@ -7,6 +7,9 @@
 //   [skip]            the skip list CI3SkippedFiles, in the directory ZELReffilesPath names
 //   [control NAME]    control/NAME
 //   [file PATH]       a file of the installation (PATH relative, '/'-separated)
+//   [link PATH]       a symbolic link of the installation to the section's first line: a
+//                     relative path below the link's directory, or "/PATH", an absolute
+//                     link to PATH below the root of the scratch tree
 //   [request]         "level N" and "records N": one check at that level with docRecords
 //                     N; without them, one at level 2 and one at level 1 with records
 // A section that is absent leaves its file absent. Every text the check puts into the
@@ -16,8 +19,9 @@
 //
 // The check is run as root on inputs the fuzzer makes up: an input whose paths could lead
 // out of the scratch tree (a unit name with a separator; more levels climbed, by an own line
-// and "..", than the eight between the installation and the tree's root) is passed over,
-// so that the check never reads a device or a file of the machine.
+// and "..", than the eight between the installation and the tree's root; a ".." where a
+// link stands) is passed over, so that the check never reads a device or a file of the
+// machine. Links lead into the tree only.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,15 +67,15 @@ bool IsPlainComponent(std::string_view name) {
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-// A relative path of at most four plain components, '/'-separated.
-bool IsPlainRelativePath(std::string_view path) {
+// A relative path of at most so many plain components, '/'-separated.
+bool IsPlainRelativePath(std::string_view path, int most = 4) {
     int components = 0;
     std::size_t at = 0;
     for (;;) {
         const std::size_t slash = path.find('/', at);
         if (!IsPlainComponent(
                 path.substr(at, slash == std::string_view::npos ? slash : slash - at)) ||
-            ++components > 4) {
+            ++components > most) {
             return false;
         }
         if (slash == std::string_view::npos) {
@@ -108,6 +112,11 @@ bool StaysInScratchTree(const std::vector<zelfuzz::Section>& sections) {
         }
     }
     return deepest + mostUps <= kLevelsBelowRoot;
+}
+
+// A path of the installation's files that leaves its control directory alone.
+bool IsInstallationPath(std::string_view path) {
+    return IsPlainRelativePath(path) && path != "control" && path.rfind("control/", 0) != 0;
 }
 
 bool IsPathFinding(int kind) {
@@ -215,12 +224,22 @@ std::map<std::string, std::string>& Current() {
     return *current;
 }
 
+// What a wanted symbolic link holds in place of bytes: this mark, then its target.
+constexpr std::string_view kLinkMark("\0link\0", 6);
+
+// Writes a file, or makes a symbolic link, in place of whatever stood there (never through
+// a link that the last input left).
 bool WriteBytes(const std::string& relative, std::string_view bytes) {
     const fs::path file = fs::path(Root()) / relative;
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error) {
         return false;
+    }
+    fs::remove(file, error);
+    if (bytes.substr(0, kLinkMark.size()) == kLinkMark) {
+        fs::create_symlink(std::string(bytes.substr(kLinkMark.size())), file, error);
+        return !error;
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -289,6 +308,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!StaysInScratchTree(sections)) {
         return 0;
     }
+    // The kernel takes ".." after a link from where the link leads: with links, no line
+    // may climb at all.
+    if (zelfuzz::FindSection(sections, "link")) {
+        for (const zelfuzz::Section& section : sections) {
+            if (section.name == "control" && section.text.find("..") != std::string::npos) {
+                return 0;
+            }
+        }
+    }
     const zelfuzz::Section* request = nullptr;
     std::map<std::string, std::string> wanted;
     for (const zelfuzz::Section& section : sections) {
@@ -304,9 +332,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (name == "control" && IsPlainComponent(section.argument) &&
                    section.argument != "PRESENT") {
             wanted["a/b/c/d/e/f/g/os/control/" + section.argument] = section.text;
-        } else if (name == "file" && IsPlainRelativePath(section.argument) &&
-                   section.argument.rfind("control/", 0) != 0) {
+        } else if (name == "file" && IsInstallationPath(section.argument)) {
             wanted["a/b/c/d/e/f/g/os/" + section.argument] = section.text;
+        } else if (name == "link" && IsInstallationPath(section.argument)) {
+            // A link leads into the tree only: to a path below its own directory, or,
+            // written "/PATH", to that path below the tree's root, as an absolute link.
+            std::string target = section.text.substr(0, section.text.find_first_of("\r\n"));
+            const bool absolute = !target.empty() && target.front() == '/';
+            if (IsPlainRelativePath(absolute ? target.substr(1) : target, 16)) {
+                wanted["a/b/c/d/e/f/g/os/" + section.argument] =
+                    std::string(kLinkMark) + (absolute ? Root() + target : target);
+            }
         } else if (name == "request") {
             request = &section;
         }
