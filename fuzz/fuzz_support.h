@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace zelfuzz {
@@ -31,13 +33,34 @@ inline std::string ScratchParent() {
     return std::filesystem::temp_directory_path().string();
 }
 
-// One directory a process under ScratchParent(), removed at exit. The
+// Removes the scratch directories of processes that are gone: a harness that crashes, or
+// that the fuzzer stops, leaves its directory behind.
+inline void RemoveOrphanedScratchDirs(const std::string& parent) {
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(parent, error)) {
+        const std::string name = item.path().filename().string();
+        constexpr std::string_view kPrefix = "zeltoc-fuzz-";
+        if (name.rfind(kPrefix, 0) != 0) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove_all(item.path(), ignored);
+        }
+    }
+}
+
+// One directory a process under ScratchParent(), named after the process and removed at
+// exit. The
 // library never sees the fuzzer's own files, and parallel fuzzing processes do not meet.
 inline const std::string& ScratchDir() {
     // Never destroyed: the exit handler that removes the directory runs after the static
     // destructors of the objects made before it was registered.
     static const std::string* const dir = [] {
-        auto* path = new std::string(ScratchParent() + "/zeltoc-fuzz-XXXXXX");
+        RemoveOrphanedScratchDirs(ScratchParent());
+        auto* path = new std::string(ScratchParent() + "/zeltoc-fuzz-" +
+                                     std::to_string(::getpid()) + "-XXXXXX");
         if (::mkdtemp(path->data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();

@@ -147,21 +147,19 @@ bool IsMerged(const std::string& before, const std::string& after, const std::st
     return changed == 1;
 }
 
-void Record(const std::string& toc, const std::string& tocPath, const std::string& name,
-            const std::string& dir) {
+// Records one item, with the documentation inventory loaded from PRESENT first unless it
+// is loaded already and PRESENT has not changed since; answers whether PRESENT changed.
+bool Record(const std::string& toc, const std::string& tocPath, const std::string& name,
+            const std::string& dir, bool inventoryLoaded) {
     const std::string presentPath = dir + "/PRESENT";
     const std::string oldPath = dir + "/PRESENT-old";
     const std::optional<std::string> before = ReadIfThere(presentPath);
     const std::optional<std::string> oldBefore = ReadIfThere(oldPath);
 
-    SetDocTocFile(tocPath.c_str());
-    SetDocPresentFile(presentPath.c_str());
+    if (!inventoryLoaded) {
+        SetDocPresentFile(presentPath.c_str());
+    }
     const int result = UpdatePresentFromToc(tocPath.c_str(), name.c_str(), presentPath.c_str());
-    Delete_MediaDocToc();
-    Delete_MediaPDO();
-    Delete_InstallDocToc();
-    Delete_InstalledPDO();
-    Delete_FWKinPRESENT();
 
     const std::string what =
         "UpdatePresentFromToc of " + Escaped(name) + " (result " + std::to_string(result) + ")";
@@ -180,7 +178,7 @@ void Record(const std::string& toc, const std::string& tocPath, const std::strin
         if (ReadIfThere(oldPath) != oldBefore) {
             Fail(what + " leaves PRESENT as it was and replaces PRESENT-old");
         }
-        return;
+        return false;
     }
     if (result != 0) {
         Fail(what + " fails and changes PRESENT");
@@ -199,6 +197,7 @@ void Record(const std::string& toc, const std::string& tocPath, const std::strin
     if (!Loads(presentPath)) {
         Fail(what + " leaves an inventory that does not load:\n    " + Escaped(*after));
     }
+    return true;
 }
 
 } // namespace
@@ -240,9 +239,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    // The installer's state, loaded from the same files: the medium once, the inventory
+    // again after each change.
+    SetDocTocFile(tocPath.c_str());
+    bool inventoryLoaded = false;
     for (const std::string& name : names) {
         // The function takes the name as a C string.
-        Record(toc, tocPath, name.substr(0, name.find('\0')), dir);
+        inventoryLoaded =
+            !Record(toc, tocPath, name.substr(0, name.find('\0')), dir, inventoryLoaded);
     }
+    Delete_MediaDocToc();
+    Delete_MediaPDO();
+    Delete_InstallDocToc();
+    Delete_InstalledPDO();
+    Delete_FWKinPRESENT();
     return 0;
 }
