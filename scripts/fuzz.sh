@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses of fuzz/ with clang in build/fuzz and runs each one for
+# Builds the libFuzzer harnesses of fuzz/ with clang in build-fuzz and runs each one for
 # SECONDS seconds (default 60), starting from its seed corpus. New inputs are kept in
-# build/fuzz/corpus/<harness>; a crash, leak, sanitizer report or broken property stops that
-# harness and leaves its input in build/fuzz/artifacts/<harness>/. Exits non-zero when any
+# build-fuzz/corpus/<harness>; a crash, leak, sanitizer report or broken property stops that
+# harness and leaves its input in build-fuzz/artifacts/<harness>/. Exits non-zero when any
 # harness found something. FUZZ_FLAGS adds libFuzzer flags: FUZZ_FLAGS="-fork=1
 # -ignore_crashes=1" goes on past what it finds and keeps every input that failed. The
-# harnesses run one after the other (with -fork=N, N workers beside the driver).
+# harnesses run one after the other (with -fork=N, N workers beside the driver); the build
+# runs FUZZ_BUILD_JOBS jobs (6 by default).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]     e.g. scripts/fuzz.sh 30 toc_line
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,13 +18,13 @@ harnesses=("$@")
   update_from_toc present_roundtrip)
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed (libFuzzer)" >&2; exit 2; }
-build=build/fuzz
+build=build-fuzz  # beside build/: that tree has a fuzz/ directory of its own (the replay tests)
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1" -DZELTOC_FUZZ=ON \
   -DZELTOC_TESTS=OFF -DZELTOC_TOOLS=OFF -DZELTOC_BENCH=OFF >/dev/null
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-6}" --target "${targets[@]}"
 
 dict_of() {
   case $1 in
