@@ -2,6 +2,8 @@
 // way to stop on a broken property so that libFuzzer keeps the input.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,17 +11,56 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace zelfuzz {
 
-// One directory a process under the system's temporary directory, removed at exit. The
+// Where the scratch directories go: $TMPDIR when set, else /dev/shm when it is there (the
+// harnesses write their inputs once each, and memory is the fastest place for that), else
+// the system's temporary directory.
+inline std::string ScratchParent() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr && *tmpdir != '\0') {
+        return tmpdir;
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK) == 0) {
+        return "/dev/shm";
+    }
+    return std::filesystem::temp_directory_path().string();
+}
+
+// Removes the scratch directories of processes that are gone: a harness that crashes, or
+// that the fuzzer stops, leaves its directory behind.
+inline void RemoveOrphanedScratchDirs(const std::string& parent) {
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(parent, error)) {
+        const std::string name = item.path().filename().string();
+        constexpr std::string_view kPrefix = "zeltoc-fuzz-";
+        if (name.rfind(kPrefix, 0) != 0) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove_all(item.path(), ignored);
+        }
+    }
+}
+
+// One directory a process under ScratchParent(), named after the process and removed at
+// exit. The
 // library never sees the fuzzer's own files, and parallel fuzzing processes do not meet.
 inline const std::string& ScratchDir() {
     // Never destroyed: the exit handler that removes the directory runs after the static
     // destructors of the objects made before it was registered.
     static const std::string* const dir = [] {
-        auto* path = new std::string(
-            (std::filesystem::temp_directory_path() / "zeltoc-fuzz-XXXXXX").string());
+        RemoveOrphanedScratchDirs(ScratchParent());
+        auto* path = new std::string(ScratchParent() + "/zeltoc-fuzz-" +
+                                     std::to_string(::getpid()) + "-XXXXXX");
         if (::mkdtemp(path->data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
@@ -122,6 +163,123 @@ inline std::string WriteTocInput(const TocInput& input, const std::string& dir,
         std::filesystem::remove(visibility, ignored);
     }
     return WriteFile(dir + "/" + name, input.toc);
+}
+
+} // namespace zelfuzz
+
+namespace zelfuzz {
+
+// A section of an input: a line "[name]" or "[name argument]" starts it, and it holds the
+// bytes up to the next such line, each line with its line feed, exactly as given. Bytes
+// before the first section are a comment. The planner scenarios of the tests have this form.
+struct Section {
+    std::string name;
+    std::string argument;
+    std::string text;
+};
+
+inline std::vector<Section> SplitSections(std::string_view data) {
+    std::vector<Section> sections;
+    std::size_t at = 0;
+    while (at < data.size()) {
+        std::size_t end = data.find('\n', at);
+        const std::size_t next = end == std::string_view::npos ? data.size() : end + 1;
+        std::string_view line = data.substr(at, next - at);
+        std::string_view bare = line;
+        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) {
+            bare.remove_suffix(1);
+        }
+        if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']' &&
+            bare.find_first_of("[]", 1) == bare.size() - 1) {
+            const std::string_view inside = bare.substr(1, bare.size() - 2);
+            const std::size_t space = inside.find(' ');
+            Section section;
+            section.name = std::string(inside.substr(0, space));
+            if (space != std::string_view::npos) {
+                section.argument = std::string(inside.substr(space + 1));
+            }
+            sections.push_back(std::move(section));
+        } else if (!sections.empty()) {
+            sections.back().text.append(line);
+        }
+        at = next;
+    }
+    return sections;
+}
+
+// The first section of that name, or null.
+inline const Section* FindSection(const std::vector<Section>& sections, std::string_view name) {
+    for (const Section& section : sections) {
+        if (section.name == name) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+// The blank-separated words of a text.
+inline std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t\r\n", at)) != std::string_view::npos) {
+        const std::size_t end = text.find_first_of(" \t\r\n", at);
+        words.emplace_back(text.substr(at, end == std::string_view::npos ? end : end - at));
+        at = end == std::string_view::npos ? text.size() : end;
+    }
+    return words;
+}
+
+// The settings of a "[request]" section: for each line "key words...", the words after
+// the key, the last line of a key winning.
+inline std::vector<std::string> Setting(const Section* request, std::string_view key,
+                                        bool* given = nullptr) {
+    std::vector<std::string> value;
+    if (given) {
+        *given = false;
+    }
+    if (!request) {
+        return value;
+    }
+    std::size_t at = 0;
+    const std::string& text = request->text;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::vector<std::string> words = Words(std::string_view(text).substr(at, end - at));
+        if (!words.empty() && words.front() == key) {
+            words.erase(words.begin());
+            value = std::move(words);
+            if (given) {
+                *given = true;
+            }
+        }
+        at = end + 1;
+    }
+    return value;
+}
+
+// The lines of a text without their line feeds; a last line without one counts.
+inline std::vector<std::string> TextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        lines.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A name as a caller hands it in a 48-character field: cut to the field's 47 characters.
+inline void CopyName(std::string_view name, char (&field)[48]) {
+    const std::size_t length = std::min<std::size_t>(name.size(), sizeof field - 1);
+    name.copy(field, length);
+    field[length] = '\0';
 }
 
 } // namespace zelfuzz

@@ -74,7 +74,8 @@ class PlatformFile {
 
 enum class LineRead { Line, End, Failed };
 
-// The next line whole, whatever its length, without its line feed.
+// The next line whole, whatever its length, without its line feed. A line holding a NUL
+// byte fails the read: the text behind the NUL would be lost and the next line joined to it.
 LineRead NextLine(uint32_t handle, std::string& line) {
     line.clear();
     if (ZELFEof(handle) != 1) {
@@ -85,10 +86,16 @@ LineRead NextLine(uint32_t handle, std::string& line) {
         if (ZELFGets(chunk, static_cast<int>(sizeof chunk), handle) != 0) {
             return LineRead::Failed;
         }
-        line.append(chunk);
+        const std::size_t length = std::strlen(chunk);
+        line.append(chunk, length);
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
             return LineRead::Line;
+        }
+        // A chunk ends at a line feed, at the end of the file or where it is full: one that
+        // ends before, with more to read, stopped at a NUL byte.
+        if (length + 1 < sizeof chunk && ZELFEof(handle) == 1) {
+            return LineRead::Failed;
         }
         if (ZELFEof(handle) != 1) {
             // A last line without a line feed.

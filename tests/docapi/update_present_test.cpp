@@ -167,6 +167,28 @@ TEST_F(UpdatePresent, LinesOfAnyLengthAreReadWhole) {
     EXPECT_EQ(Slurp(present), kFWA + record + "\n");
 }
 
+// A NUL byte used to end the line that held it and join the next line to it, so that the
+// item's record came out of two lines.
+TEST_F(UpdatePresent, ATocLineHoldingANulByteFailsTheRead) {
+    const std::string present = Install(kFWA);
+    const std::string record = "documentation:FWK:FWN::::1:20120101120000:OSA:GA3:0:N:";
+    const std::string nul("\0", 1);
+    struct Case {
+        const char* name;
+        std::string toc;
+    };
+    const Case cases[] = {
+        {"in the item's line", "A:3:10:" + record + nul + "tail\nA:4:10:next line\n"},
+        {"in a line before it", "A:3:10:x" + nul + "y\nA:4:10:" + record + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string toc = dir.Write("TOC", c.toc);
+        EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "FWN", present.c_str()), -300);
+        EXPECT_EQ(Slurp(present), kFWA);
+    }
+}
+
 TEST_F(UpdatePresent, FailuresAnswerTheirCodesAndLeavePresentWhole) {
     const std::string present = Install(kFWA + XYZLine("FWA ") + kABC);
     const std::string content = Slurp(present);

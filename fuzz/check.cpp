@@ -1,0 +1,375 @@
+// The integrity check on fuzzed control files, language list and skip list. The
+// installation lies at <scratch>/check/a/b/c/d/e/f/g/os and holds a fixed tree of files (the
+// one of the whole-installation test); the input gives, in sections:
+//   [inventory]       control/PRESENT
+//   [pcfg]            control/PCFG.list
+//   [nls]             NLS.txt
+//   [skip]            the skip list CI3SkippedFiles, in the directory ZELReffilesPath names
+//   [control NAME]    control/NAME
+//   [file PATH]       a file of the installation (PATH relative, '/'-separated)
+//   [link PATH]       a symbolic link of the installation to the section's first line: a
+//                     relative path below the link's directory, or "/PATH", an absolute
+//                     link to PATH below the root of the scratch tree
+//   [request]         "level N" and "records N": one check at that level with docRecords
+//                     N; without them, one at level 2 and one at level 1 with records
+// A section that is absent leaves its file absent. Every text the check puts into the
+// message comes with a finding that says so, the status agrees with the findings, and no
+// finding names a path outside the scratch tree. With ZELFUZZ_SHOW set, each check's status
+// and message go to standard error.
+//
+// The check is run as root on inputs the fuzzer makes up: an input whose paths could lead
+// out of the scratch tree (a unit name with a separator; more levels climbed, by an own line
+// and "..", than the eight between the installation and the tree's root; a ".." where a
+// link stands) is passed over, so that the check never reads a device or a file of the
+// machine. Links lead into the tree only.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "toc/fields.h"
+#include "zeltoc/check_control.h"
+#include "zeltoc/inst_toc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using zelfuzz::Fail;
+
+// The levels between the installation directory and the root of the scratch tree: room
+// for own lines of up to ten separators.
+constexpr int kLevelsBelowRoot = 8;
+
+const std::string& Root() {
+    static const std::string* const root = new std::string(zelfuzz::ScratchDir() + "/check");
+    return *root;
+}
+std::string InstallDir() {
+    return Root() + "/a/b/c/d/e/f/g/os";
+}
+std::string ReferenceDir() {
+    return Root() + "/ref";
+}
+
+// One path component that stays where it is put.
+bool IsPlainComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// A relative path of at most so many plain components, '/'-separated.
+bool IsPlainRelativePath(std::string_view path, int most = 4) {
+    int components = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', at);
+        if (!IsPlainComponent(
+                path.substr(at, slash == std::string_view::npos ? slash : slash - at)) ||
+            ++components > most) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        at = slash + 1;
+    }
+}
+
+// Whether every listed path of the control texts stays beneath the root of the scratch
+// tree. An own line of k separators places the base k - 2 levels above the installation,
+// and each ".." climbs one more. Bounded from above: every line with "control" in it may
+// be an own line, its separators counted over the whole line (the checksum part included,
+// '/' as '\\'), and every ".." in a line may climb.
+bool StaysInScratchTree(const std::vector<zelfuzz::Section>& sections) {
+    int deepest = 0;
+    int mostUps = 0;
+    for (const zelfuzz::Section& section : sections) {
+        if (section.name != "control") {
+            continue;
+        }
+        for (const std::string& line : zelfuzz::TextLines(section.text)) {
+            if (line.find("control") != std::string::npos) {
+                const auto separators = std::count_if(line.begin(), line.end(),
+                                                      [](char c) { return c == '/' || c == '\\'; });
+                deepest = std::max(deepest, static_cast<int>(separators) - 2);
+            }
+            int ups = 0;
+            for (std::size_t at = line.find(".."); at != std::string::npos;
+                 at = line.find("..", at + 1)) {
+                ++ups;
+            }
+            mostUps = std::max(mostUps, ups);
+        }
+    }
+    return deepest + mostUps <= kLevelsBelowRoot;
+}
+
+// A path of the installation's files that leaves its control directory alone.
+bool IsInstallationPath(std::string_view path) {
+    return IsPlainRelativePath(path) && path != "control" && path.rfind("control/", 0) != 0;
+}
+
+bool IsPathFinding(int kind) {
+    return kind == ZELCHECK_FILE_MISSING || kind == ZELCHECK_FILE_UNREADABLE ||
+           kind == ZELCHECK_CHECKSUM_MISMATCH || kind == ZELCHECK_ALLOWED_LANGUAGE ||
+           kind == ZELCHECK_ALLOWED_FONT || kind == ZELCHECK_ALLOWED_DELETED ||
+           kind == ZELCHECK_CHECKSUM_SKIPPED;
+}
+
+// Kinds that only the checksum pass of level 2 finds.
+bool IsChecksumFinding(int kind) {
+    return kind == ZELCHECK_FILE_UNREADABLE || kind == ZELCHECK_CHECKSUM_MISMATCH ||
+           kind == ZELCHECK_CHECKSUM_SKIPPED;
+}
+
+// What the observer saw of one check.
+struct Recorder {
+    const ZELUnicodeString* message = nullptr;
+    std::size_t told = 0;
+    int level = 0;
+    int reported = 0;
+    int coreqs = 0;
+};
+
+void OnFinding(void* user, const ZELCheckFinding* finding) {
+    auto& recorder = *static_cast<Recorder*>(user);
+    const std::size_t length = recorder.message->str().size();
+    const std::string name = finding->name ? finding->name : "";
+    const std::string what = std::string("finding ") + (finding->key ? finding->key : "(no key)") +
+                             " for " + zelfuzz::Escaped(name);
+    if (finding->reported ? length <= recorder.told : length != recorder.told) {
+        Fail(what + (finding->reported ? " is reported and adds no text"
+                                       : " is not reported and adds text"));
+    }
+    recorder.told = length;
+    recorder.reported += finding->reported ? 1 : 0;
+    recorder.coreqs += finding->kind == ZELCHECK_COREQ ? 1 : 0;
+    if (IsPathFinding(finding->kind) && name.rfind(Root() + "/", 0) != 0) {
+        Fail(what + " names a path outside the installation's tree");
+    }
+    if (recorder.level < 1 && IsPathFinding(finding->kind)) {
+        Fail(what + " at level " + std::to_string(recorder.level));
+    }
+    if (recorder.level != 2 && IsChecksumFinding(finding->kind)) {
+        Fail(what + " at level " + std::to_string(recorder.level));
+    }
+}
+
+void RunCheck(ZELINSInstToc& inst, int level, int records) {
+    ZELUnicodeString message;
+    Recorder recorder;
+    recorder.message = &message;
+    recorder.level = level;
+    const ZELCheckObserver observer{nullptr, OnFinding, &recorder};
+    ZELCheckSetObserver(&observer);
+    const int status = inst.CheckIntegrity(message, InstallDir().c_str(), level, records);
+    ZELCheckSetObserver(nullptr);
+
+    const std::string run =
+        "check at level " + std::to_string(level) + ", records " + std::to_string(records);
+    if (std::getenv("ZELFUZZ_SHOW")) {
+        std::fprintf(stderr, "%s: status %d\n%s\n", run.c_str(), status, message.str().c_str());
+    }
+    if (message.str().size() != recorder.told) {
+        Fail(run +
+             ": text without a finding: " + zelfuzz::Escaped(message.str().substr(recorder.told)));
+    }
+    if (status != 0 && status != 1 && status != 2) {
+        Fail(run + " answers " + std::to_string(status));
+    }
+    if ((status == 1) != (recorder.reported == 0) || (status == 1) != message.str().empty()) {
+        Fail(run + " answers " + std::to_string(status) + " after " +
+             std::to_string(recorder.reported) +
+             " reported findings: " + zelfuzz::Escaped(message.str()));
+    }
+    if ((status == 2) != (recorder.coreqs > 0)) {
+        Fail(run + " answers " + std::to_string(status) + " after " +
+             std::to_string(recorder.coreqs) + " co-requisite findings");
+    }
+}
+
+// The fixed tree of the installation: path below the scratch tree, bytes.
+const std::vector<std::pair<std::string, std::string>>& FixedFiles() {
+    static const auto* const files = new std::vector<std::pair<std::string, std::string>>{
+        {"a/b/c/d/e/f/g/os/code/bin/klm.dll", "framework, service pack one"},
+        {"a/b/c/d/e/f/g/os/code/bin/klm2.dll", "more of the framework"},
+        {"a/b/c/d/e/f/g/os/code/bin/klm-sp1.dll", "new in the service pack"},
+        {"a/b/c/d/e/f/g/os/code/bin/pqr.dll", "the product"},
+        {"a/b/c/d/e/f/g/os/code/data/klm.QMidx", "an index that changes as it is used"},
+        {"a/b/c/d/e/f/g/os/resources/msgcatalog/French/klm.CATNls", "bonjour"},
+        {"a/b/c/d/e/f/g/os/sp/readme.txt", "service pack one"},
+        {"a/b/c/d/e/f/g/os/empty.txt", ""},
+        {"a/b/c/d/e/f/g/os/one.bin", "\x01"},
+        // Above the installation: an own line of two levels reaches it.
+        {"a/b/c/d/e/f/shared/lib.dll", "shared"},
+    };
+    return *files;
+}
+
+// The files that the last input wrote beyond the fixed tree, with their bytes. An input
+// writes only what differs from them, so that the fuzzer's small mutations cost a write
+// or two.
+std::map<std::string, std::string>& Current() {
+    static auto* const current = new std::map<std::string, std::string>();
+    return *current;
+}
+
+// What a wanted symbolic link holds in place of bytes: this mark, then its target.
+constexpr std::string_view kLinkMark("\0link\0", 6);
+
+// Writes a file, or makes a symbolic link, in place of whatever stood there (never through
+// a link that the last input left).
+bool WriteBytes(const std::string& relative, std::string_view bytes) {
+    const fs::path file = fs::path(Root()) / relative;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) {
+        return false;
+    }
+    fs::remove(file, error);
+    if (bytes.substr(0, kLinkMark.size()) == kLinkMark) {
+        fs::create_symlink(std::string(bytes.substr(kLinkMark.size())), file, error);
+        return !error;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Makes the scratch tree hold the fixed files and the wanted ones; false when a wanted one
+// cannot be written (a directory stands in the way), and the input is then passed over.
+bool Apply(const std::map<std::string, std::string>& wanted) {
+    for (auto it = Current().begin(); it != Current().end();) {
+        if (wanted.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        const auto fixed = std::find_if(FixedFiles().begin(), FixedFiles().end(),
+                                        [&](const auto& file) { return file.first == it->first; });
+        if (fixed != FixedFiles().end()) {
+            WriteBytes(fixed->first, fixed->second);
+        } else {
+            std::error_code ignored;
+            fs::remove(fs::path(Root()) / it->first, ignored);
+        }
+        it = Current().erase(it);
+    }
+    for (const auto& [relative, bytes] : wanted) {
+        const auto held = Current().find(relative);
+        if (held != Current().end() && held->second == bytes) {
+            continue;
+        }
+        Current().erase(relative);
+        if (!WriteBytes(relative, bytes)) {
+            return false;
+        }
+        Current()[relative] = bytes;
+    }
+    return true;
+}
+
+int ToInt(const std::vector<std::string>& words, int otherwise) {
+    if (words.empty()) {
+        return otherwise;
+    }
+    const long value = std::strtol(words.front().c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp(value, -1000L, 1000L));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zelfuzz::QuietEnvironment();
+    ::setenv("ZELReffilesPath", ReferenceDir().c_str(), 1);
+    for (const auto& [relative, bytes] : FixedFiles()) {
+        if (!WriteBytes(relative, bytes)) {
+            Fail("cannot write " + relative);
+        }
+    }
+    fs::create_directories(InstallDir() + "/control");
+    fs::create_directories(ReferenceDir());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<zelfuzz::Section> sections =
+        zelfuzz::SplitSections(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!StaysInScratchTree(sections)) {
+        return 0;
+    }
+    // The kernel takes ".." after a link from where the link leads: with links, no line
+    // may climb at all.
+    if (zelfuzz::FindSection(sections, "link")) {
+        for (const zelfuzz::Section& section : sections) {
+            if (section.name == "control" && section.text.find("..") != std::string::npos) {
+                return 0;
+            }
+        }
+    }
+    const zelfuzz::Section* request = nullptr;
+    std::map<std::string, std::string> wanted;
+    for (const zelfuzz::Section& section : sections) {
+        const std::string& name = section.name;
+        if (name == "inventory") {
+            wanted["a/b/c/d/e/f/g/os/control/PRESENT"] = section.text;
+        } else if (name == "pcfg") {
+            wanted["a/b/c/d/e/f/g/os/control/PCFG.list"] = section.text;
+        } else if (name == "nls") {
+            wanted["a/b/c/d/e/f/g/os/NLS.txt"] = section.text;
+        } else if (name == "skip") {
+            wanted["ref/CI3SkippedFiles"] = section.text;
+        } else if (name == "control" && IsPlainComponent(section.argument) &&
+                   section.argument != "PRESENT") {
+            wanted["a/b/c/d/e/f/g/os/control/" + section.argument] = section.text;
+        } else if (name == "file" && IsInstallationPath(section.argument)) {
+            wanted["a/b/c/d/e/f/g/os/" + section.argument] = section.text;
+        } else if (name == "link" && IsInstallationPath(section.argument)) {
+            // A link leads into the tree only: to a path below its own directory, or,
+            // written "/PATH", to that path below the tree's root, as an absolute link.
+            std::string target = section.text.substr(0, section.text.find_first_of("\r\n"));
+            const bool absolute = !target.empty() && target.front() == '/';
+            if (IsPlainRelativePath(absolute ? target.substr(1) : target, 16)) {
+                wanted["a/b/c/d/e/f/g/os/" + section.argument] =
+                    std::string(kLinkMark) + (absolute ? Root() + target : target);
+            }
+        } else if (name == "request") {
+            request = &section;
+        }
+    }
+    if (!Apply(wanted)) {
+        return 0;
+    }
+
+    ZELINSInstToc inst;
+    ZELUnicodeString message;
+    if (inst.InitInst((InstallDir() + "/control/PRESENT").c_str(), message) != 1) {
+        return 0;
+    }
+    // A control file's path is the control directory and the unit's name.
+    for (int i = 0; i < inst.GetNbToc(); ++i) {
+        if (zel::NameOf(inst.GetEntry(i)->GetName()).find_first_of("/\\") != std::string::npos) {
+            return 0;
+        }
+    }
+
+    bool levelGiven = false;
+    const std::vector<std::string> level = zelfuzz::Setting(request, "level", &levelGiven);
+    if (levelGiven) {
+        RunCheck(inst, ToInt(level, 0), ToInt(zelfuzz::Setting(request, "records"), 0));
+    } else {
+        RunCheck(inst, 2, 0);
+        RunCheck(inst, 1, 1);
+    }
+    return 0;
+}
