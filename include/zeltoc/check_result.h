@@ -4,6 +4,7 @@
 // with CheckIntegrity alone; an installed observer (check_control.h) is told as usual.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ struct ZELCheckResult {
     // Entries the walk reached (a stop ends it early) and entries of the inventory.
     int entriesReached = 0;
     int entriesTotal = 0;
+    // The listed files the walk examined, and those of them whose checksum it computed.
+    std::uint64_t filesChecked = 0;
+    std::uint64_t checksumsComputed = 0;
     // Whether a stop request ended the check, and the signal number it named (0: none).
     bool interrupted = false;
     int signal = 0;

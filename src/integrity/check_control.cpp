@@ -144,6 +144,15 @@ void NoteSkipList(ZELCheckSkipListState state, const std::string& path) {
     }
 }
 
+void NoteFileChecked(bool verified) {
+    if (gCollector) {
+        ++gCollector->filesChecked;
+        if (verified) {
+            ++gCollector->checksumsComputed;
+        }
+    }
+}
+
 UnitScope::UnitScope(const char* unit) : previous_(gCurrentUnit) {
     gCurrentUnit = unit;
 }
