@@ -26,6 +26,8 @@ command -v clang-tidy >/dev/null || need+=(clang-tidy)
 command -v cppcheck >/dev/null || need+=(cppcheck)
 command -v clang++ >/dev/null || need+=(clang)
 command -v doxygen >/dev/null || need+=(doxygen)
+# promtool validates the check's metrics file.
+command -v promtool >/dev/null || need+=(prometheus)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"

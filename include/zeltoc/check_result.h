@@ -5,6 +5,7 @@
 /// with CheckIntegrity alone; an installed observer (check_control.h) is told as usual.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ struct ZELCheckResult {
     int entriesReached = 0;
     /// Entries of the inventory.
     int entriesTotal = 0;
+    /// The listed files the walk examined.
+    std::uint64_t filesChecked = 0;
+    /// The listed files whose checksum the walk computed.
+    std::uint64_t checksumsComputed = 0;
     /// Whether a stop request ended the check.
     bool interrupted = false;
     /// The signal number the stop request named (0: none).

@@ -178,6 +178,15 @@ SelectionScope::~SelectionScope() {
     gSelection = previous_;
 }
 
+void NoteFileChecked(bool verified) {
+    if (gCollector) {
+        ++gCollector->filesChecked;
+        if (verified) {
+            ++gCollector->checksumsComputed;
+        }
+    }
+}
+
 UnitScope::UnitScope(const char* unit) : previous_(gCurrentUnit) {
     gCurrentUnit = unit;
 }

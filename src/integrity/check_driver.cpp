@@ -8,6 +8,7 @@
 
 #include "integrity/control_file.h"
 #include "integrity/element_core.h"
+#include "integrity/examine_pool.h"
 #include "integrity/findings.h"
 #include "integrity/text_file.h"
 #include "platform/message.h"
@@ -261,7 +262,13 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
         const LanguageFlags flags = ReadLanguageFlags(report, dir + "/NLS.txt");
         bool skipListLoaded = false;
         const SkipList skipList = LoadSkipList(report, skipListLoaded);
-        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel};
+        // Listed files are looked at from level 1 on; below, no thread would have work.
+        std::optional<ExaminePool> pool;
+        if (CheckJobs() > 1 && checkLevel >= 1) {
+            pool.emplace(CheckJobs());
+        }
+        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel,
+                                  pool ? &*pool : nullptr};
         InstallRoot root(dir);
         SeenIndex seen;
         // Service-pack maxima by base name and type: the units of one base share theirs.

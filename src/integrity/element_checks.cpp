@@ -6,6 +6,7 @@
 #include "integrity/byte_sum.h"
 #include "integrity/control_file.h"
 #include "integrity/element_core.h"
+#include "integrity/examine_pool.h"
 #include "integrity/findings.h"
 #include "integrity/text_file.h"
 #include "platform/path.h"
@@ -407,22 +408,20 @@ const UnitBase* InstallRoot::Place(int depth) {
     return bases_.emplace(depth, std::move(base)).first->second.get();
 }
 
-namespace {
-
-void CheckListedLine(Reporter& report, const UnitBase& base, std::string_view line, ZELINSType type,
-                     const ListedChecks& checks) {
+LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks) {
+    LineOutcome outcome;
     const std::size_t space = line.find(' ');
     std::string_view path = line.substr(0, space);
     const bool hasCheckSum = space != std::string_view::npos;
-    const std::string_view checkSumText = hasCheckSum ? line.substr(space + 1) : std::string_view();
+    outcome.checkSumText = hasCheckSum ? line.substr(space + 1) : std::string_view();
     if (!path.empty() && path.front() == '.') {
         path.remove_prefix(1);
     }
     const std::string listed = zel::NativePath(path);
-    const std::string shown = base.Shown(listed);
-    const Verification verification = VerificationOf(hasCheckSum, checkSumText, checks.checkLevel,
-                                                     checks.skipListLoaded, shown, checks.skipList);
-    const bool wanted = verification == Verification::Wanted;
+    outcome.shown = base.Shown(listed);
+    outcome.verification = VerificationOf(hasCheckSum, outcome.checkSumText, checks.checkLevel,
+                                          checks.skipListLoaded, outcome.shown, checks.skipList);
+    const bool wanted = outcome.verification == Verification::Wanted;
     zel::UniqueFd fd;
     zel::Beneath::Result opened;
     if (!listed.empty() && listed.front() != '/') {
@@ -436,35 +435,54 @@ void CheckListedLine(Reporter& report, const UnitBase& base, std::string_view li
     case zel::Beneath::Status::Ok:
         break;
     case zel::Beneath::Status::NotFound:
-        CheckMissingFile(report, shown, checks.flags, checks.skipList, type);
-        return;
+        outcome.found = LineOutcome::Found::Missing;
+        return outcome;
     case zel::Beneath::Status::Outside:
-        report.Problem(ZELCHECK_OUTSIDE, type, shown.c_str());
-        return;
+        outcome.found = LineOutcome::Found::Outside;
+        return outcome;
     case zel::Beneath::Status::NotRegular:
-        report.Problem(ZELCHECK_NOT_REGULAR, type, shown.c_str());
-        return;
+        outcome.found = LineOutcome::Found::NotRegular;
+        return outcome;
     case zel::Beneath::Status::Failed:
         // Permission, a loop, a name too long...: there or not, as the access test says.
         if (!Exists(base.Resolved(listed))) {
-            CheckMissingFile(report, shown, checks.flags, checks.skipList, type);
-            return;
+            outcome.found = LineOutcome::Found::Missing;
+            return outcome;
         }
         break;
     }
-    if (verification == Verification::Skipped) {
-        report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, shown.c_str());
-    } else if (wanted) {
-        std::optional<uint32_t> sum;
-        uint32_t value = 0;
-        if (fd && SumOpenFile(fd.get(), opened.size, value)) {
-            sum = value;
-        }
-        JudgeCheckSum(report, sum, checkSumText, shown, type);
+    outcome.found = LineOutcome::Found::Present;
+    uint32_t value = 0;
+    if (wanted && fd && SumOpenFile(fd.get(), opened.size, value)) {
+        outcome.sum = value;
     }
+    return outcome;
 }
 
-} // namespace
+void TellOutcome(Reporter& report, const LineOutcome& outcome, ZELINSType type,
+                 const ListedChecks& checks) {
+    const bool verified = outcome.found == LineOutcome::Found::Present &&
+                          outcome.verification == Verification::Wanted;
+    NoteFileChecked(verified);
+    switch (outcome.found) {
+    case LineOutcome::Found::Missing:
+        CheckMissingFile(report, outcome.shown, checks.flags, checks.skipList, type);
+        return;
+    case LineOutcome::Found::Outside:
+        report.Problem(ZELCHECK_OUTSIDE, type, outcome.shown.c_str());
+        return;
+    case LineOutcome::Found::NotRegular:
+        report.Problem(ZELCHECK_NOT_REGULAR, type, outcome.shown.c_str());
+        return;
+    case LineOutcome::Found::Present:
+        break;
+    }
+    if (outcome.verification == Verification::Skipped) {
+        report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, outcome.shown.c_str());
+    } else if (verified) {
+        JudgeCheckSum(report, outcome.sum, outcome.checkSumText, outcome.shown, type);
+    }
+}
 
 void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
                     const std::vector<std::string>& ownNames, const std::string& controlFile,
@@ -481,11 +499,22 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
         report.Problem(ZELCHECK_ROOT_TOO_HIGH, type, controlFile.c_str());
         return;
     }
-    for (const std::string_view line : SplitLines(text)) {
-        if (!line.empty()) {
-            CheckListedLine(report, *base, line, type, checks);
+    std::vector<std::string_view> lines = SplitLines(text);
+    std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+    if (!checks.pool || checks.pool->workers() == 0 || lines.size() < 2) {
+        for (const std::string_view line : lines) {
+            TellOutcome(report, ExamineLine(*base, line, checks), type, checks);
         }
+        return;
     }
+    std::vector<LineOutcome> outcomes(lines.size());
+    checks.pool->Run(
+        lines.size(), [&](std::size_t i) { outcomes[i] = ExamineLine(*base, lines[i], checks); },
+        [&](std::size_t i) {
+            TellOutcome(report, outcomes[i], type, checks);
+            // Told, it is needed no more.
+            outcomes[i] = LineOutcome();
+        });
 }
 
 void CheckMissingFile(Reporter& report, const std::string& filePath, const LanguageFlags& flags,

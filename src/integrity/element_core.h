@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,13 +139,36 @@ class InstallRoot {
     std::unordered_map<int, std::unique_ptr<UnitBase>> bases_;
 };
 
+class ExaminePool;
+
 // What every listed file of a walk is checked with.
 struct ListedChecks {
     const LanguageFlags& flags;
     const SkipList& skipList;
     bool skipListLoaded;
     int checkLevel;
+    // The threads that examine the files of a unit; none: the caller's thread alone.
+    ExaminePool* pool = nullptr;
 };
+
+// What examining one listed line found, kept until it is told: examining touches the file
+// system only, so that it may run on any thread; telling makes the findings.
+struct LineOutcome {
+    enum class Found { Missing, Outside, NotRegular, Present };
+    Found found = Found::Missing;
+    // The path as findings name it.
+    std::string shown;
+    Verification verification = Verification::None;
+    std::string_view checkSumText;
+    // The checksum of a file whose verification is wanted; none when it could not be read.
+    std::optional<std::uint32_t> sum;
+};
+
+// Examines one non-empty line of a control text against the unit's base directory.
+LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks);
+// Makes the findings of an outcome.
+void TellOutcome(Reporter& report, const LineOutcome& outcome, ZELINSType type,
+                 const ListedChecks& checks);
 
 // The listed files of a unit's control text, against the base directory its own line
 // places. controlFile names the text in a finding when the own line climbs too far.

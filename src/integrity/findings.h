@@ -77,6 +77,9 @@ void NotifyEntry(int index, int total, const char* name);
 void NoteInterrupted(int signalNumber);
 // Tells the collector of the check what became of the skip list.
 void NoteSkipList(ZELCheckSkipListState state, const std::string& path);
+// Tells the collector of the check that the walk examined a listed file, and whether it
+// computed the file's checksum.
+void NoteFileChecked(bool verified);
 
 // The entry the walk examines, named in the findings told meanwhile.
 class UnitScope {

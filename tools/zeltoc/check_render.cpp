@@ -83,12 +83,26 @@ std::optional<int> CountOf(const KindRow& row, const CheckReport& report) {
         [&row](const ZELCheckFindingValue& finding) { return finding.kind == row.kind; }));
 }
 
-const char* ResultId(const ZELCheckResult& result) {
+} // namespace
+
+const char* CheckResultId(const ZELCheckResult& result) {
     if (result.interrupted) {
         return "interrupted";
     }
     return result.status == 1 ? "ok" : result.status == 2 ? "corequisite-problems" : "problems";
 }
+
+std::vector<std::pair<std::string, int>> CheckedKindCounts(const CheckReport& report) {
+    std::vector<std::pair<std::string, int>> counts;
+    for (const KindRow& row : kRows) {
+        if (const std::optional<int> count = CountOf(row, report)) {
+            counts.emplace_back(row.id, *count);
+        }
+    }
+    return counts;
+}
+
+namespace {
 
 std::string Verdict(const ZELCheckResult& result) {
     if (result.interrupted) {
@@ -205,7 +219,7 @@ Json CheckJson(const CheckReport& report) {
     document["records"] = report.records;
     document["units"] = report.units.empty() ? Json(nullptr) : Json(report.units);
     document["status"] = result.status;
-    document["result"] = ResultId(result);
+    document["result"] = CheckResultId(result);
     document["interrupted"] = result.interrupted;
     document["signal"] =
         result.interrupted && result.signal != 0 ? Json(result.signal) : Json(nullptr);

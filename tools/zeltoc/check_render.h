@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli.h"
@@ -32,6 +33,12 @@ std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValu
 // check did not run at that level or was skipped by a stop) and the verdict in words.
 void RenderCheckText(std::ostream& out, const CheckReport& report);
 Json CheckJson(const CheckReport& report);
+
+// The stable name of the result: "ok", "problems", "corequisite-problems", "interrupted".
+const char* CheckResultId(const ZELCheckResult& result);
+// The count of each kind of finding that the check looked for, under its stable name, in
+// the order of the summary; the kinds it did not look for are left out.
+std::vector<std::pair<std::string, int>> CheckedKindCounts(const CheckReport& report);
 
 // What standard error tells of a skip list that ZELReffilesPath names but that cannot serve.
 std::optional<std::string> SkipListNotice(const ZELCheckSkipList& skipList);

@@ -123,6 +123,11 @@ std::vector<std::string> PkgNames() {
     return std::vector<std::string>(ZELINSPkgName, ZELINSPkgName + ZELINS_SMP + 1);
 }
 
+int OnlineProcessors() {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(std::min<long>(online, 1024)) : 1;
+}
+
 std::string PresentOf(const std::string& installDir) {
     std::string path = installDir;
     while (path.size() > 1 && path.back() == '/') {

@@ -91,6 +91,9 @@ std::string PkgName(ZELINSPkg pkg);
 std::vector<std::string> TypeNames();
 std::vector<std::string> PkgNames();
 
+// The processors online, at most 1024: the default number of threads of --jobs.
+int OnlineProcessors();
+
 // The inventory of an installation directory: DIR/control/PRESENT.
 std::string PresentOf(const std::string& installDir);
 

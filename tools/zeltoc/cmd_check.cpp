@@ -1,8 +1,10 @@
-// zeltoc check DIR [UNIT...] [--level 0|1|2] [--records] [--quiet]: the integrity check of
-// an installation whose inventory is DIR/control/PRESENT, or of some of its units. The library
-// hands back the findings as values; check_render.cpp turns them into the problem lines, the
-// summary and the JSON document. A progress line runs on a terminal; SIGINT and SIGTERM stop the
-// check cleanly.
+// zeltoc check DIR [UNIT...] [--level 0|1|2] [--records] [--quiet] [--jobs N]
+// [--metrics FILE]: the integrity check of an installation whose inventory is
+// DIR/control/PRESENT, or of some of its units. The library hands back the findings as
+// values; check_render.cpp turns them into the problem lines, the summary and the JSON
+// document, check_metrics.cpp into the metrics file. A progress line runs on a terminal;
+// SIGINT and SIGTERM stop the check cleanly.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include "check_dir.h"
+#include "check_metrics.h"
 #include "check_render.h"
 #include "cli.h"
 
@@ -30,6 +33,8 @@ struct CheckOptions {
     int level = 2;
     bool records = false;
     bool quiet = false;
+    int jobs = 1;
+    std::string metrics;
 };
 
 // The signal that asked the check to stop; only the handler writes it.
@@ -124,35 +129,68 @@ class Progress {
     ProgressLine line_;
 };
 
+// Writes the metrics when they are asked for; false after telling why they are not written.
+bool WriteMetrics(const CheckOptions& opts, const CheckReport* report, const CheckTiming& timing) {
+    if (opts.metrics.empty()) {
+        return true;
+    }
+    const std::string text =
+        CheckMetricsText(MetricsInstallDir(opts.dir), report, timing, opts.level);
+    if (const std::optional<std::string> failure = WriteMetricsFile(opts.metrics, text)) {
+        PrintError(*failure);
+        return false;
+    }
+    return true;
+}
+
+double SecondsSinceEpoch() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A check that cannot run still leaves its metrics, so that the collector does not go on
+// showing the last check that could.
+int FailCheck(const Context& ctx, const CheckOptions& opts, const std::string& reason) {
+    WriteMetrics(opts, nullptr, CheckTiming{0, SecondsSinceEpoch()});
+    return Fail(ctx, "check", reason, kExitUsage);
+}
+
 int RunCheck(const Context& ctx, const CheckOptions& opts) {
     if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
-        return Fail(ctx, "check", *wrong, kExitUsage);
+        return FailCheck(ctx, opts, *wrong);
     }
     const std::string present = PresentOf(opts.dir);
     std::string error;
     std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, error);
     if (!inventory) {
-        return Fail(ctx, "check", error, kExitUsage);
+        return FailCheck(ctx, opts, error);
     }
 
     for (const std::string& unit : opts.units) {
         if (!IsEntry(*inventory, unit)) {
-            return Fail(ctx, "check",
-                        Message("zeltoc.Error_CheckNotInstalled",
-                                "zeltoc: check: %s is not installed in %s", {unit, opts.dir}),
-                        kExitUsage);
+            return FailCheck(ctx, opts,
+                             Message("zeltoc.Error_CheckNotInstalled",
+                                     "zeltoc: check: %s is not installed in %s", {unit, opts.dir}));
         }
     }
 
     CheckReport report{opts.dir, present, opts.level, opts.records, {}, opts.units};
+    CheckTiming timing;
     int caught = 0;
+    bool metricsWritten = true;
     {
         const StopOnSignals stop;
         {
             const Progress progress;
             ZELUnicodeString message;
+            ZELCheckSetJobs(opts.jobs);
+            const auto start = std::chrono::steady_clock::now();
             report.result = ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(),
                                                       opts.level, opts.records ? 1 : 0, opts.units);
+            timing.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            timing.endedAt = SecondsSinceEpoch();
+            ZELCheckSetJobs(1);
         }
         if (const std::optional<std::string> notice = SkipListNotice(report.result.skipList)) {
             PrintError(*notice);
@@ -168,15 +206,20 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
             RenderCheckText(std::cout, report);
             std::cout.flush();
         }
+        metricsWritten = WriteMetrics(opts, &report, timing);
         caught = gCaughtSignal;
     }
-    return CheckExitStatus(report.result, caught);
+    const int status = CheckExitStatus(report.result, caught);
+    // A stop keeps its status; otherwise metrics that did not reach their file fail the run.
+    return status == kExitOk || status == kExitNegative ? (metricsWritten ? status : kExitUsage)
+                                                        : status;
 }
 
 } // namespace
 
 Command RegisterCheck(CLI::App& app) {
     auto opts = std::make_shared<CheckOptions>();
+    opts->jobs = OnlineProcessors();
     CLI::App* sub = app.add_subcommand(
         "check", "The integrity check of an installation (its inventory is DIR/control/PRESENT)");
     sub->add_option("DIR", opts->dir, "Installation directory")->required();
@@ -194,13 +237,24 @@ Command RegisterCheck(CLI::App& app) {
     sub->add_flag("--quiet,-q", opts->quiet,
                   "Print the problem lines only, and nothing when there is none (the exit "
                   "status is the same)");
+    sub->add_option("--jobs", opts->jobs,
+                    "Threads that open and verify the listed files (default: the online "
+                    "processors); the findings and their order are those of one thread. 1: one "
+                    "thread")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    sub->add_option("--metrics", opts->metrics,
+                    "Also writes the result for the Prometheus node exporter's textfile "
+                    "collector to FILE, replaced atomically (name it *.prom, in the collector's "
+                    "directory)")
+        ->type_name("FILE");
     sub->footer("SIGINT (Ctrl-C) or SIGTERM stops the check before its next unit; a write "
                 "that blocks (to a terminal held by Ctrl-S) is not resumed. The problems found "
                 "so far and the summary are written; the rows of checks that did not run read "
                 "\"not checked\". A second signal ends the tool at once.\n"
-                "Exit status: 0 no problem found; 1 problems found; 2 bad usage, DIR is "
-                "no installation directory, or a UNIT is not installed; 130 stopped by SIGINT; 143 "
-                "stopped by SIGTERM.");
+                "Exit status: 0 no problem found; 1 problems found; 2 bad usage, DIR is no "
+                "installation directory, a UNIT is not installed, or the metrics cannot be "
+                "written; 130 stopped by SIGINT; 143 stopped by SIGTERM.");
     return {sub, [opts](const Context& ctx) { return RunCheck(ctx, *opts); }};
 }
 

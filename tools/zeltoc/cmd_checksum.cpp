@@ -34,11 +34,6 @@ constexpr auto kFlushInterval = std::chrono::milliseconds(100);
 // behind a slow file, few enough that memory does not grow with the number of files.
 constexpr std::size_t kAheadPerThread = 64;
 
-int OnlineProcessors() {
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(std::min<long>(online, 1024)) : 1;
-}
-
 // Takes each checksum in the order of the files; false stops the work.
 using Emit = std::function<bool(std::size_t index, uint32_t sum)>;
 

@@ -1,0 +1,23 @@
+#include "zeltoc/platform/replace_file.h"
+
+#include <string>
+
+#include "platform/atomic_file.h"
+
+extern "C" int ZELReplaceFile(const char* path, const void* data, size_t length) {
+    try {
+        const std::string content(static_cast<const char*>(data), data ? length : 0);
+        switch (zel::ReplaceFileAtomically(path ? path : "", content)) {
+        case zel::ReplaceResult::Ok:
+            return 0;
+        case zel::ReplaceResult::OpenFailed:
+            return 1;
+        case zel::ReplaceResult::WriteFailed:
+            break;
+        }
+        return 2;
+    } catch (...) {
+        // No copy of the content could be made: nothing was written.
+        return 1;
+    }
+}
