@@ -109,14 +109,14 @@ typedef struct ZELCheckObserver {
 /// Installs a copy of observer for the checks that follow; null removes it.
 ZEL_EXPORT void ZELCheckSetObserver(const ZELCheckObserver* observer);
 
-// The threads that the checks that follow use to examine and verify listed files, the
-// caller's included: 1, the default, keeps a check on the caller's thread alone. With more,
-// the files of each unit are opened and summed side by side, while the findings, the
-// messages, the observer calls and the status stay exactly those of one thread, in the same
-// order, on the caller's thread; a stop still ends the walk before the next entry. Values
-// below 1 count as 1, above 1024 as 1024.
+/// The threads that the checks that follow use to examine and verify listed files, the
+/// caller's included: 1, the default, keeps a check on the caller's thread alone. With more,
+/// the files of each unit are opened and summed side by side, while the findings, the
+/// messages, the observer calls and the status stay exactly those of one thread, in the same
+/// order, on the caller's thread; a stop still ends the walk before the next entry. Values
+/// below 1 count as 1, above 1024 as 1024.
 ZEL_EXPORT void ZELCheckSetJobs(int jobs);
-// The number that ZELCheckSetJobs last set (1 when it was never called).
+/// The number that ZELCheckSetJobs last set (1 when it was never called).
 ZEL_EXPORT int ZELCheckJobs(void);
 
 #ifdef __cplusplus

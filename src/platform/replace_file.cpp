@@ -13,6 +13,8 @@ extern "C" int ZELReplaceFile(const char* path, const void* data, size_t length)
         case zel::ReplaceResult::OpenFailed:
             return 1;
         case zel::ReplaceResult::WriteFailed:
+        // Nothing here refuses the content; a refusal would be a failed write too.
+        case zel::ReplaceResult::Refused:
             break;
         }
         return 2;

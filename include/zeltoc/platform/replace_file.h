@@ -1,5 +1,6 @@
-// A file replaced whole, never seen half written: for state and report files that another
-// program reads at any moment.
+/// @file
+/// A file replaced whole, never seen half written: for state and report files that another
+/// program reads at any moment.
 #pragma once
 
 #include <stddef.h>
@@ -10,12 +11,12 @@
 extern "C" {
 #endif
 
-// Replaces the file at path ('\' or '/') with the length bytes at data: a temporary file
-// beside it (named after it, with ".tmp" and six letters added) is written, flushed and
-// synced, then renamed over it, so that a reader finds the old file or the new one, whole.
-// The new file keeps the permissions of the one it replaces. 0 on success; 1 when the
-// temporary file cannot be created; 2 when it cannot be written or renamed (it is removed,
-// and the old file stays as it was).
+/// Replaces the file at path ('\' or '/') with the length bytes at data: a temporary file
+/// beside it (named after it, with ".tmp" and six letters added) is written, flushed and
+/// synced, then renamed over it, so that a reader finds the old file or the new one, whole.
+/// The new file keeps the permissions of the one it replaces. 0 on success; 1 when the
+/// temporary file cannot be created; 2 when it cannot be written or renamed (it is removed,
+/// and the old file stays as it was).
 ZEL_EXPORT int ZELReplaceFile(const char* path, const void* data, size_t length);
 
 #ifdef __cplusplus
