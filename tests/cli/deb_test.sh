@@ -42,6 +42,8 @@ contains() { [ -e "$root/$1" ] || fail "$(basename "$2") lacks /usr/$1"; }
 contains include/zeltoc/zeltoc.h "$dev"
 find "$root" -name zeltoc.pc | grep -q . || fail "libzeltoc-dev lacks zeltoc.pc"
 contains share/man/man1/zeltoc.1.gz "$tool"
+contains share/man/man5/zeltoc-json.5.gz "$tool"
+contains share/zeltoc/schema/plan.schema.json "$tool"
 contains share/bash-completion/completions/zeltoc "$tool"
 contains share/doc/libzeltoc1/copyright "$lib"
 

@@ -2,22 +2,54 @@
 # The man page: lint-clean under mandoc and groff, every option that a subcommand's --help
 # lists documented in that subcommand's entry, every exit status and the JSON output
 # documented.
-#   manpage_test.sh ZELTOC MANPAGE
+#   manpage_test.sh ZELTOC MANPAGE [JSON_PAGE SCHEMA_DIR]
+# With JSON_PAGE, the page of the JSON documents is lint-clean too and names every field of
+# every schema in SCHEMA_DIR.
 # Exits 77 (skipped) when mandoc or groff is missing.
 set -euo pipefail
-zeltoc=$1 page=$2
+zeltoc=$1 page=$2 json_page=${3:-} schema_dir=${4:-}
 for tool in mandoc groff; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 status=0
 problem() { echo "man page: $*" >&2; status=1; }
 
-lint=$(mandoc -Tlint -W style "$page" 2>&1 || true)
-[ -z "$lint" ] || problem "mandoc -Tlint:
+for each in "$page" ${json_page:+"$json_page"}; do
+  lint=$(mandoc -Tlint -W style "$each" 2>&1 || true)
+  [ -z "$lint" ] || problem "mandoc -Tlint:
 $lint"
-lint=$(groff -man -ww -z "$page" 2>&1 || true)
-[ -z "$lint" ] || problem "groff -man -ww -z:
+  lint=$(groff -man -ww -z "$each" 2>&1 || true)
+  [ -z "$lint" ] || problem "groff -man -ww -z:
 $lint"
+done
+
+if [ -n "$json_page" ]; then
+  # Every field of every schema, nested ones with their dotted names, is a tag of the page.
+  missing=$(/usr/bin/python3 - "$schema_dir" "$json_page" <<'PY'
+import json, os, sys
+schema_dir, page = sys.argv[1], sys.argv[2]
+text = open(page).read().replace("\\-", "-")
+def fields(node, prefix=""):
+    for key, value in node.get("properties", {}).items():
+        if prefix == "" and key in ("schema", "command", "error", "exitStatus"):
+            continue
+        yield prefix + key
+        for inner in [value, value.get("items", {})] + value.get("anyOf", []):
+            inner = inner.get("items", inner) if inner.get("type") == "array" else inner
+            if inner.get("type") == "object":
+                yield from fields(inner, prefix + key + ".")
+for name in sorted(os.listdir(schema_dir)):
+    command = name.split(".")[0]
+    if ".SH " + command.upper() not in text:
+        print(f"{command}: no section")
+    for field in set(fields(json.load(open(os.path.join(schema_dir, name))))):
+        if f".B {field}\n" not in text:
+            print(f"{command}: {field}")
+PY
+)
+  [ -z "$missing" ] || problem "fields of the JSON documents not in $json_page:
+$missing"
+fi
 
 # The entry of a subcommand: from its tagged paragraph under COMMANDS to the next one.
 entry() {
