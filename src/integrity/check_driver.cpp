@@ -58,10 +58,6 @@ namespace {
 
 // The flags of "NLS.txt": all set when it cannot be opened, else set by its lines only.
 LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
-    static constexpr std::string_view kNames[] = {"French",   "German",
-                                                  "Italian",  "Russian",
-                                                  "Japanese", "Simplified_Chinese",
-                                                  "Korean",   "Language-indexed fonts"};
     LanguageFlags flags;
     std::string content;
     const ReadStatus status = ReadWholeText(path, content);
@@ -79,7 +75,7 @@ LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
             line.remove_suffix(1);
         }
         for (std::size_t i = 0; i < flags.present.size(); ++i) {
-            if (line == kNames[i]) {
+            if (line == kLanguageNames[i]) {
                 flags.present[i] = 1;
             }
         }
@@ -115,18 +111,7 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
         list.remove_suffix(1);
     }
     // Empty items between separators name no directory.
-    std::vector<std::string_view> dirs;
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        std::size_t end = list.find(';', from);
-        if (end == std::string_view::npos) {
-            end = list.size();
-        }
-        if (end > from) {
-            dirs.push_back(list.substr(from, end - from));
-        }
-        from = end + 1;
-    }
+    const std::vector<std::string_view> dirs = zel::SplitPathList(list, ";");
     if (dirs.empty()) {
         return SkipList();
     }
@@ -248,6 +233,110 @@ void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir
     CheckIntegAllTOCElements(message, installDir, checkLevel, docRecords, status);
 }
 
+namespace zel::integrity {
+
+namespace {
+
+// How many entries a check narrowed to some units examines (every entry when it is not).
+int SelectedEntries(const std::vector<ZELINSUnitToc>& entries,
+                    const std::unordered_set<std::string>* selection) {
+    if (!selection) {
+        return static_cast<int>(entries.size());
+    }
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [selection](const ZELINSUnitToc& entry) {
+            return selection->count(entry.GetName()) != 0;
+        }));
+}
+
+// Service-pack maxima by base name and type: the units of one base share theirs, so each is
+// counted once.
+class SpkMaxima {
+  public:
+    explicit SpkMaxima(const ZELINSInstToc& toc) : toc_(toc) {}
+
+    int Of(const std::string& base, ZELINSType type) {
+        std::string key = base;
+        key.push_back('\0');
+        key.append(std::to_string(static_cast<int>(type)));
+        const auto known = maxima_.find(key);
+        if (known != maxima_.end()) {
+            return known->second;
+        }
+        const int spkMax = SpkMaximum(toc_, base, type);
+        maxima_.emplace(std::move(key), spkMax);
+        return spkMax;
+    }
+
+  private:
+    const ZELINSInstToc& toc_;
+    std::unordered_map<std::string, int> maxima_;
+};
+
+// What the walk keeps from one entry to the next.
+struct Walk {
+    const ZELINSInstToc& toc;
+    Reporter& report;
+    InstallRoot& root;
+    SeenIndex& seen;
+    SpkMaxima& maxima;
+    const ListedChecks& checks;
+    std::string controlDir;
+    int spkLevelInst = 0;
+    int checkLevel = 0;
+};
+
+// One entry: its control file is there, and (from level 1) the files its control text lists,
+// the text of a service-pack family read once, from the first of its entries the walk reaches.
+// An entry outside a narrowed check only keeps that family bookkeeping.
+void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
+    const char* name = entry.GetName();
+    const ZELINSType type = entry.GetType();
+    if (entry.GetPkg() == ZELINS_PDO) {
+        return;
+    }
+    const std::string controlPath = walk.controlDir + name;
+    if (!Exists(controlPath)) {
+        walk.report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
+        return;
+    }
+    if (IsUnverifiedUnit(name) || walk.checkLevel < 1) {
+        return;
+    }
+    int spkMax = 0;
+    std::string base;
+    if (walk.spkLevelInst > 0) {
+        base = SpkBaseName(name);
+        spkMax = walk.maxima.Of(base, type);
+    }
+    const bool merged = walk.spkLevelInst > 0 && spkMax > 0;
+    if (!selected) {
+        if (merged) {
+            walk.seen.Add(base);
+        }
+        return;
+    }
+    std::string text;
+    if (!ObtainControlText(walk.toc, walk.report, walk.spkLevelInst, spkMax, walk.seen,
+                           base.c_str(), type, controlPath, walk.controlDir.size(), text)) {
+        return;
+    }
+    // A unit examined from its highest service pack's control file: the own lines there name
+    // that service pack and the base, not the entry (Y.1 read from Y.2).
+    const std::string highest = base + "." + std::to_string(spkMax);
+    std::vector<std::string> ownNames{name};
+    if (merged) {
+        ownNames.push_back(highest);
+        ownNames.push_back(base);
+    }
+    CheckUnitFiles(walk.report, walk.root, text, ownNames,
+                   merged ? walk.controlDir + highest : controlPath, type, walk.checks);
+}
+
+} // namespace
+
+} // namespace zel::integrity
+
 void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir,
                                              int checkLevel, int docRecords, int& status) {
     using namespace zel::integrity;
@@ -257,8 +346,6 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
     try {
         Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
         const std::string dir(installDir);
-        const std::string controlDir = dir + "/control/";
-        const int spkLevelInst = GetSPKLevel(1);
         const LanguageFlags flags = ReadLanguageFlags(report, dir + "/NLS.txt");
         bool skipListLoaded = false;
         const SkipList skipList = LoadSkipList(report, skipListLoaded);
@@ -271,86 +358,26 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
                                   pool ? &*pool : nullptr};
         InstallRoot root(dir);
         SeenIndex seen;
-        // Service-pack maxima by base name and type: the units of one base share theirs.
-        std::unordered_map<std::string, int> maxima;
+        SpkMaxima maxima(*this);
+        Walk walk{*this,          report,    root, seen, maxima, checks, dir + "/control/",
+                  GetSPKLevel(1), checkLevel};
 
         // A check narrowed to some units examines only their entries, and counts only them.
         const std::unordered_set<std::string>* selection = CurrentSelection();
-        const int total = static_cast<int>(entries.size());
-        int selectedTotal = total;
-        if (selection) {
-            selectedTotal = static_cast<int>(std::count_if(
-                entries.begin(), entries.end(), [selection](const ZELINSUnitToc& entry) {
-                    return selection->count(entry.GetName()) != 0;
-                }));
-        }
+        const int selectedTotal = SelectedEntries(entries, selection);
         int reached = 0;
-        for (int i = 0; i < total; ++i) {
+        for (const ZELINSUnitToc& entry : entries) {
             int signalNumber = 0;
             if (StopRequested(signalNumber)) {
                 AppendInterrupted(message, signalNumber);
                 break;
             }
-            const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
-            const char* name = entry.GetName();
-            const ZELINSType type = entry.GetType();
-            const bool selected = !selection || selection->count(name) != 0;
+            const bool selected = !selection || selection->count(entry.GetName()) != 0;
             if (selected) {
-                NotifyEntry(++reached, selectedTotal, name);
+                NotifyEntry(++reached, selectedTotal, entry.GetName());
             }
-            const UnitScope unit(name);
-            if (entry.GetPkg() == ZELINS_PDO) {
-                continue;
-            }
-            const std::string controlPath = controlDir + name;
-            if (!Exists(controlPath)) {
-                report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
-                continue;
-            }
-            if (IsUnverifiedUnit(name) || checkLevel < 1) {
-                continue;
-            }
-
-            int spkMax = 0;
-            std::string base;
-            if (spkLevelInst > 0) {
-                base = SpkBaseName(name);
-                std::string key = base;
-                key.push_back('\0');
-                key.append(std::to_string(static_cast<int>(type)));
-                const auto known = maxima.find(key);
-                if (known != maxima.end()) {
-                    spkMax = known->second;
-                } else {
-                    spkMax = SpkMaximum(*this, base, type);
-                    maxima.emplace(std::move(key), spkMax);
-                }
-            }
-            if (!selected) {
-                // Passed over, but its service-pack family is examined once as in the whole
-                // check: from the first of its entries that gets this far.
-                if (spkLevelInst > 0 && spkMax > 0) {
-                    seen.Add(base);
-                }
-                continue;
-            }
-            std::string text;
-            if (!ObtainControlText(*this, report, spkLevelInst, spkMax, seen, base.c_str(), type,
-                                   controlPath, controlDir.size(), text)) {
-                continue;
-            }
-
-            // A unit examined from its highest service pack's control file: the own lines
-            // there name that service pack and the base, not the entry (Y.1 read from Y.2).
-            const bool merged = spkLevelInst > 0 && spkMax > 0;
-            const std::string highest = base + "." + std::to_string(spkMax);
-            std::vector<std::string> ownNames{name};
-            if (merged) {
-                ownNames.push_back(highest);
-                ownNames.push_back(base);
-            }
-            CheckUnitFiles(report, root, text, ownNames,
-                           merged ? controlDir + highest : controlPath, type, checks);
+            const UnitScope unit(entry.GetName());
+            ExamineEntry(walk, entry, selected);
         }
     } catch (...) {
         // A walk cut short by a lack of memory cannot vouch for the installation.

@@ -519,19 +519,17 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
 
 void CheckMissingFile(Reporter& report, const std::string& filePath, const LanguageFlags& flags,
                       const SkipList& skipList, ZELINSType type) {
-    static constexpr std::string_view kLanguages[] = {
-        "French", "German", "Italian", "Russian", "Japanese", "Simplified_Chinese", "Korean"};
     static constexpr std::string_view kFonts[] = {"KANJ.font", "KOHG.font", "SICH.font",
                                                   "SSS4.font", "TRCH.font"};
     const std::string_view path(filePath);
-    for (std::size_t i = 0; i < std::size(kLanguages); ++i) {
-        if (flags.present[i] == 0 && Contains(path, kLanguages[i]) &&
+    for (std::size_t i = 0; i < kFontsFlag; ++i) {
+        if (flags.present[i] == 0 && Contains(path, kLanguageNames[i]) &&
             Contains(path, "msgcatalog")) {
             report.Tolerated(ZELCHECK_ALLOWED_LANGUAGE, type, filePath.c_str());
             return;
         }
     }
-    if (flags.present[7] == 0 && Contains(path, "fonts") && Contains(path, "Stroke") &&
+    if (flags.present[kFontsFlag] == 0 && Contains(path, "fonts") && Contains(path, "Stroke") &&
         std::any_of(std::begin(kFonts), std::end(kFonts),
                     [&](std::string_view font) { return Contains(path, font); })) {
         report.Tolerated(ZELCHECK_ALLOWED_FONT, type, filePath.c_str());

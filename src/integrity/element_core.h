@@ -36,8 +36,18 @@ class SkipList {
 
 // The flags of "NLS.txt", in its order: French, German, Italian, Russian, Japanese,
 // Simplified Chinese, Korean, language-indexed fonts. A set flag: the installation has it.
+// The lines of "NLS.txt" the check knows: seven languages whose catalogs may be missing when
+// the language is not installed, then the language-indexed fonts. LanguageFlags follows
+// this order.
+inline constexpr std::array<std::string_view, 8> kLanguageNames = {
+    "French",   "German",
+    "Italian",  "Russian",
+    "Japanese", "Simplified_Chinese",
+    "Korean",   "Language-indexed fonts"};
+inline constexpr std::size_t kFontsFlag = 7;
+
 struct LanguageFlags {
-    std::array<int, 8> present{1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<int, kLanguageNames.size()> present{1, 1, 1, 1, 1, 1, 1, 1};
 };
 
 // The base names of the service-pack units already examined.
