@@ -3,7 +3,7 @@
 /// program reads at any moment.
 #pragma once
 
-#include <stddef.h>
+#include <stddef.h> // NOLINT(modernize-deprecated-headers): C callers read this header too
 
 #include "zeltoc/export.h"
 
