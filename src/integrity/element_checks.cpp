@@ -8,6 +8,7 @@
 #include "integrity/element_core.h"
 #include "integrity/examine_pool.h"
 #include "integrity/findings.h"
+#include "integrity/listed_path.h"
 #include "integrity/text_file.h"
 #include "platform/path.h"
 #include "zeltoc/checksum.h"
@@ -410,17 +411,13 @@ const UnitBase* InstallRoot::Place(int depth) {
 
 LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks) {
     LineOutcome outcome;
-    const std::size_t space = line.find(' ');
-    std::string_view path = line.substr(0, space);
-    const bool hasCheckSum = space != std::string_view::npos;
-    outcome.checkSumText = hasCheckSum ? line.substr(space + 1) : std::string_view();
-    if (!path.empty() && path.front() == '.') {
-        path.remove_prefix(1);
-    }
-    const std::string listed = zel::NativePath(path);
+    const ListedLine parsed = ParseListedLine(line);
+    const std::string& listed = parsed.listed;
+    outcome.checkSumText = parsed.checkSum;
     outcome.shown = base.Shown(listed);
-    outcome.verification = VerificationOf(hasCheckSum, outcome.checkSumText, checks.checkLevel,
-                                          checks.skipListLoaded, outcome.shown, checks.skipList);
+    outcome.verification =
+        VerificationOf(parsed.hasCheckSum, outcome.checkSumText, checks.checkLevel,
+                       checks.skipListLoaded, outcome.shown, checks.skipList);
     const bool wanted = outcome.verification == Verification::Wanted;
     zel::UniqueFd fd;
     zel::Beneath::Result opened;
@@ -484,11 +481,11 @@ void TellOutcome(Reporter& report, const LineOutcome& outcome, ZELINSType type,
     }
 }
 
-void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
-                    const std::vector<std::string>& ownNames, const std::string& controlFile,
-                    ZELINSType type, const ListedChecks& checks) {
+const UnitBase* PlaceText(Reporter& report, InstallRoot& root, std::string_view text,
+                          const std::vector<std::string>& names, const std::string& controlFile,
+                          ZELINSType type) {
     std::optional<int> depth;
-    for (const std::string& name : ownNames) {
+    for (const std::string& name : names) {
         depth = FindOwnLineDepth(text, name);
         if (depth) {
             break;
@@ -497,6 +494,15 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     const UnitBase* base = root.Place(depth.value_or(0));
     if (!base) {
         report.Problem(ZELCHECK_ROOT_TOO_HIGH, type, controlFile.c_str());
+    }
+    return base;
+}
+
+void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
+                    const std::vector<std::string>& ownNames, const std::string& controlFile,
+                    ZELINSType type, const ListedChecks& checks) {
+    const UnitBase* base = PlaceText(report, root, text, ownNames, controlFile, type);
+    if (!base) {
         return;
     }
     std::vector<std::string_view> lines = SplitLines(text);

@@ -180,6 +180,12 @@ LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const Liste
 void TellOutcome(Reporter& report, const LineOutcome& outcome, ZELINSType type,
                  const ListedChecks& checks);
 
+// The base directory that the text's own line for one of names places; null after the
+// finding that controlFile's own line climbs too far.
+const UnitBase* PlaceText(Reporter& report, InstallRoot& root, std::string_view text,
+                          const std::vector<std::string>& names, const std::string& controlFile,
+                          ZELINSType type);
+
 // The listed files of a unit's control text, against the base directory its own line
 // places. controlFile names the text in a finding when the own line climbs too far.
 void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,

@@ -77,25 +77,6 @@ bool ObtainUnitText(const ZELINSInstToc& toc, Reporter& report, const std::strin
     return true;
 }
 
-// The base directory that the text's own line for one of names places; null after a
-// reported problem.
-const UnitBase* PlaceText(Reporter& report, InstallRoot& root, std::string_view text,
-                          const std::vector<std::string>& names, const std::string& controlFile,
-                          ZELINSType type) {
-    std::optional<int> depth;
-    for (const std::string& name : names) {
-        depth = FindOwnLineDepth(text, name);
-        if (depth) {
-            break;
-        }
-    }
-    const UnitBase* base = root.Place(depth.value_or(0));
-    if (!base) {
-        report.Problem(ZELCHECK_ROOT_TOO_HIGH, type, controlFile.c_str());
-    }
-    return base;
-}
-
 // "." and ".." taken away by their names and runs of separators made one, in an absolute
 // path.
 std::string LexicalNormal(std::string_view path) {
