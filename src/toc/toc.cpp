@@ -423,22 +423,48 @@ int CompareKeys(ZELINSType typeA, const char* nameA, ZELINSType typeB, const cha
 
 } // namespace
 
+namespace {
+
+// A key of an index with where it stands: sorted by type, name (as bytes, as CompareKeys
+// orders them), then entry and item, it gives the order a stable sort by key would, with
+// each comparison on values at hand rather than through the entries.
+struct SortKey {
+    int type;
+    std::string_view name;
+    int entry;
+    int item;
+};
+
+bool SortKeyLess(const SortKey& a, const SortKey& b) {
+    if (a.type != b.type) {
+        return a.type < b.type;
+    }
+    if (const int order = a.name.compare(b.name); order != 0) {
+        return order < 0;
+    }
+    return a.entry != b.entry ? a.entry < b.entry : a.item < b.item;
+}
+
+} // namespace
+
 void ZELINSToc::RebuildIndex() {
     Impl& impl = *impl_;
     impl.ClearIndex();
     try {
         const int count = static_cast<int>(
             std::min(entries.size(), static_cast<std::size_t>(std::max(nbToc, 0))));
-        impl.byName.resize(static_cast<std::size_t>(count));
+        std::vector<SortKey> keys;
+        keys.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            impl.byName[static_cast<std::size_t>(i)] = i;
+            const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
+            keys.push_back(SortKey{entry.GetType(), entry.GetName(), i, 0});
         }
-        // stable_sort keeps file order within a key: the first of a run is the first entry.
-        std::stable_sort(impl.byName.begin(), impl.byName.end(), [this](int a, int b) {
-            const ZELINSUnitToc& ea = entries[static_cast<std::size_t>(a)];
-            const ZELINSUnitToc& eb = entries[static_cast<std::size_t>(b)];
-            return CompareKeys(ea.GetType(), ea.GetName(), eb.GetType(), eb.GetName()) < 0;
-        });
+        // Within a key, file order: the first of a run is the first entry.
+        std::sort(keys.begin(), keys.end(), SortKeyLess);
+        impl.byName.reserve(keys.size());
+        for (const SortKey& key : keys) {
+            impl.byName.push_back(key.entry);
+        }
 
         Impl::Postings* lists[] = {&impl.superseding, &impl.prerequing, &impl.ifrequing};
         for (int relation = 0; relation < 3; ++relation) {
@@ -448,30 +474,27 @@ void ZELINSToc::RebuildIndex() {
                 items += static_cast<std::size_t>(
                     ItemCount(entries[static_cast<std::size_t>(i)], relation));
             }
-            list.postings.reserve(items);
+            keys.clear();
+            keys.reserve(items);
             for (int i = 0; i < count; ++i) {
-                const int n = ItemCount(entries[static_cast<std::size_t>(i)], relation);
+                const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
+                const int n = ItemCount(entry, relation);
                 for (int k = 0; k < n; ++k) {
-                    list.postings.push_back(Impl::Posting{i, k});
+                    keys.push_back(SortKey{entry.GetType(), ListedName(entry, relation, k), i, k});
                 }
             }
-            const auto keyLess = [this, relation](const Impl::Posting& a, const Impl::Posting& b) {
-                const ZELINSUnitToc& ea = entries[static_cast<std::size_t>(a.entry)];
-                const ZELINSUnitToc& eb = entries[static_cast<std::size_t>(b.entry)];
-                return CompareKeys(ea.GetType(), ListedName(ea, relation, a.item), eb.GetType(),
-                                   ListedName(eb, relation, b.item)) < 0;
-            };
-            std::stable_sort(list.postings.begin(), list.postings.end(), keyLess);
-            // An entry listing a name twice is posted once.
-            const auto last =
-                std::unique(list.postings.begin(), list.postings.end(),
-                            [&](const Impl::Posting& a, const Impl::Posting& b) {
-                                return a.entry == b.entry && !keyLess(a, b) && !keyLess(b, a);
-                            });
-            list.postings.erase(last, list.postings.end());
-            list.ids.reserve(list.postings.size());
-            for (const Impl::Posting& posting : list.postings) {
-                list.ids.push_back(posting.entry);
+            std::sort(keys.begin(), keys.end(), SortKeyLess);
+            list.postings.reserve(keys.size());
+            list.ids.reserve(keys.size());
+            for (std::size_t at = 0; at < keys.size(); ++at) {
+                const SortKey& key = keys[at];
+                // An entry listing a name twice is posted once.
+                if (at > 0 && keys[at - 1].entry == key.entry && keys[at - 1].type == key.type &&
+                    keys[at - 1].name == key.name) {
+                    continue;
+                }
+                list.postings.push_back(Impl::Posting{key.entry, key.item});
+                list.ids.push_back(key.entry);
             }
         }
         impl.indexValid = true;
