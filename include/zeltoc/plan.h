@@ -26,6 +26,10 @@ enum ZELINSPlanStatus : int {
     ZELINS_PLAN_REFUSED = 2  ///< the planner refused the request; its messages say why
 };
 
+/// The total a planner answers when it refuses or fails: all bits set. No planned total
+/// takes this value (a sum that would reach it refuses the plan).
+inline constexpr uint64_t ZELINS_PLAN_FAILED = ~uint64_t{0};
+
 /// One message of the planner. `text` is exactly what the planner adds to its message
 /// string. `key` is the catalog key, empty for the texts the planner writes without the
 /// catalog (" ZELInsMediaToc =  Nothing to install\n", GetSize's "%s %s" line before an

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "docapi/doc_state.h"
-#include "media/plan_engine.h"
 #include "toc/fields.h"
 #include "zeltoc/docapi.h"
+#include "zeltoc/plan.h"
 
 namespace zel::docapi {
 
@@ -22,7 +22,7 @@ constexpr uint64_t kBytesPerKilobyte = 1024;
 // The planner's byte total as the interface's kilobytes: truncated, 0 for a failed plan,
 // INT_MAX for what does not fit.
 int Kilobytes(uint64_t bytes) {
-    if (bytes == kPlanFailed) {
+    if (bytes == ZELINS_PLAN_FAILED) {
         return 0;
     }
     const uint64_t kilobytes = bytes / kBytesPerKilobyte;
@@ -78,7 +78,7 @@ int PlanSelection(const std::vector<const char*>& names) {
                                tabName, s.installDocToc.get(), &tabMedia, &nbOnMedia, &tabOnMedia);
     std::unique_ptr<_TabcharNameLength[]> planned(tabName);
     std::unique_ptr<char[]> marks(tabMedia);
-    if (total == kPlanFailed) {
+    if (total == ZELINS_PLAN_FAILED) {
         // A failed plan leaves both lists empty; what the planner had made is released.
         s.fwkToLog.Adopt(tabOnMedia, tabOnMedia != nullptr ? nbOnMedia : 0);
         s.fwkToLog.Release();

@@ -1,18 +1,20 @@
 // Recording an installed documentation item in PRESENT from the medium's TOC file: its
 // line is appended, or a listed product gets the prerequisites it lacks.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 #include "docapi/doc_state.h"
+#include "integrity/text_file.h"
 #include "platform/atomic_file.h"
+#include "platform/path.h"
 #include "platform/regular_file.h"
 #include "platform/state_lock.h"
+#include "toc/fields.h"
 #include "zeltoc/docapi.h"
 #include "zeltoc/inst_toc.h"
-#include "zeltoc/platform/file.h"
 
 namespace zel::docapi {
 
@@ -40,147 +42,47 @@ constexpr int kPresentWouldNotLoad = -114;
 constexpr int kMediumFields = 3;
 constexpr int kMediaNameField = 6;
 // The fields of a PRESENT line: type, package, name, extras, prerequisites, ...
-constexpr int kPresentNameField = 3;
 constexpr int kPresentPrereqField = 5;
 
-constexpr std::size_t kReadChunk = 4096;
-
-// A file opened through the platform, closed when it goes.
-class PlatformFile {
-  public:
-    PlatformFile() = default;
-    PlatformFile(const PlatformFile&) = delete;
-    PlatformFile& operator=(const PlatformFile&) = delete;
-    ~PlatformFile() { Close(); }
-
-    bool Open(const char* path, const char* mode) {
-        open_ = ZELFOpen(ZELUnicodeString(path), mode, handle_) == 0;
-        return open_;
-    }
-    uint32_t Handle() const { return handle_; }
-    // 0 when closed cleanly (everything written reached the file).
-    int Close() {
-        if (!open_) {
-            return 0;
-        }
-        open_ = false;
-        return ZELFClose(handle_);
-    }
-
-  private:
-    uint32_t handle_ = 0;
-    bool open_ = false;
-};
-
-enum class LineRead { Line, End, Failed };
-
-// The next line whole, whatever its length, without its line feed. A line holding a NUL
-// byte fails the read: the text behind the NUL would be lost and the next line joined to it.
-LineRead NextLine(uint32_t handle, std::string& line) {
-    line.clear();
-    if (ZELFEof(handle) != 1) {
-        return LineRead::End;
-    }
-    char chunk[kReadChunk];
-    for (;;) {
-        if (ZELFGets(chunk, static_cast<int>(sizeof chunk), handle) != 0) {
-            return LineRead::Failed;
-        }
-        const std::size_t length = std::strlen(chunk);
-        line.append(chunk, length);
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            return LineRead::Line;
-        }
-        // A chunk ends at a line feed, at the end of the file or where it is full: one that
-        // ends before, with more to read, stopped at a NUL byte.
-        if (length + 1 < sizeof chunk && ZELFEof(handle) == 1) {
-            return LineRead::Failed;
-        }
-        if (ZELFEof(handle) != 1) {
-            // A last line without a line feed.
-            return LineRead::Line;
-        }
-    }
-}
-
-// Positions of the first count ":" of line (fewer when it has fewer).
-std::vector<std::size_t> Colons(std::string_view line, std::size_t count) {
-    std::vector<std::size_t> colons;
-    for (std::size_t at = line.find(':'); at != std::string_view::npos && colons.size() < count;
-         at = line.find(':', at + 1)) {
-        colons.push_back(at);
-    }
-    return colons;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// Field n (from 1) of line, up to the next ":" or the end; empty when the line has fewer.
-std::string_view Field(std::string_view line, int n) {
-    std::size_t start = 0;
-    for (int k = 1; k < n; ++k) {
-        const std::size_t colon = line.find(':', start);
-        if (colon == std::string_view::npos) {
-            return {};
-        }
-        start = colon + 1;
-    }
-    const std::size_t end = line.find(':', start);
-    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
-// The blank-separated names of a list field.
-std::unordered_set<std::string_view> Items(std::string_view field) {
-    std::unordered_set<std::string_view> items;
-    std::size_t at = 0;
-    while (at < field.size()) {
-        const std::size_t first = field.find_first_not_of(" \t", at);
-        if (first == std::string_view::npos) {
-            break;
-        }
-        const std::size_t last = field.find_first_of(" \t", first);
-        items.insert(field.substr(first, last == std::string_view::npos ? last : last - first));
-        at = last == std::string_view::npos ? field.size() : last;
-    }
-    return items;
-}
-
 // The record part (after the three medium fields) of the first line of the TOC file whose
-// name field, trimmed of blanks, is the item's name; or the failure result.
+// name field, trimmed of blanks, is the item's name; or the failure result. The file is read
+// in text mode, as the loaders read it.
 int FindTocRecord(const char* tocPath, const char* name, std::string& record) {
-    PlatformFile toc;
-    if (tocPath == nullptr || !toc.Open(tocPath, "r")) {
+    if (tocPath == nullptr) {
         return kTocNotOpened;
     }
-    if (ZELFEof(toc.Handle()) != 1 || name == nullptr) {
+    std::string text;
+    switch (zel::integrity::ReadWholeText(tocPath, text)) {
+    case zel::ReadStatus::Ok:
+        break;
+    case zel::ReadStatus::ReadFailed:
+        // Opened, but its lines could not be read.
+        return kItemNotInToc;
+    default:
+        return kTocNotOpened;
+    }
+    if (name == nullptr) {
         return kItemNotInToc;
     }
-    std::string line;
-    for (;;) {
-        const LineRead read = NextLine(toc.Handle(), line);
-        if (read != LineRead::Line) {
-            return kItemNotInToc;
-        }
-        const auto colons = Colons(line, kMediaNameField);
-        if (colons.size() < kMediaNameField) {
+    for (const std::string_view line : zel::integrity::SplitLines(text)) {
+        if (std::count(line.begin(), line.end(), ':') < kMediaNameField) {
             // Not a medium line: it has no name field.
             continue;
         }
-        const std::size_t nameStart = colons[kMediaNameField - 2] + 1;
-        const std::string_view field =
-            std::string_view(line).substr(nameStart, colons[kMediaNameField - 1] - nameStart);
-        if (TrimBlanks(field) == name) {
-            record = line.substr(colons[kMediumFields - 1] + 1);
+        zel::LineFields fields(line);
+        for (int i = 0; i < kMediumFields; ++i) {
+            fields.Next();
+        }
+        const std::string_view rest = fields.Rest();
+        for (int i = kMediumFields + 1; i < kMediaNameField; ++i) {
+            fields.Next();
+        }
+        if (fields.Next() == name) {
+            record = std::string(rest);
             return kDone;
         }
     }
+    return kItemNotInToc;
 }
 
 bool ListedAsInstalledPDO(const char* name) {
@@ -197,44 +99,44 @@ bool ListedAsInstalledPDO(const char* name) {
     return false;
 }
 
-// Calls visit with each line of the text (without its line feed) until it answers true;
-// whether one did.
-template <class Visit> bool AnyLine(std::string_view content, Visit visit) {
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = content.size();
-        }
-        if (visit(content.substr(start, end - start))) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+// The type, package and name fields of a PRESENT line or record, trimmed of blanks.
+struct EntryKey {
+    std::string_view type;
+    std::string_view package;
+    std::string_view name;
+};
+EntryKey KeyOf(std::string_view line) {
+    zel::LineFields fields(line);
+    EntryKey key;
+    key.type = fields.Next();
+    key.package = fields.Next();
+    key.name = fields.Next();
+    return key;
 }
 
 // Whether the PRESENT text holds an entry of the record's type and name.
 bool HoldsEntryOf(std::string_view content, std::string_view record) {
-    const std::string_view type = TrimBlanks(Field(record, 1));
-    const std::string_view name = TrimBlanks(Field(record, kPresentNameField));
-    return AnyLine(content, [&](std::string_view line) {
-        return TrimBlanks(Field(line, 1)) == type &&
-               TrimBlanks(Field(line, kPresentNameField)) == name;
-    });
+    const EntryKey wanted = KeyOf(record);
+    for (const std::string_view line : zel::integrity::SplitLines(content)) {
+        const EntryKey key = KeyOf(line);
+        if (key.type == wanted.type && key.name == wanted.name) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The product's line of the PRESENT text: the first whose package is PDO and whose name,
 // trimmed of blanks, is the item's name.
 bool FindProductLine(std::string_view content, const char* name, std::string& productLine) {
-    return AnyLine(content, [&](std::string_view line) {
-        if (TrimBlanks(Field(line, 2)) == "PDO" &&
-            TrimBlanks(Field(line, kPresentNameField)) == name) {
+    for (const std::string_view line : zel::integrity::SplitLines(content)) {
+        const EntryKey key = KeyOf(line);
+        if (key.package == "PDO" && key.name == name) {
             productLine = std::string(line);
             return true;
         }
-        return false;
-    });
+    }
+    return false;
 }
 
 // Whether the loader takes the file at path: a new content that it would refuse is never
@@ -268,15 +170,20 @@ int WritePresent(const char* presentPath, const std::string& content, int openFa
 // and the line lacks, and writes the text back when it changed.
 int MergePrerequisites(const char* presentPath, std::string content, const std::string& oldLine,
                        const char* name, int& onFailure) {
-    const auto colons = Colons(oldLine, kPresentPrereqField);
-    if (colons.size() < kPresentPrereqField) {
+    zel::LineFields fields(oldLine);
+    for (int i = 1; i < kPresentPrereqField; ++i) {
+        fields.Next();
+    }
+    const std::string_view rest = fields.Rest();
+    const std::size_t length = rest.find(':');
+    if (length == std::string_view::npos) {
         return kProductLineTooShort;
     }
-    const std::size_t fieldStart = colons[kPresentPrereqField - 2] + 1;
-    const std::size_t fieldEnd = colons[kPresentPrereqField - 1];
-    const std::string_view existing =
-        std::string_view(oldLine).substr(fieldStart, fieldEnd - fieldStart);
-    const auto present = Items(existing);
+    const std::size_t fieldStart = oldLine.size() - rest.size();
+    const std::size_t fieldEnd = fieldStart + length;
+    const std::string_view existing = rest.substr(0, length);
+    const auto items = zel::SplitPathList(existing, " \t");
+    const std::unordered_set<std::string_view> present(items.begin(), items.end());
 
     std::string added;
     ZELINSMediaToc* media = GetState().mediaDocToc.get();

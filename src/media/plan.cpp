@@ -83,7 +83,7 @@ uint64_t ZELExplainPlan(const ZELINSMediaToc* media, ZELINSPlanner planner,
                         uint64_t* nbReasons, ZELINSPlanReason** reasons,
                         ZELUnicodeString* message) {
     if (!media || !nbReasons || !reasons || !KnownPlanner(planner)) {
-        return zel::kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
     *nbReasons = 0;
     *reasons = nullptr;
@@ -91,7 +91,7 @@ uint64_t ZELExplainPlan(const ZELINSMediaToc* media, ZELINSPlanner planner,
         // The one-name planners take their name from the request's first field.
         const bool oneName = planner == ZELINS_PLANNER_SPK || planner == ZELINS_PLANNER_HFX;
         if (oneName && (nbNames != 1 || !names)) {
-            return zel::kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         }
         const ZELINSPlan plan =
             zel::MakePlan(*media, ExplainedInput(planner, names, nbNames, type, mediaSizeFlag,
@@ -105,7 +105,7 @@ uint64_t ZELExplainPlan(const ZELINSMediaToc* media, ZELINSPlanner planner,
         const std::size_t n = plan.units.size();
         std::unique_ptr<ZELINSPlanReason[]> records(new (std::nothrow) ZELINSPlanReason[n]);
         if (!records) {
-            return zel::kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         }
         for (std::size_t i = 0; i < n; ++i) {
             const ZELINSPlanUnit& unit = plan.units[i];
@@ -118,6 +118,6 @@ uint64_t ZELExplainPlan(const ZELINSMediaToc* media, ZELINSPlanner planner,
         *reasons = records.release();
         return plan.total;
     } catch (...) {
-        return zel::kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
 }

@@ -121,7 +121,7 @@ bool CollectUnits(const ZELINSMediaToc& media, const std::vector<int>& indexes,
 
 void Refuse(ZELINSPlan& plan) {
     plan.status = ZELINS_PLAN_REFUSED;
-    plan.total = kPlanFailed;
+    plan.total = ZELINS_PLAN_FAILED;
     plan.sum = 0;
     plan.units.clear();
     plan.onMedia.clear();

@@ -84,7 +84,7 @@ ZELINSPlan RunServicePack(const ZELINSMediaToc& media, const PlanInput& input) {
         }
     }
     CollectUnits(media, toInstall, reasons, false, "GetSizeSPK", plan);
-    if (plan.total == kPlanFailed && plan.status == ZELINS_PLAN_PLANNED) {
+    if (plan.total == ZELINS_PLAN_FAILED && plan.status == ZELINS_PLAN_PLANNED) {
         Refuse(plan, MsgTotalTooLarge("GetSizeSPK"));
     }
     return plan;
@@ -112,7 +112,7 @@ ZELINSPlan RunHotFix(const ZELINSMediaToc& media, const PlanInput& input) {
     }
     ZELINSPlanUnit unit = UnitOf(media, index, PlanReason{});
     unit.size = counted->GetSize();
-    if (unit.size == kPlanFailed) {
+    if (unit.size == ZELINS_PLAN_FAILED) {
         Refuse(plan, MsgTotalTooLarge("GetSizeHFX"));
         return plan;
     }

@@ -468,7 +468,7 @@ void PlanEngine::Results() {
         Say(RawMessage(kNothingToInstall));
         plan_.status = ZELINS_PLAN_NOTHING;
         // Only GetSize takes an empty plan for an answer.
-        plan_.total = SizeRules() ? 0 : kPlanFailed;
+        plan_.total = SizeRules() ? 0 : ZELINS_PLAN_FAILED;
         return;
     }
     const char* planner = SizeRules() ? "GetSize" : "GetSizeGA";
@@ -490,7 +490,7 @@ void PlanEngine::Results() {
             fits = !__builtin_add_overflow(total, uint64_t{400}, &total);
         }
     }
-    if (!fits || total == kPlanFailed) {
+    if (!fits || total == ZELINS_PLAN_FAILED) {
         Refuse(plan_, MsgTotalTooLarge(planner));
         return;
     }

@@ -22,7 +22,6 @@ class ZELUnicodeString;
 
 namespace zel {
 
-inline constexpr uint64_t kPlanFailed = ~uint64_t{0};
 extern const char* const kNothingToInstall;
 
 // A message of the catalog "ZELWFToc" as a value; defaultText is already formatted.

@@ -146,11 +146,11 @@ uint64_t HandOutToMessage(const ZELINSPlan& plan, const Outputs& out, ZELUnicode
         *out.nbToInstall = 0;
     }
     if (plan.status != ZELINS_PLAN_PLANNED) {
-        return kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
     if (HandOut(plan, out, allocator) != HandOutFault::None) {
         message.Append(MsgErrorAlloc(planner));
-        return kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
     return plan.total;
 }
@@ -188,7 +188,7 @@ uint64_t PlanGetSize(const ZELINSMediaToc& media, const _TabcharNameLength* name
             return 0;
         }
         if (plan.status != ZELINS_PLAN_PLANNED) {
-            return kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         }
         switch (HandOut(plan, Outputs{nbToInstall, &tabName, tabMedia, nbOnMedia, tabOnMedia},
                         allocator)) {
@@ -196,17 +196,17 @@ uint64_t PlanGetSize(const ZELINSMediaToc& media, const _TabcharNameLength* name
             return plan.total;
         case HandOutFault::Names:
             ZELINSToc::sAppendInfoMsg(" ZELInsMediaToc =  Allocation TabName  failed \n");
-            return kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         case HandOutFault::Marks:
             ZELINSToc::sAppendInfoMsg(" ZELInsMediaToc =  Allocation TabMedia  failed \n");
-            return kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         case HandOutFault::OnMedia:
             ZELINSToc::sAppendInfoMsg(ZELUnicodeString(MsgErrorNbToInstall().text));
-            return kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         }
-        return kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     } catch (...) {
-        return kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
 }
 
@@ -224,11 +224,11 @@ uint64_t PlanGetSizeGA(const ZELINSMediaToc& media, const _TabcharNameLength* na
         const uint64_t total =
             HandOutToMessage(plan, Outputs{nbToInstall, &tabName, tabMedia, nullptr, nullptr},
                              message, "GetSizeGA", allocator);
-        if (total == kPlanFailed) {
+        if (total == ZELINS_PLAN_FAILED) {
             ZELINSMediaToc::Impl::Trace(media, "ZELINSMediaToc::GetSizeGA Erreur = %s\n",
                                         message.ConvertToChar());
             ZELINSMediaToc::Impl::Trace(media, "%s", "ZELINSMediaToc::GetSizeGA ----END  KO \n");
-            return kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         }
         ZELINSMediaToc::Impl::Trace(media, "ZELINSMediaToc::GetSizeGA %d products to install\n ",
                                     static_cast<int>(plan.units.size()));
@@ -240,7 +240,7 @@ uint64_t PlanGetSizeGA(const ZELINSMediaToc& media, const _TabcharNameLength* na
         ZELINSMediaToc::Impl::Trace(media, "%s", "ZELINSMediaToc::GetSizeGA ----END \n");
         return total;
     } catch (...) {
-        return kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
 }
 
@@ -250,7 +250,7 @@ uint64_t PlanGetSizeSPK(const ZELINSMediaToc& media, const char* name, ZELINSTyp
                         PlanAllocator& allocator) {
     try {
         if (!name) {
-            return kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         }
         const std::vector<std::string> names{name};
         PlanInput input = InputOf(ZELINS_PLANNER_SPK, nullptr, 1, type, inst);
@@ -259,7 +259,7 @@ uint64_t PlanGetSizeSPK(const ZELINSMediaToc& media, const char* name, ZELINSTyp
                                 Outputs{nbToInstall, &tabName, tabMedia, nullptr, nullptr}, message,
                                 "GetSizeSPK", allocator);
     } catch (...) {
-        return kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
 }
 
@@ -304,13 +304,13 @@ uint64_t ZELINSMediaToc::GetSizeHFX(const char* name, ZELINSType type, ZELUnicod
         const ZELINSPlan plan = zel::MakePlan(*this, input);
         zel::ApplyMessages(plan, message);
         if (plan.status != ZELINS_PLAN_PLANNED) {
-            return zel::kPlanFailed;
+            return ZELINS_PLAN_FAILED;
         }
         Trace("\nZELINSMediaToc::GetSizeHFX total = %llu bytes \n",
               static_cast<unsigned long long>(plan.total));
         Trace("%s", "ZELINSMediaToc::GetSizeHFX ----END \n");
         return plan.total;
     } catch (...) {
-        return zel::kPlanFailed;
+        return ZELINS_PLAN_FAILED;
     }
 }

@@ -23,7 +23,7 @@ uint64_t TooLarge(uint64_t& maxSize) {
     } catch (...) {
         // Out of memory: the result alone tells it.
     }
-    return zel::kPlanFailed;
+    return ZELINS_PLAN_FAILED;
 }
 
 } // namespace
@@ -53,7 +53,7 @@ uint64_t ZELINSMediaToc::GetSizeFilesToRemove(int excludeMask, uint64_t nbNames,
         }
         maxSize = std::max(maxSize, contribution);
     }
-    if (total == zel::kPlanFailed) {
+    if (total == ZELINS_PLAN_FAILED) {
         return TooLarge(maxSize);
     }
     // No unit, or a single one that counts: there is no "largest of several" to tell.

@@ -123,6 +123,34 @@ TEST_F(UpdatePresent, TheItemsLineIsTheFirstWhoseNameFieldIsExactlyTheName) {
     }
 }
 
+// The TOC file is read as text: a CR before a LF is no part of the record, a last line
+// without its line feed counts, and a NUL byte never joins a line to the next one.
+TEST_F(UpdatePresent, TheTocIsReadAsText) {
+    const std::string record = "documentation:FWK:ABC::::2:20120101120000:OSA:GA3:0:ABC:";
+    struct Case {
+        const char* name;
+        std::string toc;
+    };
+    const Case cases[] = {
+        {"CR LF lines", "short:line\r\nA:4:10:" + record + "\r\n"},
+        {"no final line feed", "A:4:10:" + record},
+        {"a NUL byte in the line before",
+         std::string("A:1:10:documentation:FWK:\0\n", 27) + "A:4:10:" + record + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string present = Install(kFWA);
+        const std::string toc = dir.Write("TOC", c.toc);
+        EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "ABC", present.c_str()), 0);
+        EXPECT_EQ(Slurp(present), kFWA + record + "\n");
+    }
+    // A directory is no TOC file.
+    const std::string present = Install(kFWA);
+    std::filesystem::create_directories(dir.File("tocdir"));
+    EXPECT_EQ(UpdatePresentFromToc(dir.File("tocdir").c_str(), "ABC", present.c_str()), -10);
+    EXPECT_EQ(Slurp(present), kFWA);
+}
+
 // Appending never damages the inventory: a last line without its line feed is not joined
 // to the new one, an entry already listed is not listed twice (the inventory would no
 // longer load), and a listed product hidden by "PCFG.list" still gets its prerequisites.

@@ -37,6 +37,91 @@ constexpr std::size_t kAheadPerThread = 64;
 // Takes each checksum in the order of the files; false stops the work.
 using Emit = std::function<bool(std::size_t index, uint32_t sum)>;
 
+// Sums each file in turn on this thread, each with threads threads of its own; false when
+// emit stopped the work.
+bool SumInTurn(const std::vector<std::string>& files, int threads, const Emit& emit) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!emit(i, ZELCalcCheckSumJobs(files[i].c_str(), threads))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The hand-over from the summing threads to the one that emits: the sums of a window of
+// files ahead of the next one taken, in slots; a thread waits for room before it starts on
+// a file beyond the window.
+class SumWindow {
+  public:
+    SumWindow(const std::vector<std::string>& files, std::size_t window, int perFile)
+        : files_(files), window_(window), perFile_(perFile), slots_(window) {}
+
+    // A summing thread: takes the next file while the window has room, until every file is
+    // taken or Stop.
+    void Work() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] { return stop_ || next_ >= files_.size() || HasRoom(); });
+                if (stop_ || next_ >= files_.size()) {
+                    return;
+                }
+                index = next_++;
+            }
+            const uint32_t sum = ZELCalcCheckSumJobs(files_[index].c_str(), perFile_);
+            {
+                const std::lock_guard lock(mutex_);
+                slots_[index % window_] = sum;
+            }
+            ready_.notify_one();
+        }
+    }
+
+    // The sum of file i (taken in order), once known; idle is called each time it has been
+    // awaited for kFlushInterval.
+    uint32_t Take(std::size_t i, const std::function<void()>& idle) {
+        uint32_t sum = 0;
+        {
+            std::unique_lock lock(mutex_);
+            std::optional<uint32_t>& slot = slots_[i % window_];
+            while (!ready_.wait_for(lock, kFlushInterval, [&] { return slot.has_value(); })) {
+                lock.unlock();
+                idle();
+                lock.lock();
+            }
+            sum = *slot;
+            slot.reset();
+            ++taken_;
+        }
+        room_.notify_all();
+        return sum;
+    }
+
+    // No thread starts on another file.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+    }
+
+  private:
+    bool HasRoom() const { return next_ < taken_ + window_; }
+
+    const std::vector<std::string>& files_;
+    const std::size_t window_;
+    const int perFile_;
+    std::vector<std::optional<uint32_t>> slots_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::size_t next_ = 0;
+    std::size_t taken_ = 0;
+    bool stop_ = false;
+};
+
 // The checksums of files on up to jobs threads, handed to emit on this thread in the order
 // of files, each as soon as it and those before it are known. idle is called while the next
 // sum has been awaited for a while.
@@ -48,51 +133,15 @@ void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emi
     const int perFile =
         static_cast<int>(workers == 0 ? 1 : static_cast<std::size_t>(jobs) / workers);
     if (workers <= 1) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!emit(i, ZELCalcCheckSumJobs(files[i].c_str(), perFile))) {
-                return;
-            }
-        }
+        SumInTurn(files, perFile, emit);
         return;
     }
 
-    const std::size_t window = workers * kAheadPerThread;
-    std::vector<std::optional<uint32_t>> slots(window);
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::condition_variable room;
-    std::size_t next = 0;
-    std::size_t taken = 0;
-    bool stop = false;
-
-    const auto work = [&] {
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return stop || next >= count || next < taken + window; });
-                if (stop || next >= count) {
-                    return;
-                }
-                index = next++;
-            }
-            const uint32_t sum = ZELCalcCheckSumJobs(files[index].c_str(), perFile);
-            {
-                const std::lock_guard lock(mutex);
-                slots[index % window] = sum;
-            }
-            ready.notify_one();
-        }
-    };
-
+    SumWindow sums(files, workers * kAheadPerThread, perFile);
     std::vector<std::thread> threads;
     // Whatever ends this function, the threads are stopped and joined first.
     const auto joinAll = [&] {
-        {
-            const std::lock_guard lock(mutex);
-            stop = true;
-        }
-        room.notify_all();
+        sums.Stop();
         for (std::thread& thread : threads) {
             thread.join();
         }
@@ -106,36 +155,18 @@ void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emi
     try {
         threads.reserve(workers);
         for (std::size_t i = 0; i < workers; ++i) {
-            threads.emplace_back(work);
+            threads.emplace_back([&sums] { sums.Work(); });
         }
     } catch (const std::system_error&) {
         // The threads that started do the work; with none, this thread does it alone.
         if (threads.empty()) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (!emit(i, ZELCalcCheckSumJobs(files[i].c_str(), jobs))) {
-                    return;
-                }
-            }
+            SumInTurn(files, jobs, emit);
             return;
         }
     }
 
     for (std::size_t i = 0; i < count; ++i) {
-        uint32_t sum = 0;
-        {
-            std::unique_lock lock(mutex);
-            std::optional<uint32_t>& slot = slots[i % window];
-            while (!ready.wait_for(lock, kFlushInterval, [&] { return slot.has_value(); })) {
-                lock.unlock();
-                idle();
-                lock.lock();
-            }
-            sum = *slot;
-            slot.reset();
-            ++taken;
-        }
-        room.notify_all();
-        if (!emit(i, sum)) {
+        if (!emit(i, sums.Take(i, idle))) {
             return;
         }
     }

@@ -1,6 +1,7 @@
 // zeltoc files UNIT DIR [--missing]: the files that a unit's control file lists (a service
 // pack's merged with its base unit's, as the check merges them), each with its path as the
 // check resolves it and its recorded checksum.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -50,6 +51,58 @@ std::string StateNote(ZELListedFileState state) {
     return "";
 }
 
+// Why the control text of a unit could not be listed: the findings of its read, one a line.
+std::string UnreadReason(const ZELUnitFiles& files, const std::string& unit) {
+    std::string why;
+    for (const ZELCheckFindingValue& finding : files.findings) {
+        why += (why.empty() ? "" : "\n") + Text(ZELUnicodeString(finding.message));
+    }
+    if (why.empty()) {
+        why = Message("zeltoc.Error_FilesUnread",
+                      "zeltoc: files: the control text of %s "
+                      "could not be read",
+                      {unit});
+    }
+    return why;
+}
+
+bool Shown(const FilesOptions& opts, const ZELListedFile& file) {
+    return !opts.missing || file.state == ZELLISTED_MISSING;
+}
+
+void RenderFilesJson(const FilesOptions& opts, const ZELUnitFiles& files, int missing) {
+    Json document = Document("files");
+    document["unit"] = opts.unit;
+    document["installDir"] = opts.dir;
+    document["missingOnly"] = opts.missing;
+    document["controlFiles"] = files.controlFiles;
+    Json list = Json::array();
+    for (const ZELListedFile& file : files.files) {
+        if (!Shown(opts, file)) {
+            continue;
+        }
+        list.push_back({{"listed", file.listed},
+                        {"path", file.path},
+                        {"checkSum", file.checkSum ? Json(*file.checkSum) : Json(nullptr)},
+                        {"state", StateId(file.state)}});
+    }
+    document["files"] = std::move(list);
+    document["missing"] = missing;
+    EmitJson(document);
+}
+
+// One line a file: its path, its checksum (- when none), and what is wrong with it.
+void RenderFilesText(const FilesOptions& opts, const ZELUnitFiles& files) {
+    for (const ZELListedFile& file : files.files) {
+        if (!Shown(opts, file)) {
+            continue;
+        }
+        std::cout << file.path << "  " << (file.checkSum ? *file.checkSum : "-")
+                  << (opts.missing ? "" : StateNote(file.state)) << '\n';
+    }
+    std::cout.flush();
+}
+
 int RunFiles(const Context& ctx, const FilesOptions& opts) {
     if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
         return Fail(ctx, "files", *wrong, kExitUsage);
@@ -67,50 +120,15 @@ int RunFiles(const Context& ctx, const FilesOptions& opts) {
                     kExitUsage);
     }
     if (files.status != 1) {
-        std::string why;
-        for (const ZELCheckFindingValue& finding : files.findings) {
-            why += (why.empty() ? "" : "\n") + Text(ZELUnicodeString(finding.message));
-        }
-        if (why.empty()) {
-            why = Message("zeltoc.Error_FilesUnread",
-                          "zeltoc: files: the control text of %s "
-                          "could not be read",
-                          {opts.unit});
-        }
-        return Fail(ctx, "files", why, kExitUsage);
+        return Fail(ctx, "files", UnreadReason(files, opts.unit), kExitUsage);
     }
-    int missing = 0;
-    for (const ZELListedFile& file : files.files) {
-        missing += file.state == ZELLISTED_MISSING ? 1 : 0;
-    }
+    const auto missing = static_cast<int>(
+        std::count_if(files.files.begin(), files.files.end(),
+                      [](const ZELListedFile& file) { return file.state == ZELLISTED_MISSING; }));
     if (ctx.json) {
-        Json document = Document("files");
-        document["unit"] = opts.unit;
-        document["installDir"] = opts.dir;
-        document["missingOnly"] = opts.missing;
-        document["controlFiles"] = files.controlFiles;
-        Json list = Json::array();
-        for (const ZELListedFile& file : files.files) {
-            if (opts.missing && file.state != ZELLISTED_MISSING) {
-                continue;
-            }
-            list.push_back({{"listed", file.listed},
-                            {"path", file.path},
-                            {"checkSum", file.checkSum ? Json(*file.checkSum) : Json(nullptr)},
-                            {"state", StateId(file.state)}});
-        }
-        document["files"] = std::move(list);
-        document["missing"] = missing;
-        EmitJson(document);
+        RenderFilesJson(opts, files, missing);
     } else {
-        for (const ZELListedFile& file : files.files) {
-            if (opts.missing && file.state != ZELLISTED_MISSING) {
-                continue;
-            }
-            std::cout << file.path << "  " << (file.checkSum ? *file.checkSum : "-")
-                      << (opts.missing ? "" : StateNote(file.state)) << '\n';
-        }
-        std::cout.flush();
+        RenderFilesText(opts, files);
     }
     return opts.missing && missing > 0 ? kExitNegative : kExitOk;
 }

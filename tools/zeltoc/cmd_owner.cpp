@@ -1,5 +1,6 @@
 // zeltoc owner PATH... --install DIR [--listed]: which units' control files list each path.
 // The library's owner index reads each control file once, whatever the number of paths.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +21,59 @@ struct OwnerOptions {
     std::string dir;
     bool listed = false;
 };
+
+// The units whose control files list one of the paths asked about.
+struct PathOwners {
+    std::string path;
+    std::vector<ZELFileOwner> owners;
+};
+
+std::vector<PathOwners> GatherOwners(const ZELOwnerIndex& index, const OwnerOptions& opts) {
+    std::vector<PathOwners> answers;
+    answers.reserve(opts.paths.size());
+    for (const std::string& path : opts.paths) {
+        answers.push_back({path, opts.listed ? index.OwnersOfListed(path.c_str())
+                                             : index.OwnersOfPath(path.c_str())});
+    }
+    return answers;
+}
+
+void RenderOwnerJson(const OwnerOptions& opts, const ZELOwnerIndex& index,
+                     const std::vector<PathOwners>& answers) {
+    Json paths = Json::array();
+    for (const PathOwners& answer : answers) {
+        Json list = Json::array();
+        for (const ZELFileOwner& owner : answer.owners) {
+            list.push_back({{"unit", owner.unit},
+                            {"type", TypeName(static_cast<ZELINSType>(owner.type))},
+                            {"listed", owner.listed},
+                            {"path", owner.path.empty() ? Json(nullptr) : Json(owner.path)}});
+        }
+        paths.push_back({{"path", answer.path}, {"owners", std::move(list)}});
+    }
+    Json document = Document("owner");
+    document["installDir"] = opts.dir;
+    document["listed"] = opts.listed;
+    document["controlFilesRead"] = index.controlFilesRead();
+    document["paths"] = std::move(paths);
+    EmitJson(document);
+}
+
+// One line a path, "UNIT, UNIT: PATH"; a path that no unit lists is told on stderr.
+void RenderOwnerText(const std::vector<PathOwners>& answers) {
+    for (const PathOwners& answer : answers) {
+        if (answer.owners.empty()) {
+            PrintError(
+                Message("zeltoc.Owner_None", "zeltoc: owner: no unit lists %s", {answer.path}));
+            continue;
+        }
+        std::string units;
+        for (const ZELFileOwner& owner : answer.owners) {
+            units += (units.empty() ? "" : ", ") + owner.unit;
+        }
+        std::cout << units << ": " << answer.path << '\n';
+    }
+}
 
 int RunOwner(const Context& ctx, const OwnerOptions& opts) {
     if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
@@ -43,42 +97,15 @@ int RunOwner(const Context& ctx, const OwnerOptions& opts) {
         PrintError(Message("zeltoc.Notice_OwnerUnread", "zeltoc: notice: %s",
                            {Text(ZELUnicodeString(finding.message))}));
     }
-    bool allOwned = true;
-    Json paths = Json::array();
-    for (const std::string& path : opts.paths) {
-        const std::vector<ZELFileOwner> owners =
-            opts.listed ? index.OwnersOfListed(path.c_str()) : index.OwnersOfPath(path.c_str());
-        allOwned = allOwned && !owners.empty();
-        if (ctx.json) {
-            Json list = Json::array();
-            for (const ZELFileOwner& owner : owners) {
-                list.push_back({{"unit", owner.unit},
-                                {"type", TypeName(static_cast<ZELINSType>(owner.type))},
-                                {"listed", owner.listed},
-                                {"path", owner.path.empty() ? Json(nullptr) : Json(owner.path)}});
-            }
-            paths.push_back({{"path", path}, {"owners", std::move(list)}});
-            continue;
-        }
-        if (owners.empty()) {
-            PrintError(Message("zeltoc.Owner_None", "zeltoc: owner: no unit lists %s", {path}));
-            continue;
-        }
-        std::string units;
-        for (const ZELFileOwner& owner : owners) {
-            units += (units.empty() ? "" : ", ") + owner.unit;
-        }
-        std::cout << units << ": " << path << '\n';
-    }
+    const std::vector<PathOwners> answers = GatherOwners(index, opts);
     if (ctx.json) {
-        Json document = Document("owner");
-        document["installDir"] = opts.dir;
-        document["listed"] = opts.listed;
-        document["controlFilesRead"] = index.controlFilesRead();
-        document["paths"] = std::move(paths);
-        EmitJson(document);
+        RenderOwnerJson(opts, index, answers);
+    } else {
+        RenderOwnerText(answers);
     }
     std::cout.flush();
+    const bool allOwned = std::all_of(answers.begin(), answers.end(),
+                                      [](const PathOwners& a) { return !a.owners.empty(); });
     return allOwned ? kExitOk : kExitNegative;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,42 @@
 using namespace zeltoc_cli;
 
 namespace {
+
+// The first argument that is not an option when it names no command.
+std::optional<std::string> UnknownCommand(int argc, char** argv,
+                                          const std::vector<Command>& commands) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] == '-') {
+            continue;
+        }
+        for (const Command& command : commands) {
+            if (command.app->check_name(arg)) {
+                return std::nullopt;
+            }
+        }
+        return arg;
+    }
+    return std::nullopt;
+}
+
+// Parses the arguments; the exit status when that already ends the run (help, version or a
+// usage error, each written out).
+std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
 
 int Run(int argc, char** argv) {
     CLI::App app("zeltoc: levels, plans and integrity checks of installations described by "
@@ -40,35 +77,14 @@ int Run(int argc, char** argv) {
     };
 
     // CLI11 would only say that a command is required.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.empty() || arg[0] == '-') {
-            continue;
-        }
-        bool known = false;
-        for (const Command& command : commands) {
-            known = known || command.app->check_name(arg);
-        }
-        if (!known) {
-            PrintError(Message("zeltoc.Error_UnknownCommand",
-                               "zeltoc: unknown command %s\nRun with --help for more information.",
-                               {arg}));
-            return kExitUsage;
-        }
-        break;
-    }
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
+    if (const std::optional<std::string> unknown = UnknownCommand(argc, argv, commands)) {
+        PrintError(Message("zeltoc.Error_UnknownCommand",
+                           "zeltoc: unknown command %s\nRun with --help for more information.",
+                           {*unknown}));
         return kExitUsage;
+    }
+    if (const std::optional<int> status = ParseArguments(app, argc, argv)) {
+        return *status;
     }
     for (const Command& command : commands) {
         if (command.app->parsed()) {

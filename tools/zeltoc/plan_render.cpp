@@ -9,8 +9,6 @@ namespace zeltoc_cli {
 
 namespace {
 
-constexpr uint64_t kFailed = UINT64_MAX;
-
 // As PrintError: the text without its closing line feeds, then one.
 void WriteError(std::ostream& err, const std::string& text) {
     std::string line = text;
@@ -269,7 +267,7 @@ const char* PlannerName(ZELINSPlanner planner) {
 }
 
 bool Refused(const PlanReport& report) {
-    return report.plan.total == kFailed;
+    return report.plan.total == ZELINS_PLAN_FAILED;
 }
 
 std::string PlanMessages(const PlanReport& report) {
