@@ -61,7 +61,8 @@ int FindTocRecord(const char* tocPath, const char* name, std::string& record) {
     default:
         return kTocNotOpened;
     }
-    if (name == nullptr) {
+    // A NUL byte makes the file no text, as the loaders refuse it: no line of it is trusted.
+    if (name == nullptr || text.find('\0') != std::string::npos) {
         return kItemNotInToc;
     }
     for (const std::string_view line : zel::integrity::SplitLines(text)) {

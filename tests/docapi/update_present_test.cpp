@@ -134,8 +134,6 @@ TEST_F(UpdatePresent, TheTocIsReadAsText) {
     const Case cases[] = {
         {"CR LF lines", "short:line\r\nA:4:10:" + record + "\r\n"},
         {"no final line feed", "A:4:10:" + record},
-        {"a NUL byte in the line before",
-         std::string("A:1:10:documentation:FWK:\0\n", 27) + "A:4:10:" + record + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,8 +142,14 @@ TEST_F(UpdatePresent, TheTocIsReadAsText) {
         EXPECT_EQ(UpdatePresentFromToc(toc.c_str(), "ABC", present.c_str()), 0);
         EXPECT_EQ(Slurp(present), kFWA + record + "\n");
     }
-    // A directory is no TOC file.
+    // A NUL byte makes the file no text, even in a line before the item's (as the loaders
+    // refuse it): nothing is recorded.
     const std::string present = Install(kFWA);
+    const std::string withNul = dir.Write("TOC", std::string("A:1:10:documentation:FWK:\0\n", 27) +
+                                                     "A:4:10:" + record + "\n");
+    EXPECT_EQ(UpdatePresentFromToc(withNul.c_str(), "ABC", present.c_str()), -300);
+    EXPECT_EQ(Slurp(present), kFWA);
+    // A directory is no TOC file.
     std::filesystem::create_directories(dir.File("tocdir"));
     EXPECT_EQ(UpdatePresentFromToc(dir.File("tocdir").c_str(), "ABC", present.c_str()), -10);
     EXPECT_EQ(Slurp(present), kFWA);
