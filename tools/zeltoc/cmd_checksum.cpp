@@ -1,7 +1,6 @@
 // zeltoc checksum [--jobs N] FILE... and zeltoc add-checksums OLD [NEW]: ZELCalcCheckSum and
 // ZELAddCheckSum. A rewritten control file replaces the old one atomically.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -179,7 +178,6 @@ std::string NoChecksumMessage(const std::string& file) {
 int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int jobs) {
     bool failed = false;
     bool outputFailed = false;
-    int outputError = 0;
     Json entries = Json::array();
     Clock::time_point flushed = Clock::now();
     const auto flush = [&] {
@@ -207,7 +205,6 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
         }
         if (!std::cout) {
             outputFailed = true;
-            outputError = errno;
         }
         return !outputFailed;
     };
@@ -220,11 +217,9 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
     }
     if (!outputFailed && !std::cout.flush()) {
         outputFailed = true;
-        outputError = errno;
     }
+    // The checked standard output that the tool writes through tells the failure, once.
     if (outputFailed) {
-        PrintError(Message("zeltoc.Error_Output", "zeltoc: standard output: %s",
-                           {outputError != 0 ? std::strerror(outputError) : "write failed"}));
         return kExitUsage;
     }
     return failed ? kExitUsage : kExitOk;
