@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -413,36 +414,100 @@ int ItemCount(const ZELINSUnitToc& entry, int relation) {
     }
 }
 
-// Orders (type, name) keys: by type, then by name as unsigned bytes.
-int CompareKeys(ZELINSType typeA, const char* nameA, ZELINSType typeB, const char* nameB) {
-    if (typeA != typeB) {
-        return typeA < typeB ? -1 : 1;
-    }
-    return std::strncmp(nameA, nameB, zel::kNameField);
-}
-
 } // namespace
 
 namespace {
 
-// A key of an index with where it stands: sorted by type, name (as bytes, as CompareKeys
-// orders them), then entry and item, it gives the order a stable sort by key would, with
-// each comparison on values at hand rather than through the entries.
+// FNV-1a over the name's bytes: the indexes' order within a type.
+std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// A key of an index with where it stands: its type, the hash of its name, its name, and
+// the entry (and item) that holds it.
 struct SortKey {
     int type;
+    std::uint64_t hash;
     std::string_view name;
     int entry;
     int item;
 };
 
-bool SortKeyLess(const SortKey& a, const SortKey& b) {
-    if (a.type != b.type) {
-        return a.type < b.type;
+bool SameKey(const SortKey& a, const SortKey& b) {
+    return a.type == b.type && a.hash == b.hash && a.name == b.name;
+}
+
+// keys, given in file order, put in the indexes' order: by type, name hash and name, and in
+// file order within a key (the first of a run is the first in the file). The distinct keys
+// are found through an open-addressing table and sorted alone; each key then takes its place
+// in one pass, so the cost grows with the keys, not with comparisons of equal names.
+std::vector<SortKey> IndexOrder(const std::vector<SortKey>& keys) {
+    struct Group {
+        std::size_t first; // a key of the group, to compare
+        std::size_t count = 0;
+        std::size_t next = 0; // where its next key goes
+    };
+    std::vector<Group> groups;
+    std::vector<std::size_t> groupOf(keys.size());
+    std::size_t capacity = 16;
+    while (capacity < 2 * keys.size()) {
+        capacity *= 2;
     }
-    if (const int order = a.name.compare(b.name); order != 0) {
-        return order < 0;
+    constexpr std::size_t kEmpty = ~std::size_t{0};
+    std::vector<std::size_t> table(capacity, kEmpty);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const SortKey& key = keys[i];
+        std::size_t slot =
+            static_cast<std::size_t>(key.hash ^ (static_cast<std::uint64_t>(key.type) << 59)) &
+            (capacity - 1);
+        while (table[slot] != kEmpty && !SameKey(keys[groups[table[slot]].first], key)) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (table[slot] == kEmpty) {
+            table[slot] = groups.size();
+            groups.push_back(Group{i});
+        }
+        groupOf[i] = table[slot];
+        ++groups[table[slot]].count;
     }
-    return a.entry != b.entry ? a.entry < b.entry : a.item < b.item;
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        order[g] = g;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const SortKey& ka = keys[groups[a].first];
+        const SortKey& kb = keys[groups[b].first];
+        if (ka.type != kb.type) {
+            return ka.type < kb.type;
+        }
+        return ka.hash != kb.hash ? ka.hash < kb.hash : ka.name < kb.name;
+    });
+    std::size_t start = 0;
+    for (const std::size_t g : order) {
+        groups[g].next = start;
+        start += groups[g].count;
+    }
+    std::vector<SortKey> ordered(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ordered[groups[groupOf[i]].next++] = keys[i];
+    }
+    return ordered;
+}
+
+// Where a key (type, hash, name) stands against a sought one: negative before, 0 the same.
+int CompareIndexed(int type, std::uint64_t hash, std::string_view name, int soughtType,
+                   std::uint64_t soughtHash, std::string_view sought) {
+    if (type != soughtType) {
+        return type < soughtType ? -1 : 1;
+    }
+    if (hash != soughtHash) {
+        return hash < soughtHash ? -1 : 1;
+    }
+    return name.compare(sought);
 }
 
 } // namespace
@@ -457,13 +522,15 @@ void ZELINSToc::RebuildIndex() {
         keys.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
-            keys.push_back(SortKey{entry.GetType(), entry.GetName(), i, 0});
+            const std::string_view name = entry.GetName();
+            keys.push_back(SortKey{entry.GetType(), NameHash(name), name, i, 0});
         }
-        // Within a key, file order: the first of a run is the first entry.
-        std::sort(keys.begin(), keys.end(), SortKeyLess);
+        keys = IndexOrder(keys);
         impl.byName.reserve(keys.size());
+        impl.byNameHash.reserve(keys.size());
         for (const SortKey& key : keys) {
             impl.byName.push_back(key.entry);
+            impl.byNameHash.push_back(key.hash);
         }
 
         Impl::Postings* lists[] = {&impl.superseding, &impl.prerequing, &impl.ifrequing};
@@ -480,20 +547,20 @@ void ZELINSToc::RebuildIndex() {
                 const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
                 const int n = ItemCount(entry, relation);
                 for (int k = 0; k < n; ++k) {
-                    keys.push_back(SortKey{entry.GetType(), ListedName(entry, relation, k), i, k});
+                    const std::string_view name = ListedName(entry, relation, k);
+                    keys.push_back(SortKey{entry.GetType(), NameHash(name), name, i, k});
                 }
             }
-            std::sort(keys.begin(), keys.end(), SortKeyLess);
+            keys = IndexOrder(keys);
             list.postings.reserve(keys.size());
             list.ids.reserve(keys.size());
             for (std::size_t at = 0; at < keys.size(); ++at) {
                 const SortKey& key = keys[at];
                 // An entry listing a name twice is posted once.
-                if (at > 0 && keys[at - 1].entry == key.entry && keys[at - 1].type == key.type &&
-                    keys[at - 1].name == key.name) {
+                if (at > 0 && keys[at - 1].entry == key.entry && SameKey(keys[at - 1], key)) {
                     continue;
                 }
-                list.postings.push_back(Impl::Posting{key.entry, key.item});
+                list.postings.push_back(Impl::Posting{key.entry, key.item, key.hash});
                 list.ids.push_back(key.entry);
             }
         }
@@ -510,16 +577,24 @@ int ZELINSToc::GetIndex(const char* name, ZELINSType type) const {
     }
     const Impl& impl = *impl_;
     if (impl.indexValid) {
-        const auto at =
-            std::lower_bound(impl.byName.begin(), impl.byName.end(), 0, [&](int entry, int) {
-                const ZELINSUnitToc& e = entries[static_cast<std::size_t>(entry)];
-                return CompareKeys(e.GetType(), e.GetName(), type, name) < 0;
-            });
-        if (at == impl.byName.end()) {
-            return -1;
+        const std::string_view sought(name);
+        const std::uint64_t hash = NameHash(sought);
+        const auto compare = [&](std::size_t at) {
+            const ZELINSUnitToc& e = entries[static_cast<std::size_t>(impl.byName[at])];
+            return CompareIndexed(e.GetType(), impl.byNameHash[at], e.GetName(), type, hash,
+                                  sought);
+        };
+        std::size_t lo = 0;
+        std::size_t hi = impl.byName.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (compare(mid) < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
         }
-        const ZELINSUnitToc& found = entries[static_cast<std::size_t>(*at)];
-        return CompareKeys(found.GetType(), found.GetName(), type, name) == 0 ? *at : -1;
+        return lo < impl.byName.size() && compare(lo) == 0 ? impl.byName[lo] : -1;
     }
     const std::size_t count = std::min(entries.size(), static_cast<std::size_t>(nbToc));
     for (std::size_t i = 0; i < count; ++i) {
@@ -543,9 +618,12 @@ std::span<const int> ZELINSToc::Related(Relation relation, const char* name, ZEL
         const Impl::Postings& list = kind == 0   ? impl.superseding
                                      : kind == 1 ? impl.prerequing
                                                  : impl.ifrequing;
+        const std::string_view sought(name);
+        const std::uint64_t hash = NameHash(sought);
         const auto compare = [&](const Impl::Posting& posting) {
             const ZELINSUnitToc& e = entries[static_cast<std::size_t>(posting.entry)];
-            return CompareKeys(e.GetType(), ListedName(e, kind, posting.item), type, name);
+            return CompareIndexed(e.GetType(), posting.hash, ListedName(e, kind, posting.item),
+                                  type, hash, sought);
         };
         const auto lo =
             std::partition_point(list.postings.begin(), list.postings.end(),

@@ -2,6 +2,7 @@
 // names, and what its last load found and read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,15 +12,19 @@
 
 struct ZELINSToc::Impl {
     // The indexes hold positions, not pointers, so a copy of them is true for a copy of the
-    // entries. byName: entry positions sorted by (type, name, position), so the first of a
-    // run is the first entry in file order.
+    // entries. They are ordered by a key's type, then the hash of its name (NameHash), then
+    // the name: a lookup compares numbers and only reads names where the hashes meet.
+    // byName: entry positions in key order, then position, so the first of a run is the
+    // first entry in file order; byNameHash: the hash of each one's name.
     std::vector<int> byName;
-    // Per relation, each (entry, item) that lists a name, sorted by (entry type, listed
-    // name, entry), an entry listing a name twice posted once; ids: the entries of postings
+    std::vector<std::uint64_t> byNameHash;
+    // Per relation, each (entry, item) that lists a name, in key order of the listed name
+    // then entry, an entry listing a name twice posted once; ids: the entries of postings
     // in the same order, for handing out a run of them.
     struct Posting {
         int entry;
         int item;
+        std::uint64_t hash;
     };
     struct Postings {
         std::vector<Posting> postings;
@@ -50,6 +55,7 @@ struct ZELINSToc::Impl {
 
     void ClearIndex() {
         byName.clear();
+        byNameHash.clear();
         superseding.Clear();
         prerequing.Clear();
         ifrequing.Clear();
