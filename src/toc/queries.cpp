@@ -215,7 +215,7 @@ int ZELINSToc::Remove(const char* name, ZELINSType type, ZELUnicodeString& messa
     // The later entries move down with their lists; the raw lines stay as they were.
     entries.erase(entries.begin() + at);
     --nbToc;
-    if (impl_->indexValid) {
+    if (impl_->indexWanted) {
         RebuildIndex();
     }
     EntryRemoved(at);

@@ -122,6 +122,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         allVisible = 1;
         // The entries are empty until the loader parses them: no index yet.
         impl_->ClearIndex();
+        impl_->indexWanted = false;
         impl_->visibleSet.clear();
         impl_->loadError = ZELINS_LoadOk;
         impl_->loadErrorLine = 0;
@@ -513,8 +514,20 @@ int CompareIndexed(int type, std::uint64_t hash, std::string_view name, int soug
 } // namespace
 
 void ZELINSToc::RebuildIndex() {
-    Impl& impl = *impl_;
-    impl.ClearIndex();
+    impl_->ClearIndex();
+    impl_->indexWanted = true;
+}
+
+namespace {
+
+// Builds the indexes of entries[0..nbToc-1] when they were asked for and are not there. A
+// template over the container's private state, which it reaches through the caller only, so
+// that it stays an internal function of this file.
+template <typename Impl>
+void EnsureIndex(Impl& impl, const std::vector<ZELINSUnitToc>& entries, int nbToc) {
+    if (!impl.indexWanted || impl.indexValid) {
+        return;
+    }
     try {
         const int count = static_cast<int>(
             std::min(entries.size(), static_cast<std::size_t>(std::max(nbToc, 0))));
@@ -533,9 +546,9 @@ void ZELINSToc::RebuildIndex() {
             impl.byNameHash.push_back(key.hash);
         }
 
-        Impl::Postings* lists[] = {&impl.superseding, &impl.prerequing, &impl.ifrequing};
+        typename Impl::Postings* lists[] = {&impl.superseding, &impl.prerequing, &impl.ifrequing};
         for (int relation = 0; relation < 3; ++relation) {
-            Impl::Postings& list = *lists[relation];
+            typename Impl::Postings& list = *lists[relation];
             std::size_t items = 0;
             for (int i = 0; i < count; ++i) {
                 items += static_cast<std::size_t>(
@@ -560,7 +573,7 @@ void ZELINSToc::RebuildIndex() {
                 if (at > 0 && keys[at - 1].entry == key.entry && SameKey(keys[at - 1], key)) {
                     continue;
                 }
-                list.postings.push_back(Impl::Posting{key.entry, key.item, key.hash});
+                list.postings.push_back(typename Impl::Posting{key.entry, key.item, key.hash});
                 list.ids.push_back(key.entry);
             }
         }
@@ -568,13 +581,17 @@ void ZELINSToc::RebuildIndex() {
     } catch (...) {
         // Without memory for the indexes the lookups fall back to scanning the entries.
         impl.ClearIndex();
+        impl.indexWanted = false;
     }
 }
+
+} // namespace
 
 int ZELINSToc::GetIndex(const char* name, ZELINSType type) const {
     if (!name || nbToc < 1 || strnlen(name, zel::kNameField) >= zel::kNameField) {
         return -1;
     }
+    EnsureIndex(*impl_, entries, nbToc);
     const Impl& impl = *impl_;
     if (impl.indexValid) {
         const std::string_view sought(name);
@@ -613,6 +630,7 @@ std::span<const int> ZELINSToc::Related(Relation relation, const char* name, ZEL
         return scratch;
     }
     const int kind = relation == Relation::Extra ? 0 : relation == Relation::Prereq ? 1 : 2;
+    EnsureIndex(*impl_, entries, nbToc);
     const Impl& impl = *impl_;
     if (impl.indexValid) {
         const Impl::Postings& list = kind == 0   ? impl.superseding

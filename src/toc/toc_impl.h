@@ -37,8 +37,11 @@ struct ZELINSToc::Impl {
     Postings superseding;
     Postings prerequing;
     Postings ifrequing;
-    // True once RebuildIndex has indexed the entries; until then (or when it could not
-    // build them) the lookups scan the entries, with the same answers.
+    // RebuildIndex asks for the indexes (indexWanted); the first lookup after it builds them
+    // (EnsureIndex in toc.cpp), so a load that nothing looks up in pays nothing for them.
+    // indexValid once built; without them (not asked for, or no memory to build them) the lookups
+    // scan the entries, with the same answers.
+    bool indexWanted = false;
     bool indexValid = false;
     // The names of visibleNames, for IsVisible.
     std::unordered_set<std::string> visibleSet;
