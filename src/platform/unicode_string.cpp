@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/number_text.h"
+
 namespace {
 
 bool IsBlank(char c) {
@@ -133,8 +135,10 @@ int ZELUnicodeString::BuildFromNum(uint64_t value, const char* /*format*/) {
     return 0;
 }
 
-int ZELUnicodeString::ConvertToNum(int& value, const char* format) const {
-    const std::string_view text = TrimBlanks(s_);
+namespace zel {
+
+int ConvertTextToNum(std::string_view whole, int& value, const char* format) {
+    const std::string_view text = TrimBlanks(whole);
     if (!format || IsSignedFormat(format)) {
         return ParseSigned(text, value) ? 0 : 1;
     }
@@ -149,6 +153,19 @@ int ZELUnicodeString::ConvertToNum(int& value, const char* format) const {
     return 1;
 }
 
+int ConvertTextToNum(std::string_view text, uint64_t& value, const char* format) {
+    if (format && !IsUnsignedFormat(format)) {
+        return 1;
+    }
+    return ParseUnsigned(TrimBlanks(text), value) ? 0 : 1;
+}
+
+} // namespace zel
+
+int ZELUnicodeString::ConvertToNum(int& value, const char* format) const {
+    return zel::ConvertTextToNum(s_, value, format);
+}
+
 int ZELUnicodeString::ConvertToNum(uint32_t& value, const char* format) const {
     uint64_t wide = 0;
     if (ConvertToNum(wide, format) != 0 || wide > UINT32_MAX) {
@@ -159,10 +176,7 @@ int ZELUnicodeString::ConvertToNum(uint32_t& value, const char* format) const {
 }
 
 int ZELUnicodeString::ConvertToNum(uint64_t& value, const char* format) const {
-    if (format && !IsUnsignedFormat(format)) {
-        return 1;
-    }
-    return ParseUnsigned(TrimBlanks(s_), value) ? 0 : 1;
+    return zel::ConvertTextToNum(s_, value, format);
 }
 
 void ZELUnicodeString::ReplaceAll(const ZELUnicodeString& oldText,

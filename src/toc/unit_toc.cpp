@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/message.h"
+#include "platform/number_text.h"
 #include "toc/fields.h"
 
 extern "C" {
@@ -77,10 +78,16 @@ bool CopyField(std::string_view text, char* dest, std::size_t width, const char*
 }
 
 // The number of items of a list field; false past the limit of a list, with message set.
-bool CountItems(std::string_view field, const char* fieldName, std::size_t& count,
+// The words of field into words (a scratch list the caller keeps, so that a load does not
+// allocate one per line); false, with the message, past the limit of items.
+bool SplitItems(std::string_view field, const char* fieldName, std::vector<std::string_view>& words,
                 ZELUnicodeString& message) {
-    count = Words::Count(field);
-    if (count > static_cast<std::size_t>(zel::kMaxNames)) {
+    words.clear();
+    Words split(field);
+    for (std::string_view word = split.Next(); !word.empty(); word = split.Next()) {
+        words.push_back(word);
+    }
+    if (words.size() > static_cast<std::size_t>(zel::kMaxNames)) {
         const std::string limit = std::to_string(zel::kMaxNames);
         message = zel::Message("ZELINSUnitToc.error_count", {fieldName, limit},
                                zel::Format("ZELINSUnitToc: field %s has more than %s items\n",
@@ -90,17 +97,22 @@ bool CountItems(std::string_view field, const char* fieldName, std::size_t& coun
     return true;
 }
 
+// The scratch list of the words of one field: one for the thread, reused line after line.
+std::vector<std::string_view>& ScratchWords() {
+    thread_local std::vector<std::string_view> words;
+    return words;
+}
+
 template <typename NameList>
 bool ReadNameList(std::string_view field, const char* fieldName, NameList& names,
                   ZELUnicodeString& message) {
-    std::size_t count = 0;
-    if (!CountItems(field, fieldName, count, message)) {
+    std::vector<std::string_view>& words = ScratchWords();
+    if (!SplitItems(field, fieldName, words, message)) {
         return false;
     }
-    NameList read(count);
-    Words words(field);
-    for (auto& slot : read) {
-        if (!CopyField(words.Next(), slot.data(), zel::kNameField, fieldName, message)) {
+    NameList read(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!CopyField(words[i], read[i].data(), zel::kNameField, fieldName, message)) {
             return false;
         }
     }
@@ -110,16 +122,16 @@ bool ReadNameList(std::string_view field, const char* fieldName, NameList& names
 
 bool ReadPairList(std::string_view field, std::vector<ZELINSIfreq>& pairs,
                   ZELUnicodeString& message) {
-    std::size_t count = 0;
-    if (!CountItems(field, "ifreqs", count, message)) {
+    std::vector<std::string_view>& words = ScratchWords();
+    if (!SplitItems(field, "ifreqs", words, message)) {
         return false;
     }
-    std::vector<ZELINSIfreq> read(count);
-    Words words(field);
-    for (ZELINSIfreq& pair : read) {
+    std::vector<ZELINSIfreq> read(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        ZELINSIfreq& pair = read[i];
         // condition/required; a second '/' ends the required name, a missing one leaves it
         // empty.
-        const std::string_view item = words.Next();
+        const std::string_view item = words[i];
         const std::size_t slash = item.find('/');
         const std::string_view condition = item.substr(0, slash);
         std::string_view required;
@@ -141,8 +153,7 @@ bool ReadPairList(std::string_view field, std::vector<ZELINSIfreq>& pairs,
 template <typename Number>
 void ReadNumber(std::string_view text, Number& value, const char* format, const char* fieldName,
                 std::vector<ZELINSLoadWarning>* warnings) {
-    if (ZELUnicodeString(std::string(text)).ConvertToNum(value, format) != 0 && !text.empty() &&
-        warnings) {
+    if (zel::ConvertTextToNum(text, value, format) != 0 && !text.empty() && warnings) {
         ZELINSLoadWarning warning;
         warning.field = fieldName;
         warning.text = zel::FieldForMessage(text);
