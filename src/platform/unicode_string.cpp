@@ -137,14 +137,14 @@ int ZELUnicodeString::BuildFromNum(uint64_t value, const char* /*format*/) {
 
 namespace zel {
 
-int ConvertTextToNum(std::string_view whole, int& value, const char* format) {
-    const std::string_view text = TrimBlanks(whole);
+int ConvertTextToNum(std::string_view text, int& value, const char* format) {
+    const std::string_view trimmed = TrimBlanks(text);
     if (!format || IsSignedFormat(format)) {
-        return ParseSigned(text, value) ? 0 : 1;
+        return ParseSigned(trimmed, value) ? 0 : 1;
     }
     if (IsUnsignedFormat(format)) {
         uint64_t wide = 0;
-        if (!ParseUnsigned(text, wide) || wide > static_cast<uint64_t>(INT_MAX)) {
+        if (!ParseUnsigned(trimmed, wide) || wide > static_cast<uint64_t>(INT_MAX)) {
             return 1;
         }
         value = static_cast<int>(wide);
