@@ -47,11 +47,15 @@ class TypeView {
     std::unordered_map<std::string, int> first_;
 };
 
-void AddNeed(std::vector<ZELINSNeed>& needs, const ZELINSUnitToc& entry, ZELINSNeedKind kind,
-             const std::string& needed, const std::string& condition, int depth) {
+// Appends a need of entry; the entry's own needs start at first, and a unit that lists the
+// same name twice needs it once (only its own needs are looked at, so the cost stays that of
+// the entry's lists, whatever the number of units that need the name).
+void AddNeed(std::vector<ZELINSNeed>& needs, std::size_t first, const ZELINSUnitToc& entry,
+             ZELINSNeedKind kind, const std::string& needed, const std::string& condition,
+             int depth) {
     ZELINSNeed need{entry.GetName(), entry.GetPkg(), kind, needed, condition, depth};
-    // A unit that lists the same name twice needs it once.
-    if (std::find(needs.begin(), needs.end(), need) == needs.end()) {
+    const auto own = needs.begin() + static_cast<std::ptrdiff_t>(first);
+    if (std::find(own, needs.end(), need) == needs.end()) {
         needs.push_back(std::move(need));
     }
 }
@@ -62,7 +66,8 @@ bool NeedsOf(const TypeView& view, const ZELINSUnitToc& entry, const NameSet& fr
     const std::size_t before = needs.size();
     for (int p = 0; p < entry.GetNbPrereq(); ++p) {
         if (frontier.count(entry.GetPrereq(p)) != 0) {
-            AddNeed(needs, entry, ZELINSNeedKind::Prerequisite, entry.GetPrereq(p), "", depth);
+            AddNeed(needs, before, entry, ZELINSNeedKind::Prerequisite, entry.GetPrereq(p), "",
+                    depth);
         }
     }
     // A service pack below the installation's level is superseded: its pairs no longer hold.
@@ -74,13 +79,14 @@ bool NeedsOf(const TypeView& view, const ZELINSUnitToc& entry, const NameSet& fr
         }
         const bool listsFsp =
             entry.GetPkg() == ZELINS_SPK && view.PkgOf(pair->required) == ZELINS_FSP;
-        AddNeed(needs, entry, listsFsp ? ZELINSNeedKind::ServicePack : ZELINSNeedKind::IfRequisite,
+        AddNeed(needs, before, entry,
+                listsFsp ? ZELINSNeedKind::ServicePack : ZELINSNeedKind::IfRequisite,
                 pair->required, pair->condition, depth);
     }
     if (entry.GetPkg() == ZELINS_FSP) {
         const std::string framework = entry.BaseName();
         if (frontier.count(framework) != 0) {
-            AddNeed(needs, entry, ZELINSNeedKind::Framework, framework, "", depth);
+            AddNeed(needs, before, entry, ZELINSNeedKind::Framework, framework, "", depth);
         }
     }
     return needs.size() > before;

@@ -13,17 +13,9 @@
 
 namespace {
 
+using integtest::RandomBytes;
 using integtest::ReferenceSum;
 using integtest::ScratchDir;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator() & 0xff);
-    }
-    return bytes;
-}
 
 TEST(CalcCheckSum, SumsTheBytesOfAFile) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ inline uint32_t ReferenceSum(const std::string& bytes) {
         sum += static_cast<unsigned char>(c);
     }
     return sum;
+}
+
+// size bytes of every value, the same for the same seed.
+inline std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(generator() & 0xff);
+    }
+    return bytes;
 }
 
 // Lines, each followed by a line feed.

@@ -16,17 +16,9 @@
 
 namespace {
 
+using integtest::RandomBytes;
 using integtest::ReferenceSum;
 using integtest::ScratchDir;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator() & 0xff);
-    }
-    return bytes;
-}
 
 std::optional<uint64_t> SumInSlices(const std::string& path, int jobs, uint64_t sliceSize) {
     zel::UniqueFd fd;
