@@ -38,6 +38,14 @@ void PrintMessage(const char* key, const char* format, const std::string& path) 
         zel::Message(key, {path}, zel::integrity::FormatNames(format, path.c_str(), nullptr)));
 }
 
+// The new control file cannot be created or written: its lock or its temporary file.
+void PrintWriteOpenFailed(const std::string& path) {
+    PrintMessage("ZELCheckSum.wOpenFailedControl",
+                 "%s : unable to open this file in writing mode, check permissions mode ; new "
+                 "control file not created\n",
+                 path);
+}
+
 // Index files change as they are used: they never get a checksum. The extension is the text
 // after the last point of the name.
 bool HasUncheckedExtension(std::string_view name) {
@@ -136,10 +144,7 @@ int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& 
     case zel::ReplaceResult::Ok:
         return 1;
     case zel::ReplaceResult::OpenFailed:
-        PrintMessage("ZELCheckSum.wOpenFailedControl",
-                     "%s : unable to open this file in writing mode, check permissions mode ; "
-                     "new control file not created\n",
-                     newPath);
+        PrintWriteOpenFailed(newPath);
         return 0;
     case zel::ReplaceResult::WriteFailed:
     case zel::ReplaceResult::Refused:
@@ -197,10 +202,7 @@ int ZELAddCheckSumCounted(const char* oldControl, const char* newControl, uint64
             return 0;
         }
         if (locked == zel::LockStatus::Failed) {
-            PrintMessage("ZELCheckSum.wOpenFailedControl",
-                         "%s : unable to open this file in writing mode, check permissions mode "
-                         "; new control file not created\n",
-                         newControl);
+            PrintWriteOpenFailed(newControl);
             return 0;
         }
         return AddCheckSums(oldControl, newControl, added);
