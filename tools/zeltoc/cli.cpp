@@ -130,7 +130,7 @@ int OnlineProcessors() {
 
 std::string PresentOf(const std::string& installDir) {
     std::string path = installDir;
-    while (path.size() > 1 && path.back() == '/') {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) {
         path.pop_back();
     }
     return path + "/control/PRESENT";

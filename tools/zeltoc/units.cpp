@@ -1,5 +1,7 @@
 #include "units.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace zeltoc_cli {
@@ -10,8 +12,11 @@ std::vector<std::string> InventoryTypeNames() {
 }
 
 std::string InventoryPathOf(const std::string& arg) {
+    // Looked at as the library opens paths: '\' is a separator as '/' is.
+    std::string native = arg;
+    std::replace(native.begin(), native.end(), '\\', '/');
     struct stat info {};
-    if (::stat(arg.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return PresentOf(arg);
     }
     return arg;
