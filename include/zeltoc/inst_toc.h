@@ -118,10 +118,14 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
                     ZELUnicodeString& message, int docRecords);
 
     /// Six tables in order of first appearance (table 3 sorted longest first), each
-    /// with a set beside it for membership.
+    /// with an open-addressing table beside it for membership.
     struct NameTable {
         std::vector<std::array<char, zel::kNameField>> names;
-        std::unordered_set<std::string> members;
+        /// 1 + the position in names of a held name, 0 for a free slot; a power of two long.
+        std::vector<std::uint32_t> slots;
+        /// Keeps the table the size it had when it held a hash set of strings, so that the
+        /// object keeps its size for programs built against that layout.
+        std::uint64_t reserved[4] = {};
 
         bool Contains(const char* name) const;
         /// 1 added at the end, 0 already held, -1 full (kMaxNames names).

@@ -190,7 +190,7 @@ class ZEL_EXPORT ZELINSToc {
     std::string tocFileName;
     int nbToc = -1;                        ///< the number of lines and entries; -1 before a load
     int maxLineSize = 0;                   ///< the length of the longest line, line feed included
-    std::vector<ZELUnicodeString> lines;   ///< the raw lines, line feed included
+    std::vector<ZELUnicodeString> lines;   ///< the raw lines, without their line feed
     std::vector<ZELINSUnitToc> entries;    ///< the entries, one a line, in file order
     char os[zel::kOSField] = {};           ///< see GetOS()
     char gaLevel[zel::kGALevelField] = {}; ///< see GetGALevel()

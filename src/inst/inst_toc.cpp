@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/message.h"
 #include "toc/fields.h"
@@ -21,18 +23,65 @@ const char* const kTableContents[zel::kTypeCount] = {
 
 } // namespace
 
-bool ZELINSInstToc::NameTable::Contains(const char* name) const {
-    // The caller's name whole: a longer one than a table holds matches nothing.
-    try {
-        return members.find(std::string(name)) != members.end();
-    } catch (...) {
-        return false;
+// The tables once were a vector of names and a hash set of strings: the object keeps that
+// size, so that a program built against it allocates enough.
+namespace {
+
+struct EarlierNameTable {
+    std::vector<std::array<char, zel::kNameField>> names;
+    std::unordered_set<std::string> members;
+};
+
+using Names = std::vector<std::array<char, zel::kNameField>>;
+using Slots = std::vector<std::uint32_t>;
+
+// The slot that holds name, or the free slot where it would go; slots is not empty.
+std::size_t FindSlot(const Names& names, const Slots& slots, std::string_view name,
+                     std::uint64_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t held = slots[at];
+        if (held == 0 || std::string_view(names[held - 1].data()) == name) {
+            return at;
+        }
     }
 }
 
+// Makes the slots anew for names (after they were reordered, or to make room): at most half
+// full for what names has room for, so probes stay short and a free slot is always there.
+void Reindex(const Names& names, Slots& slots) {
+    std::size_t size = 16;
+    while (size < 2 * names.capacity()) {
+        size *= 2;
+    }
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name(names[i].data());
+        slots[FindSlot(names, slots, name, zel::NameHash(name))] =
+            static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+} // namespace
+
+bool ZELINSInstToc::NameTable::Contains(const char* name) const {
+    // The caller's name whole: a longer one than a table holds matches nothing.
+    if (!name || slots.empty()) {
+        return false;
+    }
+    const std::string_view sought(name);
+    return slots[FindSlot(names, slots, sought, zel::NameHash(sought))] != 0;
+}
+
 int ZELINSInstToc::NameTable::Add(const char* name) {
-    std::string key = zel::NameOf(name);
-    if (members.find(key) != members.end()) {
+    static_assert(sizeof(NameTable) == sizeof(EarlierNameTable) &&
+                  alignof(NameTable) == alignof(EarlierNameTable));
+    const std::string_view key(name, strnlen(name, zel::kNameMax));
+    if (slots.empty()) {
+        Reindex(names, slots);
+    }
+    const std::uint64_t hash = zel::NameHash(key);
+    if (slots[FindSlot(names, slots, key, hash)] != 0) {
         return 0;
     }
     if (names.size() >= static_cast<std::size_t>(zel::kMaxNames)) {
@@ -41,13 +90,17 @@ int ZELINSInstToc::NameTable::Add(const char* name) {
     std::array<char, zel::kNameField> slot{};
     std::memcpy(slot.data(), key.data(), key.size());
     names.push_back(slot);
-    members.insert(std::move(key));
+    if (2 * names.size() > slots.size()) {
+        Reindex(names, slots);
+    } else {
+        slots[FindSlot(names, slots, key, hash)] = static_cast<std::uint32_t>(names.size());
+    }
     return 1;
 }
 
 void ZELINSInstToc::NameTable::Clear() {
     names.clear();
-    members.clear();
+    slots.clear();
 }
 
 ZELINSInstToc::ZELINSInstToc() = default;
@@ -89,6 +142,21 @@ int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) 
         return -1;
     };
 
+    // Room for every name a table may receive, so that filling it moves nothing.
+    std::size_t counts[zel::kTypeCount] = {};
+    for (int i = 0; i < nbToc; ++i) {
+        const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
+        ++counts[entry.GetType()];
+        if (kExtrasTableBase + entry.GetType() < zel::kTypeCount) {
+            counts[kExtrasTableBase + entry.GetType()] +=
+                static_cast<std::size_t>(entry.GetNbExtra());
+        }
+    }
+    for (int table = 0; table < zel::kTypeCount; ++table) {
+        instNames[table].names.reserve(std::min(counts[table], std::size_t{zel::kMaxNames}));
+        Reindex(instNames[table].names, instNames[table].slots);
+    }
+
     for (int i = 0; i < nbToc; ++i) {
         const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
         const int table = entry.GetType();
@@ -125,10 +193,11 @@ int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) 
         }
     }
 
-    auto& extras = instNames[kExtrasTableBase + ZELINS_code].names;
-    std::sort(extras.begin(), extras.end(), [](const auto& a, const auto& b) {
+    NameTable& codeExtras = instNames[kExtrasTableBase + ZELINS_code];
+    std::sort(codeExtras.names.begin(), codeExtras.names.end(), [](const auto& a, const auto& b) {
         return ZELINSUnitToc::CompareNamesLongestFirst(a.data(), b.data()) < 0;
     });
+    Reindex(codeExtras.names, codeExtras.slots);
     TraceTable(kExtrasTableBase + ZELINS_code,
                "ZELINSInstToc::ZELINSInstToc: %d extra_products de code\n");
     return 1;

@@ -1,8 +1,11 @@
 #include "platform/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,6 +156,60 @@ ReadStatus ReadToEnd(int fd, std::string& out) {
         }
         out.append(buffer, static_cast<std::size_t>(done));
     }
+}
+
+ReadStatus ReadLines(int fd, LinesRead& read, const std::function<void(std::string_view)>& take) {
+    read = LinesRead{};
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    // The start of a line that an earlier block did not end, and whether it holds a NUL.
+    std::string carry;
+    bool carryNul = false;
+    const auto hand = [&](std::string_view line, bool mayHoldNul) {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        ++read.lines;
+        read.longest = std::max(read.longest, static_cast<long long>(line.size()) + 1);
+        if (mayHoldNul && read.firstNulLine == 0 && line.find('\0') != std::string_view::npos) {
+            read.firstNulLine = read.lines;
+        }
+        take(line);
+    };
+    for (;;) {
+        const ssize_t done = ::read(fd, block.get(), kBlock);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return ReadStatus::ReadFailed;
+        }
+        if (done == 0) {
+            break;
+        }
+        std::string_view rest(block.get(), static_cast<std::size_t>(done));
+        // Lines are searched for a NUL only when their block holds one.
+        const bool nul = std::memchr(rest.data(), '\0', rest.size()) != nullptr;
+        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+             rest.remove_prefix(end + 1)) {
+            if (carry.empty()) {
+                hand(rest.substr(0, end), nul);
+            } else {
+                carry.append(rest.data(), end);
+                hand(carry, nul || carryNul);
+                carry.clear();
+                carryNul = false;
+            }
+        }
+        if (!rest.empty()) {
+            carry.append(rest);
+            carryNul = carryNul || nul;
+        }
+    }
+    if (!carry.empty()) {
+        read.longest = std::max(read.longest, static_cast<long long>(carry.size()) + 1);
+    }
+    return ReadStatus::Ok;
 }
 
 ReadStatus ReadRegularFile(const std::string& path, std::string& out, FileIdentity* identity) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zel {
 
@@ -74,6 +76,22 @@ std::string ResolvedPath(const std::string& path);
 
 // Reads from fd to its end into out (replacing what out held).
 ReadStatus ReadToEnd(int fd, std::string& out);
+
+// What ReadLines measured: the lines it handed out, the longest line with its line feed (a
+// last line without one measured as if it had it), and the first line (from 1) handed out
+// that holds a NUL byte, 0 when none does.
+struct LinesRead {
+    long long lines = 0;
+    long long longest = 0;
+    long long firstNulLine = 0;
+};
+
+// Reads from fd to its end in blocks and hands each line ended by a line feed to take, in
+// order, without its line feed and without one CR right before it (as text mode reads a
+// file); what follows the last line feed is no line. The view lasts for the call only, so
+// no more than a block and a line are held, whatever the size of the file. What take throws
+// passes through.
+ReadStatus ReadLines(int fd, LinesRead& read, const std::function<void(std::string_view)>& take);
 
 // The bytes of the regular file at path, read through one open. out is left empty on
 // failure.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +16,16 @@ namespace zel {
 // A name field as a string: the bytes up to its NUL, never past the field; "" for null.
 inline std::string NameOf(const char* field) {
     return field ? std::string(field, strnlen(field, kNameField)) : std::string();
+}
+
+// FNV-1a over a name's bytes: the order of the indexes within a type, and the hash of the
+// tables of names.
+inline std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
 }
 
 // The text of a content type; "" outside the table.

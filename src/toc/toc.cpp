@@ -54,13 +54,6 @@ int ClampToInt(long long value) {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-// The line (counted from 1) that holds byte at of text.
-int LineOfByte(std::string_view text, std::size_t at) {
-    return ClampToInt(
-               std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) +
-           1;
-}
-
 } // namespace
 
 ZELINSToc::ImplPtr::ImplPtr() : impl_(std::make_unique<Impl>()) {}
@@ -132,15 +125,27 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         Trace("ZELINSToc::Init DEBUT file = %s\n", file.c_str());
 
         // One open and one read: the measures, the lines and the identity come from the
-        // same bytes, so a concurrent replacement gives the old or the new file whole.
+        // same bytes, so a concurrent replacement gives the old or the new file whole. The
+        // lines are kept as they are read, in blocks: the file is never held whole beside them.
         zel::UniqueFd fd;
         zel::FileIdentity identity;
-        std::string content;
+        zel::LinesRead read;
+        // A last line without a line feed is not an entry: ReadLines hands out no such line.
+        const auto keep = [this](std::string_view line) { lines.emplace_back(std::string(line)); };
         zel::ReadStatus status = zel::OpenRegularFile(file, fd, &identity);
         if (status == zel::ReadStatus::Ok) {
-            status = zel::ReadToEnd(fd.get(), content);
+            try {
+                status = zel::ReadLines(fd.get(), read, keep);
+            } catch (const std::bad_alloc&) {
+                const int count = ClampToInt(static_cast<long long>(lines.size()));
+                std::vector<ZELUnicodeString>().swap(lines);
+                SetLoadError(ZELINS_LoadNoMemory);
+                message = zel::AllocateFailedMessage(count, tocFileName);
+                return -1;
+            }
         }
         if (status != zel::ReadStatus::Ok) {
+            std::vector<ZELUnicodeString>().swap(lines);
             const bool directory = status == zel::ReadStatus::NotRegular && zel::IsDirectory(file);
             if (status == zel::ReadStatus::NotFound) {
                 SetLoadError(ZELINS_LoadNotFound);
@@ -165,21 +170,16 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             }
             return -1;
         }
-        zel::DropCarriageReturns(content);
-        zel::LineMeter meter;
-        meter.Feed(content);
-        const int nbLines = ClampToInt(meter.Lines());
-        const long long longest = meter.Longest();
-        maxLineSize = longest > INT_MAX - 32 ? INT_MAX : static_cast<int>(longest) + 32;
+        const int nbLines = ClampToInt(read.lines);
+        maxLineSize = read.longest > INT_MAX - 32 ? INT_MAX : static_cast<int>(read.longest) + 32;
         if (nbLines <= 0) {
             SetLoadError(ZELINS_LoadEmpty);
             return -1;
         }
         // A NUL byte would end the line for every reader of C strings and hide its rest.
-        // Only the lines that are entries count: a last line without line feed is none.
-        const std::size_t nul = content.find('\0');
-        if (nul != std::string::npos && nul < content.rfind('\n')) {
-            const int line = LineOfByte(content, nul);
+        if (read.firstNulLine > 0) {
+            std::vector<ZELUnicodeString>().swap(lines);
+            const int line = ClampToInt(read.firstNulLine);
             SetLoadError(ZELINS_LoadNulByte, line);
             message = zel::Message(
                 "ZELINSToc.Error_NulByte", {std::to_string(line), file},
@@ -189,7 +189,6 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         }
         Trace("ZELINSToc::Init: NbToc = %d\n", nbLines);
         try {
-            lines.reserve(static_cast<std::size_t>(nbLines));
             entries.resize(static_cast<std::size_t>(nbLines));
         } catch (const std::bad_alloc&) {
             lines.clear();
@@ -198,11 +197,6 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             message = zel::AllocateFailedMessage(nbLines, tocFileName);
             return -1;
         }
-        // A last line without a line feed is not an entry: only nbLines lines are kept.
-        ForEachLine(content, [this](std::string_view line) {
-            lines.emplace_back(std::string(line));
-            return true;
-        });
         nbToc = nbLines;
         impl_->identity = identity;
         impl_->resolvedPath = zel::ResolvedPathOf(fd.get());
@@ -419,15 +413,6 @@ int ItemCount(const ZELINSUnitToc& entry, int relation) {
 
 namespace {
 
-// FNV-1a over the name's bytes: the indexes' order within a type.
-std::uint64_t NameHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return hash;
-}
-
 // A key of an index with where it stands: its type, the hash of its name, its name, and
 // the entry (and item) that holds it.
 struct SortKey {
@@ -536,7 +521,7 @@ void EnsureIndex(Impl& impl, const std::vector<ZELINSUnitToc>& entries, int nbTo
         for (int i = 0; i < count; ++i) {
             const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
             const std::string_view name = entry.GetName();
-            keys.push_back(SortKey{entry.GetType(), NameHash(name), name, i, 0});
+            keys.push_back(SortKey{entry.GetType(), zel::NameHash(name), name, i, 0});
         }
         keys = IndexOrder(keys);
         impl.byName.reserve(keys.size());
@@ -561,7 +546,7 @@ void EnsureIndex(Impl& impl, const std::vector<ZELINSUnitToc>& entries, int nbTo
                 const int n = ItemCount(entry, relation);
                 for (int k = 0; k < n; ++k) {
                     const std::string_view name = ListedName(entry, relation, k);
-                    keys.push_back(SortKey{entry.GetType(), NameHash(name), name, i, k});
+                    keys.push_back(SortKey{entry.GetType(), zel::NameHash(name), name, i, k});
                 }
             }
             keys = IndexOrder(keys);
@@ -595,7 +580,7 @@ int ZELINSToc::GetIndex(const char* name, ZELINSType type) const {
     const Impl& impl = *impl_;
     if (impl.indexValid) {
         const std::string_view sought(name);
-        const std::uint64_t hash = NameHash(sought);
+        const std::uint64_t hash = zel::NameHash(sought);
         const auto compare = [&](std::size_t at) {
             const ZELINSUnitToc& e = entries[static_cast<std::size_t>(impl.byName[at])];
             return CompareIndexed(e.GetType(), impl.byNameHash[at], e.GetName(), type, hash,
@@ -637,7 +622,7 @@ std::span<const int> ZELINSToc::Related(Relation relation, const char* name, ZEL
                                      : kind == 1 ? impl.prerequing
                                                  : impl.ifrequing;
         const std::string_view sought(name);
-        const std::uint64_t hash = NameHash(sought);
+        const std::uint64_t hash = zel::NameHash(sought);
         const auto compare = [&](const Impl::Posting& posting) {
             const ZELINSUnitToc& e = entries[static_cast<std::size_t>(posting.entry)];
             return CompareIndexed(e.GetType(), posting.hash, ListedName(e, kind, posting.item),

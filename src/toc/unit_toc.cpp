@@ -1,6 +1,8 @@
 #include "zeltoc/unit_toc.h"
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -23,23 +25,48 @@ bool IsWordBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The first blank of [at, end), or end: eight bytes at a time while eight are left, as the
+// names of the lists are most of a line.
+const char* FindBlank(const char* at, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        while (end - at >= 8) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, at, sizeof bytes);
+            const std::uint64_t spaces = bytes ^ (kOnes * ' ');
+            const std::uint64_t tabs = bytes ^ (kOnes * '\t');
+            // High bits where a byte is 0. The lowest one is exact (a false one only follows
+            // a true one), and the lowest byte is the first in memory.
+            const std::uint64_t found =
+                ((spaces - kOnes) & ~spaces & kHighs) | ((tabs - kOnes) & ~tabs & kHighs);
+            if (found != 0) {
+                return at + std::countr_zero(found) / 8;
+            }
+            at += 8;
+        }
+    }
+    while (at != end && !IsWordBlank(*at)) {
+        ++at;
+    }
+    return at;
+}
+
 // The blank-separated words of a field, in place.
 class Words {
   public:
-    explicit Words(std::string_view text) : rest_(text) {}
+    explicit Words(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
     // The next word; empty when none is left.
     std::string_view Next() {
-        std::size_t begin = 0;
-        while (begin < rest_.size() && IsWordBlank(rest_[begin])) {
-            ++begin;
+        const char* at = at_;
+        const char* const end = end_;
+        while (at != end && IsWordBlank(*at)) {
+            ++at;
         }
-        std::size_t end = begin;
-        while (end < rest_.size() && !IsWordBlank(rest_[end])) {
-            ++end;
-        }
-        const std::string_view word = rest_.substr(begin, end - begin);
-        rest_.remove_prefix(end);
-        return word;
+        const char* const begin = at;
+        at = FindBlank(at, end);
+        at_ = at;
+        return {begin, static_cast<std::size_t>(at - begin)};
     }
     static std::size_t Count(std::string_view text) {
         Words words(text);
@@ -51,7 +78,8 @@ class Words {
     }
 
   private:
-    std::string_view rest_;
+    const char* at_;
+    const char* end_;
 };
 
 ZELUnicodeString WidthError(const char* field, std::string_view text) {
@@ -77,61 +105,80 @@ bool CopyField(std::string_view text, char* dest, std::size_t width, const char*
     return true;
 }
 
-// The number of items of a list field; false past the limit of a list, with message set.
-// The words of field into words (a scratch list the caller keeps, so that a load does not
-// allocate one per line); false, with the message, past the limit of items.
-bool SplitItems(std::string_view field, const char* fieldName, std::vector<std::string_view>& words,
-                ZELUnicodeString& message) {
-    words.clear();
-    Words split(field);
-    for (std::string_view word = split.Next(); !word.empty(); word = split.Next()) {
-        words.push_back(word);
+// Copies text into a zeroed field of width bytes; refused as CopyField refuses.
+bool FillZeroedField(std::string_view text, char* dest, std::size_t width, const char* field,
+                     ZELUnicodeString& message) {
+    if (text.size() >= width) {
+        message = WidthError(field, text);
+        return false;
     }
-    if (words.size() > static_cast<std::size_t>(zel::kMaxNames)) {
+    if (!text.empty()) {
+        std::memcpy(dest, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
+    }
+    return true;
+}
+
+// The words of a list field into items, each filled by fill(word, item) from a
+// value-initialised (zeroed) item, and items replaced only once every word is read. The
+// words are found in one pass, kept on the stack while they are few. False, with the
+// message, past the limit of items or when fill refuses a word.
+template <typename Item, typename Fill>
+bool ReadList(std::string_view field, const char* fieldName, std::vector<Item>& items,
+              ZELUnicodeString& message, Fill fill) {
+    // Where each word starts in field and how long it is: left uninitialised, as only the
+    // words found are read.
+    struct Span {
+        std::size_t at;
+        std::size_t size;
+    };
+    constexpr std::size_t kOnStack = 64;
+    Span few[kOnStack]; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::vector<Span> many;
+    std::size_t count = 0;
+    Words words(field);
+    for (std::string_view word = words.Next(); !word.empty(); word = words.Next()) {
+        const Span span{static_cast<std::size_t>(word.data() - field.data()), word.size()};
+        if (count < kOnStack) {
+            few[count] = span;
+        } else {
+            if (many.empty()) {
+                many.assign(few, few + kOnStack);
+            }
+            many.push_back(span);
+        }
+        ++count;
+    }
+    if (count > static_cast<std::size_t>(zel::kMaxNames)) {
         const std::string limit = std::to_string(zel::kMaxNames);
         message = zel::Message("ZELINSUnitToc.error_count", {fieldName, limit},
                                zel::Format("ZELINSUnitToc: field %s has more than %s items\n",
                                            fieldName, limit.c_str()));
         return false;
     }
+    const Span* const found = count <= kOnStack ? few : many.data();
+    std::vector<Item> read(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!fill(field.substr(found[i].at, found[i].size), read[i])) {
+            return false;
+        }
+    }
+    items.swap(read);
     return true;
-}
-
-// The scratch list of the words of one field: one for the thread, reused line after line.
-std::vector<std::string_view>& ScratchWords() {
-    thread_local std::vector<std::string_view> words;
-    return words;
 }
 
 template <typename NameList>
 bool ReadNameList(std::string_view field, const char* fieldName, NameList& names,
                   ZELUnicodeString& message) {
-    std::vector<std::string_view>& words = ScratchWords();
-    if (!SplitItems(field, fieldName, words, message)) {
-        return false;
-    }
-    NameList read(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!CopyField(words[i], read[i].data(), zel::kNameField, fieldName, message)) {
-            return false;
-        }
-    }
-    names.swap(read);
-    return true;
+    return ReadList(field, fieldName, names, message, [&](std::string_view word, auto& name) {
+        return FillZeroedField(word, name.data(), zel::kNameField, fieldName, message);
+    });
 }
 
 bool ReadPairList(std::string_view field, std::vector<ZELINSIfreq>& pairs,
                   ZELUnicodeString& message) {
-    std::vector<std::string_view>& words = ScratchWords();
-    if (!SplitItems(field, "ifreqs", words, message)) {
-        return false;
-    }
-    std::vector<ZELINSIfreq> read(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        ZELINSIfreq& pair = read[i];
+    return ReadList(field, "ifreqs", pairs, message, [&](std::string_view item, ZELINSIfreq& pair) {
         // condition/required; a second '/' ends the required name, a missing one leaves it
         // empty.
-        const std::string_view item = words[i];
         const std::size_t slash = item.find('/');
         const std::string_view condition = item.substr(0, slash);
         std::string_view required;
@@ -139,13 +186,9 @@ bool ReadPairList(std::string_view field, std::vector<ZELINSIfreq>& pairs,
             required = item.substr(slash + 1);
             required = required.substr(0, required.find('/'));
         }
-        if (!CopyField(condition, pair.condition, zel::kNameField, "ifreqs", message) ||
-            !CopyField(required, pair.required, zel::kNameField, "ifreqs", message)) {
-            return false;
-        }
-    }
-    pairs.swap(read);
-    return true;
+        return FillZeroedField(condition, pair.condition, zel::kNameField, "ifreqs", message) &&
+               FillZeroedField(required, pair.required, zel::kNameField, "ifreqs", message);
+    });
 }
 
 // Converts a number field; a field that holds text but does not convert leaves value as it

@@ -219,6 +219,38 @@ TEST(InstTocLoad, TablesStopAtTheirLimit) {
               "ZELINSInstToc: more than 4096 code extra products in " + extras + "\n");
 }
 
+TEST(InstTocLoad, TablesAnswerEveryNameTheyHoldAndNoOther) {
+    // Enough names for the tables to grow several times; the extras' table is sorted after
+    // it is filled and must still find each of them.
+    std::vector<std::string> lines;
+    const std::string k47(zel::kNameMax, 'L');
+    lines.push_back(CodeLine("PRD", k47, "X" + k47.substr(1) + " "));
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back(CodeLine("PRD", "U" + std::to_string(i),
+                                 i % 3 == 0 ? "E" + std::to_string(i) + " " : ""));
+    }
+    ScratchDir dir;
+    const auto loaded = Load(dir.Write("PRESENT", Lines(lines)));
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+    const ZELINSInstToc& inv = *loaded.inventory;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string unit = "U" + std::to_string(i);
+        const std::string extra = "E" + std::to_string(i);
+        ASSERT_EQ(inv.IsInstalled(unit.c_str(), ZELINS_code), 0) << unit;
+        ASSERT_EQ(inv.IsInstalled(unit.c_str(), ZELINS_unknownM), -1) << unit;
+        ASSERT_EQ(inv.IsInstalled(extra.c_str(), ZELINS_unknownM), i % 3 == 0 ? 0 : -1) << extra;
+        ASSERT_EQ(inv.IsInstalled(extra.c_str(), ZELINS_code), -1) << extra;
+    }
+    EXPECT_EQ(inv.IsInstalled(k47.c_str(), ZELINS_code), 0);
+    EXPECT_EQ(inv.IsInstalled(("X" + k47.substr(1)).c_str(), ZELINS_unknownM), 0);
+    // A name is matched whole: neither a longer one nor a part of one.
+    EXPECT_EQ(inv.IsInstalled((k47 + "L").c_str(), ZELINS_code), -1);
+    EXPECT_EQ(inv.IsInstalled(k47.substr(1).c_str(), ZELINS_code), -1);
+    EXPECT_EQ(inv.IsInstalled("U", ZELINS_code), -1);
+    EXPECT_EQ(inv.IsInstalled("", ZELINS_code), -1);
+    EXPECT_EQ(inv.GetNbInstNames(3), 1001u);
+}
+
 TEST(InstTocLoad, TracesTheHeaderAndTheTables) {
     ScratchDir dir;
     const std::string path =

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_read.h"
 #include "support/hostile.h"
 #include "support/scratch.h"
 #include "zeltoc/platform/env.h"
@@ -142,6 +146,65 @@ TEST(RegularFile, PlatformReadersRefuseWhatIsNoRegularFile) {
     uint32_t handle = 0;
     ASSERT_EQ(ZELFOpen(ZELUnicodeString(dir.File("written")), "w", handle), 0);
     EXPECT_EQ(ZELFClose(handle), 0);
+}
+
+// The lines of a whole buffer as text mode reads them: CR before LF dropped, the lines ended
+// by a line feed, the measures of LineMeter, and the first of those lines with a NUL.
+zel::LinesRead ReferenceLines(std::string text, std::vector<std::string>& lines) {
+    zel::DropCarriageReturns(text);
+    zel::LineMeter meter;
+    meter.Feed(text);
+    zel::LinesRead read;
+    read.lines = meter.Lines();
+    read.longest = meter.Longest();
+    for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos;
+         from = end + 1) {
+        lines.push_back(text.substr(from, end - from));
+        if (read.firstNulLine == 0 && lines.back().find('\0') != std::string::npos) {
+            read.firstNulLine = static_cast<long long>(lines.size());
+        }
+    }
+    return read;
+}
+
+TEST(RegularFile, ReadLinesGivesTheLinesAndMeasuresOfTheWholeFileAcrossBlocks) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    // Lines that end, or break a CR from its LF, or hold a NUL, on either side of a block's
+    // end; a line longer than two blocks; tails with and without a CR.
+    const auto filler = [](std::size_t size) { return std::string(size, 'x'); };
+    const std::string longLine = filler(2 * kBlock + 5);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"no line feed", "abc"},
+        {"one line", "a:b\n"},
+        {"CR LF and a lone CR", "a\r\nb\rc\n\r\n\r\r\nd\r"},
+        {"LF at the block's last byte", filler(kBlock - 1) + "\nnext\n"},
+        {"LF at the next block's first byte", filler(kBlock) + "\nnext\n"},
+        {"CR and LF split by the block's end", filler(kBlock - 1) + "\r\nnext\n"},
+        {"line longer than two blocks", "first\n" + longLine + "\nlast\n" + longLine},
+        {"NUL in a line across blocks", filler(kBlock - 2) + std::string("a\0b\n", 4) + "c\n"},
+        {"NUL only in the tail", "a\nb" + std::string(1, '\0')},
+        {"NUL in a later line", std::string("a\nb\nc\0\nd\0\n", 10)},
+    };
+    ScratchDir dir;
+    for (const auto& [what, content] : cases) {
+        const std::string path = dir.Write("lines.txt", content);
+        std::vector<std::string> expected;
+        const zel::LinesRead reference = ReferenceLines(content, expected);
+        zel::UniqueFd fd;
+        ASSERT_EQ(zel::OpenRegularFile(path, fd), zel::ReadStatus::Ok) << what;
+        std::vector<std::string> got;
+        zel::LinesRead read;
+        read.lines = 99;
+        EXPECT_EQ(
+            zel::ReadLines(fd.get(), read, [&](std::string_view line) { got.emplace_back(line); }),
+            zel::ReadStatus::Ok)
+            << what;
+        EXPECT_EQ(got, expected) << what;
+        EXPECT_EQ(read.lines, reference.lines) << what;
+        EXPECT_EQ(read.longest, reference.longest) << what;
+        EXPECT_EQ(read.firstNulLine, reference.firstNulLine) << what;
+    }
 }
 
 } // namespace

@@ -285,6 +285,34 @@ TEST(UnitTocParse, ListsAtMostMaxNamesItems) {
     EXPECT_EQ(message, "ZELINSUnitToc: field prereqs has more than 4096 items\n");
 }
 
+TEST(UnitTocParse, ListItemsEndAtEveryKindOfBlankWhereverItFalls) {
+    // Names of 1 to 47 characters, each ended by a space, a tab or a run of both, so that a
+    // blank stands at every offset of the eight bytes read at once; the last name ends the
+    // field.
+    const char* const blanks[] = {" ", "\t", "  ", "\t ", " \t\t"};
+    std::string field;
+    std::vector<std::string> expected;
+    for (std::size_t length = 1; length <= zel::kNameMax; ++length) {
+        expected.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+        field += expected.back() + blanks[length % 5];
+    }
+    expected.emplace_back("z");
+    field += "z";
+    ZELINSUnitToc entry;
+    std::string message;
+    ASSERT_EQ(Parse("code:PRD:P:" + field + ":" + field, entry, message), 1) << message;
+    std::vector<std::string> extras;
+    std::vector<std::string> prereqs;
+    for (int i = 0; i < entry.GetNbExtra(); ++i) {
+        extras.emplace_back(entry.GetExtra(i));
+    }
+    for (int i = 0; i < entry.GetNbPrereq(); ++i) {
+        prereqs.emplace_back(entry.GetPrereq(i));
+    }
+    EXPECT_EQ(extras, expected);
+    EXPECT_EQ(prereqs, expected);
+}
+
 TEST(UnitTocParse, ErrorReplacesMessageAndKeepsFieldsReadSoFar) {
     ScopedEnv noCatalog("ZELMsgCatalogPath", nullptr);
     ZELINSUnitToc record;
