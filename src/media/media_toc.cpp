@@ -1,14 +1,16 @@
 #include "zeltoc/media_toc.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "media/media_toc_impl.h"
 #include "platform/message.h"
+#include "platform/number_text.h"
 #include "toc/fields.h"
 #include "toc/toc_load.h"
 
@@ -26,7 +28,7 @@ ZELINSMediaPrefix ReadPrefix(std::string_view line, std::string_view& rest,
     }
     const auto number = [&](auto& value, const char* field) {
         const std::string_view text = fields.Next();
-        if (ZELUnicodeString(std::string(text)).ConvertToNum(value, "%u") != 0 && !text.empty()) {
+        if (zel::ConvertTextToNum(text, value, "%u") != 0 && !text.empty()) {
             ZELINSLoadWarning warning;
             warning.field = field;
             warning.text = zel::FieldForMessage(text);
@@ -38,6 +40,38 @@ ZELINSMediaPrefix ReadPrefix(std::string_view line, std::string_view& rest,
     rest = fields.Rest();
     return prefix;
 }
+
+// The first line that carried each sequence number met so far: open addressing over the
+// numbers, sized once for the lines of the file.
+class FirstLines {
+  public:
+    explicit FirstLines(std::size_t count) {
+        std::size_t size = 16;
+        while (size < 2 * count) {
+            size *= 2;
+        }
+        slots_.assign(size, Slot{0, 0});
+    }
+    // The first line that carried seq; line itself when seq is new, kept from then on.
+    int FirstLine(int seq, int line) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = (static_cast<std::uint32_t>(seq) * 0x9E3779B9U) & mask;
+        while (slots_[at].line != 0 && slots_[at].seq != seq) {
+            at = (at + 1) & mask;
+        }
+        if (slots_[at].line == 0) {
+            slots_[at] = Slot{seq, line};
+        }
+        return slots_[at].line;
+    }
+
+  private:
+    struct Slot {
+        int seq;
+        int line; // 0: free
+    };
+    std::vector<Slot> slots_;
+};
 
 } // namespace
 
@@ -87,8 +121,7 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 
         ZELUnicodeString error;
         std::vector<ZELINSLoadWarning> prefixWarnings;
-        std::unordered_map<int, int> firstLineOfSeq;
-        firstLineOfSeq.reserve(static_cast<std::size_t>(nbToc));
+        FirstLines firstLineOfSeq(static_cast<std::size_t>(nbToc));
         for (int i = 0; i < nbToc; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
             const std::string_view line = lines[at].str();
@@ -109,14 +142,14 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
             }
             // Planned units are found again by their sequence numbers: a number carried twice
             // is worth telling, though the medium loads.
-            const auto [first, added] = firstLineOfSeq.emplace(impl_->prefixes[at].seq, i + 1);
-            if (!added) {
+            const int first = firstLineOfSeq.FirstLine(impl_->prefixes[at].seq, i + 1);
+            if (first != i + 1) {
                 ZELINSLoadWarning warning;
                 warning.kind = ZELINS_DuplicateSeq;
                 warning.line = i + 1;
                 warning.field = "seq";
                 warning.text = std::to_string(impl_->prefixes[at].seq);
-                warning.firstLine = first->second;
+                warning.firstLine = first;
                 AddLoadWarning(std::move(warning));
             }
         }
@@ -137,15 +170,26 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 }
 
 void ZELINSMediaToc::RebuildMediaIndexes() {
-    impl_->bySeq.clear();
-    impl_->byName.clear();
+    std::vector<std::pair<int, int>>& bySeq = impl_->bySeq;
+    std::vector<std::pair<std::uint64_t, int>>& byName = impl_->byName;
+    bySeq.clear();
+    byName.clear();
     const int count = std::min(nbToc, static_cast<int>(impl_->prefixes.size()));
+    bySeq.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    byName.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        // emplace keeps the first index in file order for a repeated key.
-        impl_->bySeq.emplace(impl_->prefixes[at].seq, i);
-        impl_->byName.emplace(zel::NameOf(entries[at].GetName()), i);
+        bySeq.emplace_back(impl_->prefixes[at].seq, i);
+        const char* const name = entries[at].GetName();
+        byName.emplace_back(zel::NameHash(std::string_view(name, strnlen(name, zel::kNameField))),
+                            i);
     }
+    // By key, then file order: the first of a run of equal numbers is the one kept.
+    std::sort(bySeq.begin(), bySeq.end());
+    bySeq.erase(std::unique(bySeq.begin(), bySeq.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                bySeq.end());
+    std::sort(byName.begin(), byName.end());
 }
 
 void ZELINSMediaToc::EntryRemoved(int index) {
@@ -172,8 +216,10 @@ int ZELINSMediaToc::GetIndexI(int seq) const {
             return seq - 3;
         }
     }
-    const auto found = impl_->bySeq.find(seq);
-    if (found == impl_->bySeq.end() || !GetPrefix(found->second)) {
+    const std::vector<std::pair<int, int>>& bySeq = impl_->bySeq;
+    const auto found =
+        std::lower_bound(bySeq.begin(), bySeq.end(), std::pair<int, int>(seq, INT_MIN));
+    if (found == bySeq.end() || found->first != seq || !GetPrefix(found->second)) {
         return -1;
     }
     return found->second;
@@ -183,11 +229,19 @@ int ZELINSMediaToc::GetIndexAnyType(const char* name) const {
     if (!name) {
         return -1;
     }
-    const auto found = impl_->byName.find(name);
-    if (found == impl_->byName.end() || found->second >= nbToc) {
-        return -1;
+    // The caller's name whole: a longer one than an entry holds matches nothing.
+    const std::string_view sought(name);
+    const std::uint64_t hash = zel::NameHash(sought);
+    const std::vector<std::pair<std::uint64_t, int>>& byName = impl_->byName;
+    for (auto at = std::lower_bound(byName.begin(), byName.end(),
+                                    std::pair<std::uint64_t, int>(hash, INT_MIN));
+         at != byName.end() && at->first == hash; ++at) {
+        if (at->second < nbToc &&
+            sought == entries[static_cast<std::size_t>(at->second)].GetName()) {
+            return at->second;
+        }
     }
-    return found->second;
+    return -1;
 }
 
 int ZELINSMediaToc::GetNbPrereqOf(const char* name) {

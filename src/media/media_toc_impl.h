@@ -2,18 +2,19 @@
 // the planners (and of the tests) to the private lookups.
 #pragma once
 
-#include <string>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zeltoc/media_toc.h"
 
 struct ZELINSMediaToc::Impl {
     std::vector<ZELINSMediaPrefix> prefixes;
-    // seq -> first index in file order carrying it.
-    std::unordered_map<int, int> bySeq;
-    // name -> first index in file order, any type.
-    std::unordered_map<std::string, int> byName;
+    // (seq, index) of the first entry in file order carrying each sequence number, by seq.
+    std::vector<std::pair<int, int>> bySeq;
+    // (hash of the name, index) of every entry, by hash then index: the first entry in file
+    // order with a name, any type, is the first of its hash whose name is the one sought.
+    std::vector<std::pair<std::uint64_t, int>> byName;
 
     // The entry that carries a sequence number (the first in file order), or -1.
     static int GetIndexI(const ZELINSMediaToc& media, int seq) { return media.GetIndexI(seq); }

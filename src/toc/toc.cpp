@@ -510,7 +510,15 @@ namespace {
 // that it stays an internal function of this file.
 template <typename Impl>
 void EnsureIndex(Impl& impl, const std::vector<ZELINSUnitToc>& entries, int nbToc) {
+    if (impl.indexBuild.settled.load(std::memory_order_acquire)) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(impl.indexBuild.mutex);
+    if (impl.indexBuild.settled.load(std::memory_order_relaxed)) {
+        return;
+    }
     if (!impl.indexWanted || impl.indexValid) {
+        impl.indexBuild.settled.store(true, std::memory_order_release);
         return;
     }
     try {
@@ -568,6 +576,7 @@ void EnsureIndex(Impl& impl, const std::vector<ZELINSUnitToc>& entries, int nbTo
         impl.ClearIndex();
         impl.indexWanted = false;
     }
+    impl.indexBuild.settled.store(true, std::memory_order_release);
 }
 
 } // namespace

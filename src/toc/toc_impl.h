@@ -2,7 +2,9 @@
 // names, and what its last load found and read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -43,6 +45,20 @@ struct ZELINSToc::Impl {
     // scan the entries, with the same answers.
     bool indexWanted = false;
     bool indexValid = false;
+    // The lookups are const and may run on several threads at once: the first one builds the
+    // indexes under the mutex, and settled (set once the build is done or not wanted) lets
+    // the later ones pass without it. A copy starts with its own mutex.
+    struct IndexBuild {
+        std::mutex mutex;
+        std::atomic<bool> settled{false};
+        IndexBuild() = default;
+        IndexBuild(const IndexBuild& other) : settled(other.settled.load()) {}
+        IndexBuild& operator=(const IndexBuild& other) {
+            settled.store(other.settled.load());
+            return *this;
+        }
+    };
+    IndexBuild indexBuild;
     // The names of visibleNames, for IsVisible.
     std::unordered_set<std::string> visibleSet;
 
@@ -63,5 +79,6 @@ struct ZELINSToc::Impl {
         prerequing.Clear();
         ifrequing.Clear();
         indexValid = false;
+        indexBuild.settled.store(false);
     }
 };

@@ -154,6 +154,26 @@ TEST_F(MediaTocLookups, GetIndexIBySequenceNumber) {
     }
 }
 
+TEST_F(MediaTocLookups, GetIndexAnyTypeFindsTheFirstEntryOfANameWhole) {
+    const std::string long47(zel::kNameMax, 'K');
+    const std::pair<const char*, int> cases[] = {
+        {"KLM", 0}, {"DOCA", 1},  {"SLTA", 4}, {"DUAL", 5}, // the documentation one, first
+        {"KL", -1}, {"KLMX", -1}, {"", -1},    {"dual", -1},
+    };
+    for (const auto& [name, index] : cases) {
+        EXPECT_EQ(ZELINSMediaTocProbe::GetIndexAnyType(medium(), name), index) << name;
+    }
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexAnyType(medium(), nullptr), -1);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexAnyType(medium(), long47.c_str()), -1);
+    // After a removal the names are found where the entries now stand.
+    ZELUnicodeString message;
+    ASSERT_EQ(medium().Remove("DOCA", ZELINS_documentation, message), 1);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexAnyType(medium(), "DOCA"), -1);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexAnyType(medium(), "DUAL"), 4);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexAnyType(medium(), "KLM"), 0);
+    EXPECT_EQ(ZELINSMediaTocProbe::GetIndexI(medium(), 20), 5);
+}
+
 TEST_F(MediaTocLookups, PrerequisitesOfDocumentationUnits) {
     EXPECT_EQ(medium().GetNbPrereqOf("DOCA"), 2);
     EXPECT_EQ(medium().GetNbPrereqOf("DFW1"), 0);

@@ -1,8 +1,10 @@
 // Package and dependency queries, and removal, over loaded TOCs.
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -217,6 +219,47 @@ TEST_F(Queries, RemoveOfTheMiddleEntryAndOfAnAbsentName) {
     EXPECT_EQ(toc.Remove("KLM", ZELINS_kex2, message), 0);
     EXPECT_EQ(message.str(), "ZELINSToc::Remove: KLM kex2: not found in " + path + "\n");
     EXPECT_EQ(toc.GetNbToc(), 2);
+}
+
+TEST(QueriesThreads, FirstLookupsOnSeveralThreadsAtOnceAnswerAsOneThreadDoes) {
+    // The indexes are built by the first lookup after the load: threads that all start with
+    // a lookup at once must build them once and read them whole.
+    constexpr int kUnits = 2000;
+    std::string content;
+    for (int i = 0; i < kUnits; ++i) {
+        content += "code:PRD:U" + std::to_string(i) +
+                   "::" + (i > 0 ? "U" + std::to_string(i - 1) + " " : std::string()) +
+                   "::0:20120101120000:OSA:GA1:0:L:\n";
+    }
+    ScratchDir dir;
+    const std::string path = dir.Write("threads.toc", content);
+    for (int round = 0; round < 5; ++round) {
+        LoadedToc toc;
+        ASSERT_EQ(toc.Load(path), 1);
+        std::vector<int> wrong(8, 0);
+        std::latch start(static_cast<std::ptrdiff_t>(wrong.size()));
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < wrong.size(); ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                ZELINSStockIndex found;
+                for (int i = static_cast<int>(t); i < kUnits; i += 7) {
+                    const std::string unit = "U" + std::to_string(i);
+                    toc.GetPrerequing(unit.c_str(), ZELINS_code, &found);
+                    const std::vector<int> expected =
+                        i + 1 < kUnits ? std::vector<int>{i + 1} : std::vector<int>{};
+                    if (toc.GetIndex(unit.c_str(), ZELINS_code) != i ||
+                        Indexes(found) != expected) {
+                        ++wrong[t];
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0)) << "round " << round;
+    }
 }
 
 TEST_F(Queries, ResultsStopAtTheLimitWithAMessage) {
