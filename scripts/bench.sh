@@ -120,6 +120,10 @@ load_media() { in_process "$bin/bench_load" --media "$scratch/TOC" "$loads"; }
 getline_media() { in_process "$bin/baseline_getline" "$scratch/TOC" "$loads"; }
 validate() { timed "$procs" "$zeltoc" validate "$scratch/PRESENT"; }
 getline_process() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT"; }
+# The same program keeping every line and its fields until the end, as a loader keeps what
+# it read: what holding a parsed inventory in memory costs a process (its pages, then their
+# release), apart from the parse.
+getline_keeping() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT" 1 keep; }
 check_one() { timed 1 "$zeltoc" check "${one_thread[@]}" "$inst"; }
 check_four() { timed 1 "$zeltoc" check --jobs 4 "$inst"; }
 read_check() { timed 1 "$bin/baseline_read_list" "$scratch/files.list"; }
@@ -139,6 +143,8 @@ row "load of a 4096-entry medium TOC, in process / getline-and-split" "<= 3x" "$
   load_media getline_media
 row "zeltoc validate of that PRESENT, whole process / getline program" "<= 2x" "$procs" 1 s \
   validate getline_process
+row "the same / a getline program that keeps its lines and fields" "-" "$procs" 1 s \
+  validate getline_keeping
 row "check --level 2 of $files files, one thread / one-process read" "<= 1.15x" 1 1 s \
   check_one read_check
 if [ "$check_jobs" = 1 ]; then

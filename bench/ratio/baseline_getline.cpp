@@ -1,11 +1,14 @@
 // The baseline of a load: a std::getline loop that splits every line at ':' into strings.
-//   baseline_getline FILE [REPEAT]
+//   baseline_getline FILE [REPEAT [keep]]
 // Reads the file REPEAT times (default 1) and prints the seconds it took and the fields seen.
+// With "keep", every line and its fields stay in memory until the file is read whole, as a
+// loader that keeps what it read does; without it, each line's strings are reused.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -14,6 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int repeat = argc > 2 ? std::atoi(argv[2]) : 1;
+    const bool keep = argc > 3 && std::string(argv[3]) == "keep";
     std::size_t fields = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repeat; ++i) {
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
         }
         std::string line;
         std::vector<std::string> split;
+        std::vector<std::string> lines;
+        std::vector<std::vector<std::string>> kept;
         while (std::getline(in, line)) {
             split.clear();
             std::size_t from = 0;
@@ -36,6 +42,10 @@ int main(int argc, char** argv) {
                 from = colon + 1;
             }
             fields += split.size();
+            if (keep) {
+                lines.push_back(line);
+                kept.push_back(std::move(split));
+            }
         }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

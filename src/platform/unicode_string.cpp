@@ -33,13 +33,15 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
+// The formats are compared as views: every load converts several numbers a line.
 bool IsUnsignedFormat(const char* format) {
-    return std::strcmp(format, "%u") == 0 || std::strcmp(format, "%I64u") == 0 ||
-           std::strcmp(format, "%llu") == 0 || std::strcmp(format, "%lu") == 0;
+    const std::string_view text(format);
+    return text == "%u" || text == "%I64u" || text == "%llu" || text == "%lu";
 }
 
 bool IsSignedFormat(const char* format) {
-    return std::strcmp(format, "%d") == 0 || std::strcmp(format, "%i") == 0;
+    const std::string_view text(format);
+    return text == "%d" || text == "%i";
 }
 
 // Reads an optional '+' and one or more decimal digits, the whole text, into an unsigned
@@ -58,10 +60,10 @@ bool ParseUnsigned(std::string_view text, uint64_t& value) {
             return false;
         }
         const auto digit = static_cast<uint64_t>(c - '0');
-        if (result > (UINT64_MAX - digit) / 10) {
+        if (__builtin_mul_overflow(result, uint64_t{10}, &result) ||
+            __builtin_add_overflow(result, digit, &result)) {
             return false;
         }
-        result = result * 10 + digit;
     }
     value = result;
     return true;
