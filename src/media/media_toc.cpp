@@ -55,7 +55,9 @@ class FirstLines {
     // The first line that carried seq; line itself when seq is new, kept from then on.
     int FirstLine(int seq, int line) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t at = (static_cast<std::uint32_t>(seq) * 0x9E3779B9U) & mask;
+        // A multiplicative hash: consecutive numbers spread over the table.
+        const std::uint32_t hash = static_cast<std::uint32_t>(seq) * 0x9E3779B9U;
+        std::size_t at = hash & mask;
         while (slots_[at].line != 0 && slots_[at].seq != seq) {
             at = (at + 1) & mask;
         }

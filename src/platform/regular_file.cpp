@@ -160,7 +160,7 @@ ReadStatus ReadToEnd(int fd, std::string& out) {
 
 ReadStatus ReadLines(int fd, LinesRead& read, const std::function<void(std::string_view)>& take) {
     read = LinesRead{};
-    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr std::size_t kBlock = std::size_t{64} * 1024;
     const std::unique_ptr<char[]> block(new char[kBlock]);
     // The start of a line that an earlier block did not end, and whether it holds a NUL.
     std::string carry;
