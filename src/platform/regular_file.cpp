@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,13 +108,23 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity) {
+    return OpenRegularFile(path.c_str(), fd, identity);
+}
+
+ReadStatus OpenRegularFile(const char* path, UniqueFd& fd, FileIdentity* identity) {
     fd.reset();
-    if (path.empty()) {
+    if (path == nullptr || *path == '\0') {
         return ReadStatus::NotFound;
+    }
+    // A path with native separators only is opened as it is, without a copy.
+    std::string native;
+    if (std::strchr(path, '\\') != nullptr) {
+        native = NativePath(path);
+        path = native.c_str();
     }
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; on a regular file it
     // changes nothing, so it is left set.
-    UniqueFd opened(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd opened(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!opened) {
         return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::OpenFailed;
     }

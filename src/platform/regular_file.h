@@ -55,6 +55,8 @@ enum class ReadStatus {
 // Opens path ('\' or '/') for reading without blocking and refuses what is not a regular
 // file; fd holds the open file on Ok. identity, when given, receives the file's identity.
 ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity = nullptr);
+// The same for a C string (null: not found); the path is not copied unless it holds a '\\'.
+ReadStatus OpenRegularFile(const char* path, UniqueFd& fd, FileIdentity* identity = nullptr);
 
 // The identity of an open file; false when fstat fails.
 bool IdentityOf(int fd, FileIdentity& identity);

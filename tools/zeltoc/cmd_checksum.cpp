@@ -1,6 +1,7 @@
 // zeltoc checksum [--jobs N] FILE... and zeltoc add-checksums OLD [NEW]: ZELCalcCheckSum and
 // ZELAddCheckSum. A rewritten control file replaces the old one atomically.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -180,6 +181,7 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
     bool outputFailed = false;
     Json entries = Json::array();
     Clock::time_point flushed = Clock::now();
+    std::string line;
     const auto flush = [&] {
         std::cout.flush();
         flushed = Clock::now();
@@ -198,7 +200,11 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
         } else if (ctx.json) {
             entries.push_back({{"path", file}, {"checksum", sum}});
         } else {
-            std::cout << sum << "  " << file << '\n';
+            // One write a line, built in a buffer that the next line reuses.
+            char digits[16];
+            const auto converted = std::to_chars(digits, digits + sizeof digits, sum);
+            line.assign(digits, converted.ptr).append("  ").append(file).push_back('\n');
+            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             if (Clock::now() - flushed >= kFlushInterval) {
                 flush();
             }
