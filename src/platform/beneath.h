@@ -41,6 +41,8 @@ class Beneath {
     // forReading: for reading without blocking, regular files only; otherwise as a mere
     // handle (O_PATH) that tells the file is there and reads nothing.
     Result Open(std::string_view relative, bool forReading, UniqueFd& fd) const;
+    // The same without copying the path.
+    Result Open(const std::string& relative, bool forReading, UniqueFd& fd) const;
 
   private:
     Result OpenByHand(const std::string& relative, bool forReading, UniqueFd& fd) const;

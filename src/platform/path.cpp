@@ -4,12 +4,16 @@ namespace zel {
 
 std::string NativePath(std::string_view path) {
     std::string native(path);
-    for (char& c : native) {
+    MakeNative(native);
+    return native;
+}
+
+void MakeNative(std::string& path) {
+    for (char& c : path) {
         if (c == '\\') {
             c = '/';
         }
     }
-    return native;
 }
 
 bool IsPathSeparator(char c) {
