@@ -9,10 +9,8 @@ std::string NativePath(std::string_view path) {
 }
 
 void MakeNative(std::string& path) {
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
+    for (std::size_t i = path.find('\\'); i != std::string::npos; i = path.find('\\', i + 1)) {
+        path[i] = '/';
     }
 }
 
