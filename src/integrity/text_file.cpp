@@ -1,7 +1,5 @@
 #include "integrity/text_file.h"
 
-#include <algorithm>
-
 #include "platform/path.h"
 #include "zeltoc/platform/file.h"
 
@@ -49,8 +47,6 @@ bool Exists(const std::string& path) {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    // One allocation: a line for each line feed, and one after the last.
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t end = text.find('\n', from);

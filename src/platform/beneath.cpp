@@ -103,7 +103,7 @@ Beneath::Result Finish(bool forReading, UniqueFd& fd) {
     Beneath::Result result;
     if (forReading) {
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) {
+        if (!StatusOf(fd.get(), st)) {
             result.error = errno;
             fd.reset();
             return result;

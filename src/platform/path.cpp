@@ -9,8 +9,10 @@ std::string NativePath(std::string_view path) {
 }
 
 void MakeNative(std::string& path) {
-    for (std::size_t i = path.find('\\'); i != std::string::npos; i = path.find('\\', i + 1)) {
-        path[i] = '/';
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
     }
 }
 

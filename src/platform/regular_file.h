@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace zel {
 
 // A file descriptor that closes itself; -1 when empty.
@@ -57,6 +59,10 @@ enum class ReadStatus {
 ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity = nullptr);
 // The same for a C string (null: not found); the path is not copied unless it holds a '\\'.
 ReadStatus OpenRegularFile(const char* path, UniqueFd& fd, FileIdentity* identity = nullptr);
+
+// The status of an open file, as fstat gives it; false when it fails. The descriptor's own
+// call, which looks up no path.
+bool StatusOf(int fd, struct stat& st);
 
 // The identity of an open file; false when fstat fails.
 bool IdentityOf(int fd, FileIdentity& identity);
