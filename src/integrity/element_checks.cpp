@@ -431,11 +431,10 @@ const UnitBase* InstallRoot::Place(int depth) {
     return bases_.emplace(depth, std::move(base)).first->second.get();
 }
 
-LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks) {
+LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks,
+                        ListedLine& parsed) {
     LineOutcome outcome;
     outcome.line = line;
-    // Each thread parses its lines into one path buffer, which keeps its storage.
-    thread_local ListedLine parsed;
     ParseListedLine(line, parsed);
     const std::string& listed = parsed.listed;
     outcome.checkSumText = parsed.checkSum;
@@ -547,15 +546,21 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     }
     std::vector<std::string_view> lines = SplitLines(text);
     std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+    // Each thread parses its lines into one buffer, which keeps its storage.
     if (!checks.pool || checks.pool->workers() == 0 || lines.size() < 2) {
+        ListedLine parsed;
         for (const std::string_view line : lines) {
-            TellOutcome(report, *base, ExamineLine(*base, line, checks), type, checks);
+            TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed), type, checks);
         }
         return;
     }
     std::vector<LineOutcome> outcomes(lines.size());
     checks.pool->Run(
-        lines.size(), [&](std::size_t i) { outcomes[i] = ExamineLine(*base, lines[i], checks); },
+        lines.size(),
+        [&](std::size_t i) {
+            thread_local ListedLine parsed;
+            outcomes[i] = ExamineLine(*base, lines[i], checks, parsed);
+        },
         [&](std::size_t i) {
             TellOutcome(report, *base, outcomes[i], type, checks);
             // Told, it is needed no more.

@@ -177,8 +177,12 @@ struct LineOutcome {
     std::optional<std::uint32_t> sum;
 };
 
-// Examines one non-empty line of a control text against the unit's base directory.
-LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks);
+struct ListedLine;
+
+// Examines one non-empty line of a control text against the unit's base directory; parsed
+// receives the line's parts.
+LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks,
+                        ListedLine& parsed);
 // Makes the findings of an outcome of a line examined against base.
 void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outcome,
                  ZELINSType type, const ListedChecks& checks);

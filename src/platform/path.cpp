@@ -9,10 +9,10 @@ std::string NativePath(std::string_view path) {
 }
 
 void MakeNative(std::string& path) {
+    // Every byte stored, whether it changes or not: a loop without a branch, which the
+    // compiler turns into vector code.
     for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
+        c = c == '\\' ? '/' : c;
     }
 }
 

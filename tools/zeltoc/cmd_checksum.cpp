@@ -203,7 +203,13 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
             // One write a line, built in a buffer that the next line reuses.
             char digits[16];
             const auto converted = std::to_chars(digits, digits + sizeof digits, sum);
-            line.assign(digits, converted.ptr).append("  ").append(file).push_back('\n');
+            const auto count = static_cast<std::size_t>(converted.ptr - digits);
+            line.resize(count + 2 + file.size() + 1);
+            char* out = line.data();
+            std::memcpy(out, digits, count);
+            std::memcpy(out + count, "  ", 2);
+            std::memcpy(out + count + 2, file.data(), file.size());
+            line.back() = '\n';
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             if (Clock::now() - flushed >= kFlushInterval) {
                 flush();
