@@ -167,16 +167,14 @@ bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum) {
     // Most installed files fit the stack buffer, read in one call without an allocation;
     // larger ones go through chunks that keep memory small whatever the size, each still in
     // the cache when it is summed.
-    constexpr std::size_t kSmall = std::size_t{64} * 1024;
-    constexpr std::size_t kChunk = std::size_t{256} * 1024;
-    unsigned char small[kSmall];
-    std::unique_ptr<unsigned char[]> large;
-    unsigned char* buffer = small;
-    std::size_t bufferSize = kSmall;
-    if (size > kSmall) {
-        large = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
-        buffer = large.get();
-        bufferSize = kChunk;
+    unsigned char whole[kWholeRead];
+    std::unique_ptr<unsigned char[]> chunk;
+    unsigned char* buffer = whole;
+    std::size_t bufferSize = kWholeRead;
+    if (size > kWholeRead) {
+        chunk = std::make_unique_for_overwrite<unsigned char[]>(kChunkRead);
+        buffer = chunk.get();
+        bufferSize = kChunkRead;
     }
     std::uint64_t total = 0;
     // Exactly the bytes the status announced, and only the bytes each read delivered: a
