@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <time.h>
 #include <unistd.h>
 
 #include "cli.h"
@@ -24,7 +25,14 @@ namespace zeltoc_cli {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The monotonic clock at its coarse grain: read once a line, it costs a memory read where
+// the fine one costs a clock read, and its few milliseconds are nothing against the flush
+// interval.
+std::chrono::nanoseconds CoarseNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // Lines that wait in the output buffer longer than this are written out, so that a reader of
 // a pipe sees the sums come while a long list or a large file is still being summed.
@@ -180,11 +188,11 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
     bool failed = false;
     bool outputFailed = false;
     Json entries = Json::array();
-    Clock::time_point flushed = Clock::now();
+    std::chrono::nanoseconds flushed = CoarseNow();
     std::string line;
     const auto flush = [&] {
         std::cout.flush();
-        flushed = Clock::now();
+        flushed = CoarseNow();
     };
 
     const Emit emit = [&](std::size_t index, uint32_t sum) {
@@ -211,7 +219,7 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
             std::memcpy(out + count + 2, file.data(), file.size());
             line.back() = '\n';
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-            if (Clock::now() - flushed >= kFlushInterval) {
+            if (CoarseNow() - flushed >= kFlushInterval) {
                 flush();
             }
         }
