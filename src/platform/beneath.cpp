@@ -128,10 +128,6 @@ Beneath::Result WithStatus(Beneath::Status status, int error = 0) {
 
 } // namespace
 
-Beneath::Result Beneath::Open(std::string_view relative, bool forReading, UniqueFd& fd) const {
-    return Open(std::string(relative), forReading, fd);
-}
-
 Beneath::Result Beneath::Open(const std::string& relative, bool forReading, UniqueFd& fd) const {
     fd.reset();
     if (!dir_) {
