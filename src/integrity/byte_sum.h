@@ -12,8 +12,11 @@ namespace zel::integrity {
 std::uint64_t SumBytes(const unsigned char* data, std::size_t size);
 
 // The checksum of the open file fd, whose status gave size: false when fewer bytes than that
-// can be read.
+// can be read. A file of up to kWholeRead bytes is read at once into a buffer on the stack,
+// a larger one in chunks of kChunkRead bytes.
 bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum);
+inline constexpr std::size_t kWholeRead = std::size_t{64} * 1024;
+inline constexpr std::size_t kChunkRead = std::size_t{256} * 1024;
 
 // Every way of making the sum that this processor can run, the one SumBytes picks first;
 // tests hold them all to the same answers.

@@ -160,19 +160,26 @@ int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& 
 namespace zel::integrity {
 
 bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum) {
-    // Chunks keep memory small whatever the size, and each is still in the cache when it is
-    // summed.
-    constexpr std::size_t kChunk = std::size_t{256} * 1024;
     if (size == 0) {
         sum = 0;
         return true;
     }
-    const std::size_t bufferSize = size < kChunk ? static_cast<std::size_t>(size) : kChunk;
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(bufferSize);
+    // Most installed files fit the stack buffer, read in one call without an allocation;
+    // larger ones go through chunks that keep memory small whatever the size, each still in
+    // the cache when it is summed.
+    unsigned char whole[kWholeRead];
+    std::unique_ptr<unsigned char[]> chunk;
+    unsigned char* buffer = whole;
+    std::size_t bufferSize = kWholeRead;
+    if (size > kWholeRead) {
+        chunk = std::make_unique_for_overwrite<unsigned char[]>(kChunkRead);
+        buffer = chunk.get();
+        bufferSize = kChunkRead;
+    }
     std::uint64_t total = 0;
-    // Exactly the bytes the status announced: a file shorter than it claims could not be
-    // read whole.
-    if (!zel::ReadChunks(fd, size, buffer.get(), bufferSize,
+    // Exactly the bytes the status announced, and only the bytes each read delivered: a
+    // file shorter than it claims could not be read whole.
+    if (!zel::ReadChunks(fd, size, buffer, bufferSize,
                          [&](const unsigned char* data, std::size_t length) {
                              total += SumBytes(data, length);
                          })) {

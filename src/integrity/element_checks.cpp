@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -105,16 +106,32 @@ bool ReportOpening(Reporter& report, Opening opening, const std::string& path, Z
     return true;
 }
 
-// Compares a computed checksum with the listed text; an unreadable file has none.
-void JudgeCheckSum(Reporter& report, std::optional<uint32_t> sum, std::string_view checkSumText,
-                   const std::string& filePath, ZELINSType type) {
+// A computed checksum against the listed text; an unreadable file has none.
+enum class Verdict { Match, Unreadable, Mismatch };
+
+Verdict JudgeSum(std::optional<uint32_t> sum, std::string_view checkSumText) {
     // A sum of 1 cannot be told from a failure: the file counts as unreadable.
     if (!sum || *sum == 1) {
+        return Verdict::Unreadable;
+    }
+    char digits[16];
+    const auto converted = std::to_chars(digits, digits + sizeof digits, *sum);
+    return std::string_view(digits, static_cast<std::size_t>(converted.ptr - digits)) ==
+                   checkSumText
+               ? Verdict::Match
+               : Verdict::Mismatch;
+}
+
+void TellVerdict(Reporter& report, Verdict verdict, const std::string& filePath, ZELINSType type) {
+    switch (verdict) {
+    case Verdict::Match:
+        return;
+    case Verdict::Unreadable:
         report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str());
         return;
-    }
-    if (std::to_string(*sum) != checkSumText) {
+    case Verdict::Mismatch:
         report.Problem(ZELCHECK_CHECKSUM_MISMATCH, type, filePath.c_str());
+        return;
     }
 }
 
@@ -293,7 +310,7 @@ int CheckListedFile(Reporter& report, bool hasCheckSum, std::string_view checkSu
     case Verification::Wanted:
         break;
     }
-    JudgeCheckSum(report, ZELCalcCheckSum(filePath.c_str()), checkSumText, filePath, type);
+    TellVerdict(report, JudgeSum(ZELCalcCheckSum(filePath.c_str()), checkSumText), filePath, type);
     return 0;
 }
 
@@ -328,11 +345,16 @@ std::string UnitBase::Resolved(std::string_view listed) const {
 }
 
 std::string UnitBase::Shown(std::string_view listed) const {
+    const auto joined = [listed](const std::string& head) {
+        std::string shown;
+        shown.reserve(head.size() + listed.size());
+        return shown.append(head).append(listed);
+    };
     if (climbed_.empty()) {
-        return given_ + std::string(listed);
+        return joined(given_);
     }
     if (!textual_.empty()) {
-        return textual_ + std::string(listed);
+        return joined(textual_);
     }
     if (listed.empty() || listed.front() != '/') {
         // Glued to the base directory's last name: only the resolved form can say where.
@@ -409,15 +431,24 @@ const UnitBase* InstallRoot::Place(int depth) {
     return bases_.emplace(depth, std::move(base)).first->second.get();
 }
 
-LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks) {
+LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks,
+                        ListedLine& parsed) {
     LineOutcome outcome;
-    const ListedLine parsed = ParseListedLine(line);
+    outcome.line = line;
+    ParseListedLine(line, parsed);
     const std::string& listed = parsed.listed;
     outcome.checkSumText = parsed.checkSum;
-    outcome.shown = base.Shown(listed);
+    // The skip list is looked up by the shown name, of a file whose sum would be verified.
+    std::string_view shown;
+    if (checks.skipListLoaded &&
+        VerificationOf(parsed.hasCheckSum, outcome.checkSumText, checks.checkLevel, false, {},
+                       checks.skipList) == Verification::Wanted) {
+        outcome.shown = base.Shown(listed);
+        shown = *outcome.shown;
+    }
     outcome.verification =
         VerificationOf(parsed.hasCheckSum, outcome.checkSumText, checks.checkLevel,
-                       checks.skipListLoaded, outcome.shown, checks.skipList);
+                       checks.skipListLoaded, shown, checks.skipList);
     const bool wanted = outcome.verification == Verification::Wanted;
     zel::UniqueFd fd;
     zel::Beneath::Result opened;
@@ -456,28 +487,36 @@ LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const Liste
     return outcome;
 }
 
-void TellOutcome(Reporter& report, const LineOutcome& outcome, ZELINSType type,
-                 const ListedChecks& checks) {
+void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outcome,
+                 ZELINSType type, const ListedChecks& checks) {
     const bool verified = outcome.found == LineOutcome::Found::Present &&
                           outcome.verification == Verification::Wanted;
     NoteFileChecked(verified);
+    const Verdict verdict = verified ? JudgeSum(outcome.sum, outcome.checkSumText) : Verdict::Match;
+    // A file there, not spared, and verified if it has to be: nothing to tell, nothing to name.
+    if (outcome.found == LineOutcome::Found::Present &&
+        outcome.verification != Verification::Skipped && verdict == Verdict::Match) {
+        return;
+    }
+    const std::string shown =
+        outcome.shown ? *outcome.shown : base.Shown(ParseListedLine(outcome.line).listed);
     switch (outcome.found) {
     case LineOutcome::Found::Missing:
-        CheckMissingFile(report, outcome.shown, checks.flags, checks.skipList, type);
+        CheckMissingFile(report, shown, checks.flags, checks.skipList, type);
         return;
     case LineOutcome::Found::Outside:
-        report.Problem(ZELCHECK_OUTSIDE, type, outcome.shown.c_str());
+        report.Problem(ZELCHECK_OUTSIDE, type, shown.c_str());
         return;
     case LineOutcome::Found::NotRegular:
-        report.Problem(ZELCHECK_NOT_REGULAR, type, outcome.shown.c_str());
+        report.Problem(ZELCHECK_NOT_REGULAR, type, shown.c_str());
         return;
     case LineOutcome::Found::Present:
         break;
     }
     if (outcome.verification == Verification::Skipped) {
-        report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, outcome.shown.c_str());
-    } else if (verified) {
-        JudgeCheckSum(report, outcome.sum, outcome.checkSumText, outcome.shown, type);
+        report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, shown.c_str());
+    } else {
+        TellVerdict(report, verdict, shown, type);
     }
 }
 
@@ -507,17 +546,23 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     }
     std::vector<std::string_view> lines = SplitLines(text);
     std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+    // Each thread parses its lines into one buffer, which keeps its storage.
     if (!checks.pool || checks.pool->workers() == 0 || lines.size() < 2) {
+        ListedLine parsed;
         for (const std::string_view line : lines) {
-            TellOutcome(report, ExamineLine(*base, line, checks), type, checks);
+            TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed), type, checks);
         }
         return;
     }
     std::vector<LineOutcome> outcomes(lines.size());
     checks.pool->Run(
-        lines.size(), [&](std::size_t i) { outcomes[i] = ExamineLine(*base, lines[i], checks); },
+        lines.size(),
         [&](std::size_t i) {
-            TellOutcome(report, outcomes[i], type, checks);
+            thread_local ListedLine parsed;
+            outcomes[i] = ExamineLine(*base, lines[i], checks, parsed);
+        },
+        [&](std::size_t i) {
+            TellOutcome(report, *base, outcomes[i], type, checks);
             // Told, it is needed no more.
             outcomes[i] = LineOutcome();
         });

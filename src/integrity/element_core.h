@@ -166,19 +166,26 @@ struct ListedChecks {
 struct LineOutcome {
     enum class Found { Missing, Outside, NotRegular, Present };
     Found found = Found::Missing;
-    // The path as findings name it.
-    std::string shown;
+    // The line examined, a view into the control text, which outlives the outcome.
+    std::string_view line;
+    // The path as findings name it, when examining needed it already (for the skip list);
+    // otherwise it is built only for a finding that names it.
+    std::optional<std::string> shown;
     Verification verification = Verification::None;
     std::string_view checkSumText;
     // The checksum of a file whose verification is wanted; none when it could not be read.
     std::optional<std::uint32_t> sum;
 };
 
-// Examines one non-empty line of a control text against the unit's base directory.
-LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks);
-// Makes the findings of an outcome.
-void TellOutcome(Reporter& report, const LineOutcome& outcome, ZELINSType type,
-                 const ListedChecks& checks);
+struct ListedLine;
+
+// Examines one non-empty line of a control text against the unit's base directory; parsed
+// receives the line's parts.
+LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks,
+                        ListedLine& parsed);
+// Makes the findings of an outcome of a line examined against base.
+void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outcome,
+                 ZELINSType type, const ListedChecks& checks);
 
 // The base directory that the text's own line for one of names places; null after the
 // finding that controlFile's own line climbs too far.

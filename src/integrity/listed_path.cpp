@@ -7,18 +7,21 @@ namespace zel::integrity {
 
 ListedLine ParseListedLine(std::string_view line) {
     ListedLine parsed;
+    ParseListedLine(line, parsed);
+    return parsed;
+}
+
+void ParseListedLine(std::string_view line, ListedLine& parsed) {
     const std::size_t space = line.find(' ');
     parsed.written = line.substr(0, space);
     parsed.hasCheckSum = space != std::string_view::npos;
-    if (parsed.hasCheckSum) {
-        parsed.checkSum = line.substr(space + 1);
-    }
+    parsed.checkSum = parsed.hasCheckSum ? line.substr(space + 1) : std::string_view();
     std::string_view path = parsed.written;
     if (!path.empty() && path.front() == '.') {
         path.remove_prefix(1);
     }
-    parsed.listed = zel::NativePath(path);
-    return parsed;
+    parsed.listed.assign(path);
+    zel::MakeNative(parsed.listed);
 }
 
 ZELListedFileState LocateListed(const UnitBase& base, const std::string& listed) {

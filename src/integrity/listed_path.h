@@ -21,6 +21,8 @@ struct ListedLine {
 };
 
 ListedLine ParseListedLine(std::string_view line);
+// The same into parsed, whose path keeps its storage from one line to the next.
+void ParseListedLine(std::string_view line, ListedLine& parsed);
 
 // Whether the listed path (of ParseListedLine) is there beneath base. A path glued to the
 // base directory's name, or leading out of it, is outside and never looked at.

@@ -110,6 +110,11 @@ uint32_t ZELCalcCheckSumJobs(const char* path, int jobs) {
         if (zel::OpenRegularFile(path, fd, &identity) != zel::ReadStatus::Ok) {
             return kFailure;
         }
+        // One thread, or a single slice: no thread to start, and the buffer of a lone read.
+        if (jobs <= 1 || identity.size <= zel::integrity::kSliceSize) {
+            uint32_t sum = 0;
+            return zel::integrity::SumOpenFile(fd.get(), identity.size, sum) ? sum : kFailure;
+        }
         const std::optional<std::uint64_t> sum =
             zel::integrity::SumFileSlices(fd.get(), identity.size, jobs);
         return sum ? static_cast<uint32_t>(*sum) : kFailure;

@@ -9,8 +9,12 @@ namespace {
 
 // Text mode: a CR right before a LF goes.
 void DropCarriageReturns(std::string& content) {
-    std::size_t out = 0;
-    for (std::size_t in = 0; in < content.size(); ++in) {
+    // Nothing moves before the first CR; most texts have none.
+    std::size_t out = content.find('\r');
+    if (out == std::string::npos) {
+        return;
+    }
+    for (std::size_t in = out; in < content.size(); ++in) {
         if (content[in] == '\r' && in + 1 < content.size() && content[in + 1] == '\n') {
             continue;
         }

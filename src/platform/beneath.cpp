@@ -1,5 +1,6 @@
 #include "platform/beneath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -102,7 +103,7 @@ Beneath::Result Finish(bool forReading, UniqueFd& fd) {
     Beneath::Result result;
     if (forReading) {
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) {
+        if (!StatusOf(fd.get(), st)) {
             result.error = errno;
             fd.reset();
             return result;
@@ -127,21 +128,21 @@ Beneath::Result WithStatus(Beneath::Status status, int error = 0) {
 
 } // namespace
 
-Beneath::Result Beneath::Open(std::string_view relative, bool forReading, UniqueFd& fd) const {
+Beneath::Result Beneath::Open(const std::string& relative, bool forReading, UniqueFd& fd) const {
     fd.reset();
     if (!dir_) {
         return WithStatus(Status::NotFound);
     }
-    while (!relative.empty() && relative.front() == '/') {
-        relative.remove_prefix(1);
-    }
-    const std::string rel = relative.empty() ? std::string(".") : std::string(relative);
+    // The path less its leading separators, still the tail of relative and so ended by its
+    // NUL: the usual open copies nothing.
+    const std::size_t start = std::min(relative.find_first_not_of('/'), relative.size());
+    const char* const rel = start == relative.size() ? "." : relative.c_str() + start;
     if (!sOpenat2Disabled.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags =
             static_cast<std::uint64_t>((forReading ? O_RDONLY | O_NONBLOCK : O_PATH) | O_CLOEXEC);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const long opened = ::syscall(SYS_openat2, dir_.get(), rel.c_str(), &how, sizeof how);
+        const long opened = ::syscall(SYS_openat2, dir_.get(), rel, &how, sizeof how);
         if (opened >= 0) {
             fd.reset(static_cast<int>(opened));
             return Finish(forReading, fd);

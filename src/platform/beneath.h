@@ -39,8 +39,9 @@ class Beneath {
 
     // Opens relative (separators '/', relative to the directory) following its links.
     // forReading: for reading without blocking, regular files only; otherwise as a mere
-    // handle (O_PATH) that tells the file is there and reads nothing.
-    Result Open(std::string_view relative, bool forReading, UniqueFd& fd) const;
+    // handle (O_PATH) that tells the file is there and reads nothing. relative is opened in
+    // place, without a copy, unless the kernel cannot resolve it beneath on its own.
+    Result Open(const std::string& relative, bool forReading, UniqueFd& fd) const;
 
   private:
     Result OpenByHand(const std::string& relative, bool forReading, UniqueFd& fd) const;

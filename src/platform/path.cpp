@@ -4,12 +4,16 @@ namespace zel {
 
 std::string NativePath(std::string_view path) {
     std::string native(path);
-    for (char& c : native) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
+    MakeNative(native);
     return native;
+}
+
+void MakeNative(std::string& path) {
+    // Every byte stored, whether it changes or not: a loop without a branch, which the
+    // compiler turns into vector code.
+    for (char& c : path) {
+        c = c == '\\' ? '/' : c;
+    }
 }
 
 bool IsPathSeparator(char c) {

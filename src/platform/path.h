@@ -9,6 +9,8 @@ namespace zel {
 
 // The path with every '\' turned into the native separator '/'.
 std::string NativePath(std::string_view path);
+// The same in place.
+void MakeNative(std::string& path);
 // True for either spelling of a separator, '\' or '/'.
 bool IsPathSeparator(char c);
 // The position of the last separator of either kind, or npos.

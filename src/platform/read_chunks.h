@@ -1,15 +1,36 @@
 // Reading a file of known size in chunks, so that memory stays small whatever its size.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+
+#include <unistd.h>
 
 namespace zel {
 
 // Reads exactly size bytes from fd through buffer (bufferSize bytes), handing each chunk to
-// consume as it arrives. False when the file delivers fewer bytes or a read fails.
+// consume(data, length) as it arrives: only the bytes that read delivered. False when the
+// file delivers fewer bytes or a read fails. A template, so that a consumer as small as a
+// sum is called without an indirection for each chunk.
+template <typename Consume>
 bool ReadChunks(int fd, std::uint64_t size, unsigned char* buffer, std::size_t bufferSize,
-                const std::function<void(const unsigned char*, std::size_t)>& consume);
+                Consume&& consume) {
+    std::uint64_t done = 0;
+    while (done < size) {
+        const std::uint64_t left = size - done;
+        const std::size_t want = left < bufferSize ? static_cast<std::size_t>(left) : bufferSize;
+        const ssize_t got = ::read(fd, buffer, want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        consume(static_cast<const unsigned char*>(buffer), static_cast<std::size_t>(got));
+        done += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
 
 } // namespace zel

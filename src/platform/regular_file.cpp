@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/path.h"
@@ -53,9 +54,20 @@ FileIdentity IdentityFromStat(const struct stat& st) {
 
 } // namespace
 
+bool StatusOf(int fd, struct stat& st) {
+#if defined(SYS_fstat) && (defined(__x86_64__) || defined(__aarch64__)) && !defined(__ILP32__)
+    // The C library's fstat asks for the status of the path "" beneath fd, which the kernel
+    // has to fetch and test for each file. On these 64-bit systems the kernel's status is
+    // the C library's struct stat.
+    return ::syscall(SYS_fstat, fd, &st) == 0;
+#else
+    return ::fstat(fd, &st) == 0;
+#endif
+}
+
 bool IdentityOf(int fd, FileIdentity& identity) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (!StatusOf(fd, st)) {
         return false;
     }
     identity = IdentityFromStat(st);
@@ -110,18 +122,28 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity) {
+    return OpenRegularFile(path.c_str(), fd, identity);
+}
+
+ReadStatus OpenRegularFile(const char* path, UniqueFd& fd, FileIdentity* identity) {
     fd.reset();
-    if (path.empty()) {
+    if (path == nullptr || *path == '\0') {
         return ReadStatus::NotFound;
+    }
+    // A path with native separators only is opened as it is, without a copy.
+    std::string native;
+    if (std::strchr(path, '\\') != nullptr) {
+        native = NativePath(path);
+        path = native.c_str();
     }
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; on a regular file it
     // changes nothing, so it is left set.
-    UniqueFd opened(::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd opened(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!opened) {
         return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::OpenFailed;
     }
     struct stat st {};
-    if (::fstat(opened.get(), &st) != 0) {
+    if (!StatusOf(opened.get(), st)) {
         return ReadStatus::StatFailed;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -137,7 +159,7 @@ ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* 
 ReadStatus ReadToEnd(int fd, std::string& out) {
     out.clear();
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (StatusOf(fd, st) && st.st_size > 0) {
         out.reserve(static_cast<std::size_t>(st.st_size));
     }
     // The whole file, even when it grew since its status was read.

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace zel {
 
 // A file descriptor that closes itself; -1 when empty.
@@ -57,6 +59,12 @@ enum class ReadStatus {
 // Opens path ('\' or '/') for reading without blocking and refuses what is not a regular
 // file; fd holds the open file on Ok. identity, when given, receives the file's identity.
 ReadStatus OpenRegularFile(const std::string& path, UniqueFd& fd, FileIdentity* identity = nullptr);
+// The same for a C string (null: not found); the path is not copied unless it holds a '\\'.
+ReadStatus OpenRegularFile(const char* path, UniqueFd& fd, FileIdentity* identity = nullptr);
+
+// The status of an open file, as fstat gives it; false when it fails. The descriptor's own
+// call, which looks up no path.
+bool StatusOf(int fd, struct stat& st);
 
 // The identity of an open file; false when fstat fails.
 bool IdentityOf(int fd, FileIdentity& identity);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "integ_support.h"
+#include "integrity/byte_sum.h"
 #include "zeltoc/check_control.h"
 #include "zeltoc/inst_toc.h"
 
@@ -101,6 +103,54 @@ TEST_F(CheckDriver, CheckLevels) {
         const auto result = inst.Check(c.level);
         EXPECT_EQ(result.message, c.message) << "level " << c.level;
         EXPECT_EQ(result.status, 0) << "level " << c.level;
+    }
+}
+
+TEST_F(CheckDriver, EachListedFileIsJudgedOnItsOwnBytesAndNamedByItsOwnLine) {
+    // Large files before small ones and long paths before short ones, on one thread and on
+    // several: nothing of one line or file may reach the next one's verdict or name.
+    using zel::integrity::kChunkRead;
+    using zel::integrity::kWholeRead;
+    const std::string deep = "bin/" + std::string(150, 'd') + "/" + std::string(90, 'e');
+    struct Listed {
+        std::string path;
+        std::size_t size;
+        int offBy; // added to the right sum in the control file
+    };
+    const std::vector<Listed> files = {
+        {deep + "/big.dll", 2 * kChunkRead + 7, 0}, {"b/one", 1, 0},
+        {deep + "/whole.dll", kWholeRead, 0},       {"b/empty", 0, 0},
+        {deep + "/past.dll", kWholeRead + 1, 0},    {"b/short", 5, 1},
+        {deep + "/chunk.dll", kChunkRead, 0},       {"b/x", 2, 0},
+    };
+    // The control file writes its paths with backslashes.
+    const auto written = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return ".\\" + path;
+    };
+    inst.Pcfg();
+    inst.Present({Unit("code", "PRD", "P")});
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string bytes =
+            integtest::RandomBytes(files[i].size, static_cast<unsigned>(i + 1));
+        inst.File(files[i].path, bytes);
+        lines.push_back(written(files[i].path) + " " +
+                        std::to_string(integtest::ReferenceSum(bytes) + files[i].offBy));
+    }
+    lines.push_back(written(deep + "/gone.dll") + " 5");
+    lines.push_back(written("b/g") + " 5");
+    inst.Control("P", lines);
+    inst.Load();
+    const std::string expected =
+        Joined({inst.Path("b/short") + ": CheckSum mismatch. Bad or modified file",
+                NotFound(inst.Path(deep + "/gone.dll")), NotFound(inst.Path("b/g"))});
+    for (const int jobs : {1, 4}) {
+        ZELCheckSetJobs(jobs);
+        const auto result = inst.Check(2);
+        ZELCheckSetJobs(1);
+        EXPECT_EQ(result.message, expected) << jobs << " jobs";
+        EXPECT_EQ(result.status, 0) << jobs << " jobs";
     }
 }
 

@@ -10,6 +10,7 @@
 #include "integ_support.h"
 #include "integrity/byte_sum.h"
 #include "zeltoc/checksum.h"
+#include "zeltoc/checksum_jobs.h"
 
 namespace {
 
@@ -78,6 +79,46 @@ TEST(CalcCheckSum, SumsEverySizeAcrossBlockAndChunkEnds) {
         const std::string bytes = RandomBytes(n, static_cast<unsigned>(n));
         const std::string path = dir.Write("f", bytes);
         ASSERT_EQ(ZELCalcCheckSum(path.c_str()), ReferenceSum(bytes)) << "size " << n;
+    }
+}
+
+TEST(CalcCheckSum, FilesOneAfterAnotherGetOnlyTheirOwnBytes) {
+    // Sizes around the whole-file read and the chunk, large before small, so that a buffer
+    // still holding a previous file's bytes would show in the sum.
+    using zel::integrity::kChunkRead;
+    using zel::integrity::kWholeRead;
+    const std::vector<std::size_t> sizes = {2 * kChunkRead + 5,
+                                            1,
+                                            kWholeRead + 1,
+                                            0,
+                                            kChunkRead + 1,
+                                            kWholeRead,
+                                            kChunkRead,
+                                            kWholeRead - 1,
+                                            3,
+                                            kChunkRead - 1,
+                                            kWholeRead + 1,
+                                            kWholeRead - 1};
+    ScratchDir dir;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::size_t n = sizes[i];
+        const std::string bytes = RandomBytes(n, static_cast<unsigned>(i + 1));
+        const std::string path = dir.Write("f" + std::to_string(i), bytes);
+        const uint32_t expected = ReferenceSum(bytes);
+        EXPECT_EQ(ZELCalcCheckSum(path.c_str()), expected) << "size " << n;
+        for (const int jobs : {1, 4}) {
+            EXPECT_EQ(ZELCalcCheckSumJobs(path.c_str(), jobs), expected)
+                << "size " << n << ", " << jobs << " jobs";
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        uint32_t sum = 0;
+        EXPECT_TRUE(zel::integrity::SumOpenFile(fd, n, sum)) << "size " << n;
+        EXPECT_EQ(sum, expected) << "size " << n;
+        // A file shorter than its status said has no sum, whatever the buffer held.
+        ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+        EXPECT_FALSE(zel::integrity::SumOpenFile(fd, n + 1, sum)) << "size " << n;
+        ::close(fd);
     }
 }
 

@@ -1,6 +1,7 @@
 // zeltoc checksum [--jobs N] FILE... and zeltoc add-checksums OLD [NEW]: ZELCalcCheckSum and
 // ZELAddCheckSum. A rewritten control file replaces the old one atomically.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <time.h>
 #include <unistd.h>
 
 #include "cli.h"
@@ -23,7 +25,14 @@ namespace zeltoc_cli {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The monotonic clock at its coarse grain: read once a line, it costs a memory read where
+// the fine one costs a clock read, and its few milliseconds are nothing against the flush
+// interval.
+std::chrono::nanoseconds CoarseNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // Lines that wait in the output buffer longer than this are written out, so that a reader of
 // a pipe sees the sums come while a long list or a large file is still being summed.
@@ -179,10 +188,11 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
     bool failed = false;
     bool outputFailed = false;
     Json entries = Json::array();
-    Clock::time_point flushed = Clock::now();
+    std::chrono::nanoseconds flushed = CoarseNow();
+    std::string line;
     const auto flush = [&] {
         std::cout.flush();
-        flushed = Clock::now();
+        flushed = CoarseNow();
     };
 
     const Emit emit = [&](std::size_t index, uint32_t sum) {
@@ -198,8 +208,18 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
         } else if (ctx.json) {
             entries.push_back({{"path", file}, {"checksum", sum}});
         } else {
-            std::cout << sum << "  " << file << '\n';
-            if (Clock::now() - flushed >= kFlushInterval) {
+            // One write a line, built in a buffer that the next line reuses.
+            char digits[16];
+            const auto converted = std::to_chars(digits, digits + sizeof digits, sum);
+            const auto count = static_cast<std::size_t>(converted.ptr - digits);
+            line.resize(count + 2 + file.size() + 1);
+            char* out = line.data();
+            std::memcpy(out, digits, count);
+            std::memcpy(out + count, "  ", 2);
+            std::memcpy(out + count + 2, file.data(), file.size());
+            line.back() = '\n';
+            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+            if (CoarseNow() - flushed >= kFlushInterval) {
                 flush();
             }
         }
