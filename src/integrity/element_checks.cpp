@@ -408,7 +408,7 @@ const UnitBase* InstallRoot::Place(int depth) {
             resolved.append("/").append(components_[i]);
         }
         if (resolved.empty()) {
-            resolved = "/";
+            resolved.push_back('/');
         }
         const std::vector<std::string> climbed(components_.end() - static_cast<long>(climb),
                                                components_.end());

@@ -292,7 +292,10 @@ std::string ProgressLine::Clear() {
     if (shown_ == 0) {
         return "";
     }
-    std::string text = "\r" + std::string(shown_, ' ') + "\r";
+    // A CR, blanks over what was shown, a CR.
+    std::string text(shown_ + 2, ' ');
+    text.front() = '\r';
+    text.back() = '\r';
     shown_ = 0;
     return text;
 }

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <time.h>
 #include <unistd.h>
 
 #include "cli.h"
@@ -212,12 +211,7 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
             char digits[16];
             const auto converted = std::to_chars(digits, digits + sizeof digits, sum);
             const auto count = static_cast<std::size_t>(converted.ptr - digits);
-            line.resize(count + 2 + file.size() + 1);
-            char* out = line.data();
-            std::memcpy(out, digits, count);
-            std::memcpy(out + count, "  ", 2);
-            std::memcpy(out + count + 2, file.data(), file.size());
-            line.back() = '\n';
+            line.assign(digits, count).append("  ").append(file).push_back('\n');
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             if (CoarseNow() - flushed >= kFlushInterval) {
                 flush();
