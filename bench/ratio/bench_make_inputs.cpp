@@ -58,7 +58,7 @@ void WriteTocs(const fs::path& dir) {
     constexpr int kFrameworks = 256;
     std::vector<std::string> names;
     for (int i = 0; i < kEntries; ++i) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%04d", i);
         const bool framework = i < kFrameworks;
         std::string name = framework ? "FW" + Word(random) + number
