@@ -118,6 +118,12 @@ load_present() { in_process "$bin/bench_load" --present "$scratch/PRESENT" "$loa
 getline_present() { in_process "$bin/baseline_getline" "$scratch/PRESENT" "$loads"; }
 load_media() { in_process "$bin/bench_load" --media "$scratch/TOC" "$loads"; }
 getline_media() { in_process "$bin/baseline_getline" "$scratch/TOC" "$loads"; }
+# The medium's loads with the C library keeping the heap it got back (no trim between loads):
+# what the loads cost apart from faulting in again the pages a trim gave back.
+load_media_kept() {
+  GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456 in_process "$bin/bench_load" --media \
+    "$scratch/TOC" "$loads"
+}
 validate() { timed "$procs" "$zeltoc" validate "$scratch/PRESENT"; }
 getline_process() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT"; }
 # The same program keeping every line and its fields until the end, as a loader keeps what
@@ -127,6 +133,9 @@ getline_keeping() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT" 1 
 check_one() { timed 1 "$zeltoc" check "${one_thread[@]}" "$inst"; }
 check_four() { timed 1 "$zeltoc" check --jobs 4 "$inst"; }
 read_check() { timed 1 "$bin/baseline_read_list" "$scratch/files.list"; }
+# The same read making the system calls a contained open makes (openat2 beneath the
+# installation, fstat for the type and size): what the kernel's part of the check costs.
+read_beneath() { timed 1 "$bin/baseline_read_list" --beneath "$scratch/files.list"; }
 checksum_one() { timed 1 "$zeltoc" checksum --jobs 1 "${sums[@]}"; }
 checksum_four() { timed 1 "$zeltoc" checksum --jobs 4 "${sums[@]}"; }
 # --jobs 0 is refused once every argument is parsed: what the argument list alone costs.
@@ -141,12 +150,16 @@ row "load of a 4096-entry PRESENT, in process / getline-and-split" "<= 3x" "$loa
   load_present getline_present
 row "load of a 4096-entry medium TOC, in process / getline-and-split" "<= 3x" "$loads" 1 s \
   load_media getline_media
+row "the same, the C library keeping its freed heap / getline-and-split" "-" "$loads" 1 s \
+  load_media_kept getline_media
 row "zeltoc validate of that PRESENT, whole process / getline program" "<= 2x" "$procs" 1 s \
   validate getline_process
 row "the same / a getline program that keeps its lines and fields" "-" "$procs" 1 s \
   validate getline_keeping
 row "check --level 2 of $files files, one thread / one-process read" "<= 1.15x" 1 1 s \
   check_one read_check
+row "the same / a read with its system calls (openat2 beneath, fstat)" "-" 1 1 s \
+  check_one read_beneath
 if [ "$check_jobs" = 1 ]; then
   row "the same check on 4 threads / the one-thread read" "<= 0.5x" 1 1 s check_four read_check
 else

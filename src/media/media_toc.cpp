@@ -1,7 +1,6 @@
 #include "zeltoc/media_toc.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -41,39 +40,37 @@ ZELINSMediaPrefix ReadPrefix(std::string_view line, std::string_view& rest,
     return prefix;
 }
 
-// The first line that carried each sequence number met so far: open addressing over the
-// numbers, sized once for the lines of the file.
-class FirstLines {
-  public:
-    explicit FirstLines(std::size_t count) {
-        std::size_t size = 16;
-        while (size < 2 * count) {
-            size *= 2;
-        }
-        slots_.assign(size, Slot{0, 0});
+// The slots of count positions: a power of two, at least twice count.
+std::vector<int> EmptySlots(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) {
+        size *= 2;
     }
-    // The first line that carried seq; line itself when seq is new, kept from then on.
-    int FirstLine(int seq, int line) {
-        const std::size_t mask = slots_.size() - 1;
-        // A multiplicative hash: consecutive numbers spread over the table.
-        const std::uint32_t hash = static_cast<std::uint32_t>(seq) * 0x9E3779B9U;
-        std::size_t at = hash & mask;
-        while (slots_[at].line != 0 && slots_[at].seq != seq) {
-            at = (at + 1) & mask;
-        }
-        if (slots_[at].line == 0) {
-            slots_[at] = Slot{seq, line};
-        }
-        return slots_[at].line;
-    }
+    return std::vector<int>(size, 0);
+}
 
-  private:
-    struct Slot {
-        int seq;
-        int line; // 0: free
-    };
-    std::vector<Slot> slots_;
-};
+// The slot of slots that holds the first position at which same answers true, or the free
+// slot where one would go; slots is never full, so a free slot ends every probe.
+template <class Same>
+std::size_t Probe(const std::vector<int>& slots, std::uint64_t hash, Same same) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const int held = slots[at];
+        if (held == 0 || same(held - 1)) {
+            return at;
+        }
+    }
+}
+
+// A multiplication by an odd number maps consecutive numbers to consecutive slots apart.
+std::uint64_t SeqHash(int seq) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(seq)) * 0x9E3779B97F4A7C15ULL;
+}
+
+std::string_view NameView(const ZELINSUnitToc& entry) {
+    const char* const name = entry.GetName();
+    return {name, strnlen(name, zel::kNameField)};
+}
 
 } // namespace
 
@@ -123,7 +120,8 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 
         ZELUnicodeString error;
         std::vector<ZELINSLoadWarning> prefixWarnings;
-        FirstLines firstLineOfSeq(static_cast<std::size_t>(nbToc));
+        // The first entry carrying each sequence number, as far as the lines are read.
+        std::vector<int> firstOfSeq = EmptySlots(static_cast<std::size_t>(nbToc));
         for (int i = 0; i < nbToc; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
             const std::string_view line = lines[at].str();
@@ -144,13 +142,19 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
             }
             // Planned units are found again by their sequence numbers: a number carried twice
             // is worth telling, though the medium loads.
-            const int first = firstLineOfSeq.FirstLine(impl_->prefixes[at].seq, i + 1);
-            if (first != i + 1) {
+            const int seq = impl_->prefixes[at].seq;
+            const std::size_t slot = Probe(firstOfSeq, SeqHash(seq), [&](int held) {
+                return impl_->prefixes[static_cast<std::size_t>(held)].seq == seq;
+            });
+            if (firstOfSeq[slot] == 0) {
+                firstOfSeq[slot] = i + 1;
+            } else {
+                const int first = firstOfSeq[slot];
                 ZELINSLoadWarning warning;
                 warning.kind = ZELINS_DuplicateSeq;
                 warning.line = i + 1;
                 warning.field = "seq";
-                warning.text = std::to_string(impl_->prefixes[at].seq);
+                warning.text = std::to_string(seq);
                 warning.firstLine = first;
                 AddLoadWarning(std::move(warning));
             }
@@ -172,26 +176,30 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 }
 
 void ZELINSMediaToc::RebuildMediaIndexes() {
-    std::vector<std::pair<int, int>>& bySeq = impl_->bySeq;
-    std::vector<std::pair<std::uint64_t, int>>& byName = impl_->byName;
-    bySeq.clear();
-    byName.clear();
-    const int count = std::min(nbToc, static_cast<int>(impl_->prefixes.size()));
-    bySeq.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    byName.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i);
-        bySeq.emplace_back(impl_->prefixes[at].seq, i);
-        const char* const name = entries[at].GetName();
-        byName.emplace_back(zel::NameHash(std::string_view(name, strnlen(name, zel::kNameField))),
-                            i);
+    const std::vector<ZELINSMediaPrefix>& prefixes = impl_->prefixes;
+    const std::size_t count =
+        static_cast<std::size_t>(std::max(std::min(nbToc, static_cast<int>(prefixes.size())), 0));
+    std::vector<int> bySeq = EmptySlots(count);
+    std::vector<int> byName = EmptySlots(count);
+    // In file order, each key taken by the first position that has it.
+    for (std::size_t i = 0; i < count; ++i) {
+        const int seq = prefixes[i].seq;
+        const std::size_t seqSlot = Probe(bySeq, SeqHash(seq), [&](int held) {
+            return prefixes[static_cast<std::size_t>(held)].seq == seq;
+        });
+        if (bySeq[seqSlot] == 0) {
+            bySeq[seqSlot] = static_cast<int>(i) + 1;
+        }
+        const std::string_view name = NameView(entries[i]);
+        const std::size_t nameSlot = Probe(byName, zel::NameHash(name), [&](int held) {
+            return NameView(entries[static_cast<std::size_t>(held)]) == name;
+        });
+        if (byName[nameSlot] == 0) {
+            byName[nameSlot] = static_cast<int>(i) + 1;
+        }
     }
-    // By key, then file order: the first of a run of equal numbers is the one kept.
-    std::sort(bySeq.begin(), bySeq.end());
-    bySeq.erase(std::unique(bySeq.begin(), bySeq.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                bySeq.end());
-    std::sort(byName.begin(), byName.end());
+    impl_->bySeq.swap(bySeq);
+    impl_->byName.swap(byName);
 }
 
 void ZELINSMediaToc::EntryRemoved(int index) {
@@ -218,32 +226,37 @@ int ZELINSMediaToc::GetIndexI(int seq) const {
             return seq - 3;
         }
     }
-    const std::vector<std::pair<int, int>>& bySeq = impl_->bySeq;
-    const auto found =
-        std::lower_bound(bySeq.begin(), bySeq.end(), std::pair<int, int>(seq, INT_MIN));
-    if (found == bySeq.end() || found->first != seq || !GetPrefix(found->second)) {
+    const std::vector<int>& bySeq = impl_->bySeq;
+    if (bySeq.empty()) {
         return -1;
     }
-    return found->second;
+    const std::vector<ZELINSMediaPrefix>& prefixes = impl_->prefixes;
+    // Positions past the tables (entries changed by hand since) match nothing.
+    const int held = bySeq[Probe(bySeq, SeqHash(seq), [&](int at) {
+        return static_cast<std::size_t>(at) < prefixes.size() &&
+               prefixes[static_cast<std::size_t>(at)].seq == seq;
+    })];
+    if (held == 0 || !GetPrefix(held - 1)) {
+        return -1;
+    }
+    return held - 1;
 }
 
 int ZELINSMediaToc::GetIndexAnyType(const char* name) const {
-    if (!name) {
+    const std::vector<int>& byName = impl_->byName;
+    if (!name || byName.empty()) {
         return -1;
     }
     // The caller's name whole: a longer one than an entry holds matches nothing.
     const std::string_view sought(name);
-    const std::uint64_t hash = zel::NameHash(sought);
-    const std::vector<std::pair<std::uint64_t, int>>& byName = impl_->byName;
-    for (auto at = std::lower_bound(byName.begin(), byName.end(),
-                                    std::pair<std::uint64_t, int>(hash, INT_MIN));
-         at != byName.end() && at->first == hash; ++at) {
-        if (at->second < nbToc &&
-            sought == entries[static_cast<std::size_t>(at->second)].GetName()) {
-            return at->second;
-        }
+    const int held = byName[Probe(byName, zel::NameHash(sought), [&](int at) {
+        return static_cast<std::size_t>(at) < entries.size() &&
+               NameView(entries[static_cast<std::size_t>(at)]) == sought;
+    })];
+    if (held == 0 || held - 1 >= nbToc) {
+        return -1;
     }
-    return -1;
+    return held - 1;
 }
 
 int ZELINSMediaToc::GetNbPrereqOf(const char* name) {

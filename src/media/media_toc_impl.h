@@ -2,19 +2,18 @@
 // the planners (and of the tests) to the private lookups.
 #pragma once
 
-#include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "zeltoc/media_toc.h"
 
 struct ZELINSMediaToc::Impl {
     std::vector<ZELINSMediaPrefix> prefixes;
-    // (seq, index) of the first entry in file order carrying each sequence number, by seq.
-    std::vector<std::pair<int, int>> bySeq;
-    // (hash of the name, index) of every entry, by hash then index: the first entry in file
-    // order with a name, any type, is the first of its hash whose name is the one sought.
-    std::vector<std::pair<std::uint64_t, int>> byName;
+    // Open-addressing slots over entry positions (1 + the position, 0 free; a power of two
+    // long, at most half full): bySeq holds the first entry in file order carrying each
+    // sequence number, byName the first entry with each name, any type. They hold positions,
+    // so a copy of them is true for a copy of the entries.
+    std::vector<int> bySeq;
+    std::vector<int> byName;
 
     // The entry that carries a sequence number (the first in file order), or -1.
     static int GetIndexI(const ZELINSMediaToc& media, int seq) { return media.GetIndexI(seq); }
