@@ -168,7 +168,9 @@ fi
 row "zeltoc checksum --jobs 1 of $files files / one-process read" "<= 1.15x" 1 1 s \
   checksum_one read_sums
 row "the same on 4 threads / the one-thread read" "-" 1 1 s checksum_four read_sums
-row "resident memory of that checksum / its argument parse alone" "flat (~1x)" \
+row "its argument parse alone (--jobs 0, refused after it) / that read" "-" 1 1 s \
+  arguments_only read_sums
+row "resident memory of checksum --jobs 1 / its argument parse alone" "flat (~1x)" \
   1 2 kib checksum_one arguments_only
 row "checksum of a cached $big MiB file, --jobs 4 / cat file > /dev/null" "<= 1.0x" \
   "$repeat_big" 1 s big_four cat_big
