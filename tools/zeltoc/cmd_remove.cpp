@@ -167,8 +167,12 @@ void PrintText(const RemoveOptions& opts, const RemoveResult& result) {
     }
     PrintWarnings(result);
     const std::string entries = std::to_string(result.entries);
+    // One entry is told in the singular, under a key of its own.
+    const bool one = result.entries == 1;
     if (opts.dryRun) {
-        std::cout << Message("zeltoc.Msg_WouldWrite", "%s: %s entries would be written",
+        std::cout << Message(one ? "zeltoc.Msg_WouldWriteOne" : "zeltoc.Msg_WouldWrite",
+                             one ? "%s: %s entry would be written"
+                                 : "%s: %s entries would be written",
                              {opts.present, entries})
                   << '\n';
         return;
@@ -176,7 +180,9 @@ void PrintText(const RemoveOptions& opts, const RemoveResult& result) {
     for (const std::string& name : result.check.removed) {
         std::cout << Message("zeltoc.Msg_Removed", "Removed %s %s", {name, opts.type}) << '\n';
     }
-    std::cout << Message("zeltoc.Msg_Written", "%s: %s entries written", {opts.present, entries})
+    std::cout << Message(one ? "zeltoc.Msg_WrittenOne" : "zeltoc.Msg_Written",
+                         one ? "%s: %s entry written" : "%s: %s entries written",
+                         {opts.present, entries})
               << '\n';
 }
 

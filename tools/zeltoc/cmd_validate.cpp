@@ -80,11 +80,16 @@ void RenderValid(const Context& ctx, const ValidateOptions& opts, const ZELINSTo
         EmitJson(document);
         return;
     }
-    std::cout << Message(opts.media ? "zeltoc.Msg_ValidMedia" : "zeltoc.Msg_ValidInventory",
-                         opts.media ? "%s: a valid medium TOC of %s entries"
-                                    : "%s: a valid inventory of %s entries",
-                         {opts.file, std::to_string(entries)})
-              << '\n'
+    // One entry is told in the singular, under a key of its own.
+    const bool one = entries == 1;
+    const char* const key =
+        opts.media ? (one ? "zeltoc.Msg_ValidMediaOne" : "zeltoc.Msg_ValidMedia")
+                   : (one ? "zeltoc.Msg_ValidInventoryOne" : "zeltoc.Msg_ValidInventory");
+    const char* const text =
+        opts.media
+            ? (one ? "%s: a valid medium TOC of %s entry" : "%s: a valid medium TOC of %s entries")
+            : (one ? "%s: a valid inventory of %s entry" : "%s: a valid inventory of %s entries");
+    std::cout << Message(key, text, {opts.file, std::to_string(entries)}) << '\n'
               << "Operating system:   " << toc.GetOS() << '\n'
               << "GA level:           " << toc.GetGALevel() << '\n'
               << "Service-pack level: " << toc.GetSPKLevel(1) << " (previous " << toc.GetSPKLevel(0)
