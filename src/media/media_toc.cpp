@@ -67,9 +67,36 @@ std::uint64_t SeqHash(int seq) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(seq)) * 0x9E3779B97F4A7C15ULL;
 }
 
+// Gives position the slot of its key unless an earlier position holds it; answers the first
+// position that holds the key, either way.
+template <class Same>
+int FirstHolder(std::vector<int>& slots, std::uint64_t hash, Same same, int position) {
+    const std::size_t slot = Probe(slots, hash, same);
+    if (slots[slot] == 0) {
+        slots[slot] = position + 1;
+    }
+    return slots[slot] - 1;
+}
+
 std::string_view NameView(const ZELINSUnitToc& entry) {
     const char* const name = entry.GetName();
     return {name, strnlen(name, zel::kNameField)};
+}
+
+// Files position i of a medium under its sequence number and its name, each kept by the first
+// position that has it; answers the first position with i's number.
+int FileEntry(std::vector<int>& bySeq, std::vector<int>& byName,
+              const std::vector<ZELINSMediaPrefix>& prefixes,
+              const std::vector<ZELINSUnitToc>& entries, int i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const std::string_view name = NameView(entries[at]);
+    FirstHolder(
+        byName, zel::NameHash(name),
+        [&](int held) { return NameView(entries[static_cast<std::size_t>(held)]) == name; }, i);
+    const int seq = prefixes[at].seq;
+    return FirstHolder(
+        bySeq, SeqHash(seq),
+        [&](int held) { return prefixes[static_cast<std::size_t>(held)].seq == seq; }, i);
 }
 
 } // namespace
@@ -120,8 +147,9 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 
         ZELUnicodeString error;
         std::vector<ZELINSLoadWarning> prefixWarnings;
-        // The first entry carrying each sequence number, as far as the lines are read.
-        std::vector<int> firstOfSeq = EmptySlots(static_cast<std::size_t>(nbToc));
+        // The lookups by number and by name, filled in file order as the lines are read.
+        std::vector<int> bySeq = EmptySlots(static_cast<std::size_t>(nbToc));
+        std::vector<int> byName = EmptySlots(static_cast<std::size_t>(nbToc));
         for (int i = 0; i < nbToc; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
             const std::string_view line = lines[at].str();
@@ -142,25 +170,20 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
             }
             // Planned units are found again by their sequence numbers: a number carried twice
             // is worth telling, though the medium loads.
-            const int seq = impl_->prefixes[at].seq;
-            const std::size_t slot = Probe(firstOfSeq, SeqHash(seq), [&](int held) {
-                return impl_->prefixes[static_cast<std::size_t>(held)].seq == seq;
-            });
-            if (firstOfSeq[slot] == 0) {
-                firstOfSeq[slot] = i + 1;
-            } else {
-                const int first = firstOfSeq[slot];
+            const int first = FileEntry(bySeq, byName, impl_->prefixes, entries, i);
+            if (first != i) {
                 ZELINSLoadWarning warning;
                 warning.kind = ZELINS_DuplicateSeq;
                 warning.line = i + 1;
                 warning.field = "seq";
-                warning.text = std::to_string(seq);
-                warning.firstLine = first;
+                warning.text = std::to_string(impl_->prefixes[at].seq);
+                warning.firstLine = first + 1;
                 AddLoadWarning(std::move(warning));
             }
         }
         RebuildIndex();
-        RebuildMediaIndexes();
+        impl_->bySeq.swap(bySeq);
+        impl_->byName.swap(byName);
 
         if (SetOS(message) != 1 || SetGALevel(message) != 1) {
             SetLoadError(ZELINS_LoadHeader, GetMismatchLine());
@@ -177,26 +200,11 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 
 void ZELINSMediaToc::RebuildMediaIndexes() {
     const std::vector<ZELINSMediaPrefix>& prefixes = impl_->prefixes;
-    const std::size_t count =
-        static_cast<std::size_t>(std::max(std::min(nbToc, static_cast<int>(prefixes.size())), 0));
-    std::vector<int> bySeq = EmptySlots(count);
-    std::vector<int> byName = EmptySlots(count);
-    // In file order, each key taken by the first position that has it.
-    for (std::size_t i = 0; i < count; ++i) {
-        const int seq = prefixes[i].seq;
-        const std::size_t seqSlot = Probe(bySeq, SeqHash(seq), [&](int held) {
-            return prefixes[static_cast<std::size_t>(held)].seq == seq;
-        });
-        if (bySeq[seqSlot] == 0) {
-            bySeq[seqSlot] = static_cast<int>(i) + 1;
-        }
-        const std::string_view name = NameView(entries[i]);
-        const std::size_t nameSlot = Probe(byName, zel::NameHash(name), [&](int held) {
-            return NameView(entries[static_cast<std::size_t>(held)]) == name;
-        });
-        if (byName[nameSlot] == 0) {
-            byName[nameSlot] = static_cast<int>(i) + 1;
-        }
+    const int count = std::max(std::min(nbToc, static_cast<int>(prefixes.size())), 0);
+    std::vector<int> bySeq = EmptySlots(static_cast<std::size_t>(count));
+    std::vector<int> byName = EmptySlots(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        FileEntry(bySeq, byName, prefixes, entries, i);
     }
     impl_->bySeq.swap(bySeq);
     impl_->byName.swap(byName);
