@@ -47,6 +47,7 @@ echo "Making the inputs ($files files of 4 KiB, a file of $big MiB)..." >&2
 "$bin/bench_make_inputs" "$scratch" "$files" "$big" || exit 1
 inst=$scratch/inst/linux64
 mapfile -t sums < "$scratch/sums.list"
+tr '\n' '\0' < "$scratch/sums.list" > "$scratch/sums.list0"
 
 # The check's thread option, when the tool has one.
 check_jobs=0
@@ -141,6 +142,8 @@ checksum_four() { timed 1 "$zeltoc" checksum --jobs 4 "${sums[@]}"; }
 # --jobs 0 is refused once every argument is parsed: what the argument list alone costs.
 arguments_only() { expect_status=2 timed 1 "$zeltoc" checksum --jobs 0 "${sums[@]}"; }
 read_sums() { timed 1 "$bin/baseline_read_list" "$scratch/sums.list"; }
+# The names read from a list, as the baseline reads them, instead of the arguments.
+checksum_list() { timed 1 "$zeltoc" checksum --jobs 1 --files0-from "$scratch/sums.list0"; }
 big_four() { timed "$repeat_big" "$zeltoc" checksum --jobs 4 "$scratch/big"; }
 big_one() { timed "$repeat_big" "$zeltoc" checksum --jobs 1 "$scratch/big"; }
 cat_big() { timed "$repeat_big" cat "$scratch/big"; }
@@ -170,6 +173,8 @@ row "zeltoc checksum --jobs 1 of $files files / one-process read" "<= 1.15x" 1 1
 row "the same on 4 threads / the one-thread read" "-" 1 1 s checksum_four read_sums
 row "its argument parse alone (--jobs 0, refused after it) / that read" "-" 1 1 s \
   arguments_only read_sums
+row "checksum --jobs 1 --files0-from a list of those files / that read" "-" 1 1 s \
+  checksum_list read_sums
 row "resident memory of checksum --jobs 1 / its argument parse alone" "flat (~1x)" \
   1 2 kib checksum_one arguments_only
 row "checksum of a cached $big MiB file, --jobs 4 / cat file > /dev/null" "<= 1.0x" \

@@ -303,10 +303,14 @@ TEST_P(CliCase, OutputsAndStatusAreAsExpected) {
     }
     std::vector<std::string> args;
     std::string outFile;
+    std::string inFile;
     for (const std::string& arg : c.args) {
-        // ">FILE": standard output goes to FILE, as a shell's redirection sends it.
+        // ">FILE": standard output goes to FILE, as a shell's redirection sends it; "<FILE":
+        // standard input comes from FILE.
         if (arg.size() > 1 && arg[0] == '>') {
             outFile = places.Expand(arg.substr(1));
+        } else if (arg.size() > 1 && arg[0] == '<') {
+            inFile = places.Expand(arg.substr(1));
         } else {
             args.push_back(places.Expand(arg));
         }
@@ -317,7 +321,7 @@ TEST_P(CliCase, OutputsAndStatusAreAsExpected) {
     }
 
     const cli_test::Outcome outcome =
-        cli_test::Run(kTool, args, Environment(extra), tmp.path(), outFile);
+        cli_test::Run(kTool, args, Environment(extra), tmp.path(), outFile, inFile);
 
     SCOPED_TRACE("case " + c.name + " (cases.txt line " + std::to_string(c.line) + ")");
     EXPECT_EQ(c.status, outcome.status) << "standard error was:\n" << outcome.err;

@@ -31,7 +31,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 Child Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, bool errTerminal,
-            bool errStopped, unsigned short errColumns, const std::string& outFile) {
+            bool errStopped, unsigned short errColumns, const std::string& outFile,
+            const std::string& inFile) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -65,7 +66,7 @@ Child Start(const std::string& program, const std::vector<std::string>& args,
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(inFile.empty() ? "/dev/null" : inFile.c_str(), O_RDONLY);
         const int out = outFile.empty()
                             ? outPipe[1]
                             : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -157,9 +158,9 @@ Outcome Finish(Child& child) {
 }
 
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& cwd,
-            const std::string& outFile) {
-    Child child = Start(program, args, env, cwd, false, false, 0, outFile);
+            const std::vector<std::string>& env, const std::string& cwd, const std::string& outFile,
+            const std::string& inFile) {
+    Child child = Start(program, args, env, cwd, false, false, 0, outFile, inFile);
     return Finish(child);
 }
 

@@ -30,11 +30,12 @@ struct Child {
 // is the slave side of a pseudo-terminal, whose master errFd then reads; with errStopped,
 // that terminal's output is suspended (as by Ctrl-S) for good, so that every write of the
 // child to its standard error blocks; errColumns, when not 0, is the terminal's width. When
-// outFile is not empty, standard output goes to that file (/dev/full, say) and outFd is -1.
+// outFile is not empty, standard output goes to that file (/dev/full, say) and outFd is -1;
+// when inFile is not empty, standard input comes from that file.
 Child Start(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, bool errTerminal = false,
-            bool errStopped = false, unsigned short errColumns = 0,
-            const std::string& outFile = "");
+            bool errStopped = false, unsigned short errColumns = 0, const std::string& outFile = "",
+            const std::string& inFile = "");
 
 // Waits until the child is blocked in a write to its standard error; false when it ended
 // first.
@@ -46,6 +47,6 @@ Outcome Finish(Child& child);
 // Start and Finish.
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd,
-            const std::string& outFile = "");
+            const std::string& outFile = "", const std::string& inFile = "");
 
 } // namespace cli_test

@@ -1,5 +1,6 @@
-// zeltoc checksum [--jobs N] FILE... and zeltoc add-checksums OLD [NEW]: ZELCalcCheckSum and
-// ZELAddCheckSum. A rewritten control file replaces the old one atomically.
+// zeltoc checksum [--jobs N] (FILE... | --files0-from F) and zeltoc add-checksums OLD [NEW]:
+// ZELCalcCheckSum and ZELAddCheckSum. A rewritten control file replaces the old one
+// atomically.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -281,19 +282,77 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
 
 } // namespace
 
+// What reading a list of names found.
+enum class ListRead { Ok, Unreadable, EmptyName };
+
+// The names of a list written as find -print0 writes them: each ended by a NUL byte (the
+// last one may lack it). Reading stops at an empty name (a NUL byte where a name begins, as a
+// stream of NUL bytes gives at once): names then holds the names before it.
+ListRead ReadNameList(const std::string& list, std::vector<std::string>& names) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (list != "-") {
+        file.open(list, std::ios::binary);
+        if (!file) {
+            return ListRead::Unreadable;
+        }
+        in = &file;
+    }
+    for (std::string name; std::getline(*in, name, '\0');) {
+        if (name.empty()) {
+            return ListRead::EmptyName;
+        }
+        names.push_back(std::move(name));
+    }
+    return in->eof() && !in->bad() ? ListRead::Ok : ListRead::Unreadable;
+}
+
+int RunChecksumOfList(const Context& ctx, const std::string& list, int jobs) {
+    std::vector<std::string> names;
+    switch (ReadNameList(list, names)) {
+    case ListRead::Ok:
+        return RunChecksum(ctx, names, jobs);
+    case ListRead::Unreadable:
+        return Fail(ctx, "checksum",
+                    Message("zeltoc.Error_ListUnreadable", "%s: cannot be read", {list}),
+                    kExitUsage);
+    case ListRead::EmptyName:
+        break;
+    }
+    return Fail(ctx, "checksum",
+                Message("zeltoc.Error_ListEmptyName", "%s: name %s is empty; nothing summed",
+                        {list, std::to_string(names.size() + 1)}),
+                kExitUsage);
+}
+
 Command RegisterChecksum(CLI::App& app) {
     auto files = std::make_shared<std::vector<std::string>>();
+    auto list = std::make_shared<std::string>();
     auto jobs = std::make_shared<int>(OnlineProcessors());
     CLI::App* sub = app.add_subcommand(
         "checksum", "The checksum of each file (the sum of its bytes modulo 2^32), one line a "
                     "file in the order given, each written as soon as it is known");
-    sub->add_option("FILE", *files, "Files")->required();
+    CLI::Option* fileOption = sub->add_option("FILE", *files, "Files");
+    sub->add_option("--files0-from", *list,
+                    "Read the names of the files from F instead, each ended by a NUL byte as "
+                    "find -print0 writes them; - reads standard input")
+        ->type_name("F")
+        ->excludes(fileOption);
     sub->add_option("--jobs", *jobs,
                     "Threads that read and sum (default: the online processors); files are "
                     "summed side by side, and a large file in slices. 1: one thread")
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
-    return {sub, [files, jobs](const Context& ctx) { return RunChecksum(ctx, *files, *jobs); }};
+    // Files are named one way or the other.
+    sub->callback([files, list] {
+        if (files->empty() && list->empty()) {
+            throw CLI::RequiredError("FILE");
+        }
+    });
+    return {sub, [files, list, jobs](const Context& ctx) {
+                return list->empty() ? RunChecksum(ctx, *files, *jobs)
+                                     : RunChecksumOfList(ctx, *list, *jobs);
+            }};
 }
 
 Command RegisterAddChecksums(CLI::App& app) {
