@@ -119,12 +119,6 @@ load_present() { in_process "$bin/bench_load" --present "$scratch/PRESENT" "$loa
 getline_present() { in_process "$bin/baseline_getline" "$scratch/PRESENT" "$loads"; }
 load_media() { in_process "$bin/bench_load" --media "$scratch/TOC" "$loads"; }
 getline_media() { in_process "$bin/baseline_getline" "$scratch/TOC" "$loads"; }
-# The medium's loads with the C library keeping the heap it got back (no trim between loads):
-# what the loads cost apart from faulting in again the pages a trim gave back.
-load_media_kept() {
-  GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456 in_process "$bin/bench_load" --media \
-    "$scratch/TOC" "$loads"
-}
 validate() { timed "$procs" "$zeltoc" validate "$scratch/PRESENT"; }
 getline_process() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT"; }
 # The same program keeping every line and its fields until the end, as a loader keeps what
@@ -153,8 +147,6 @@ row "load of a 4096-entry PRESENT, in process / getline-and-split" "<= 3x" "$loa
   load_present getline_present
 row "load of a 4096-entry medium TOC, in process / getline-and-split" "<= 3x" "$loads" 1 s \
   load_media getline_media
-row "the same, the C library keeping its freed heap / getline-and-split" "-" "$loads" 1 s \
-  load_media_kept getline_media
 row "zeltoc validate of that PRESENT, whole process / getline program" "<= 2x" "$procs" 1 s \
   validate getline_process
 row "the same / a getline program that keeps its lines and fields" "-" "$procs" 1 s \
