@@ -1,34 +1,15 @@
 #include "integrity/text_file.h"
 
+#include "platform/file_read.h"
 #include "platform/path.h"
 #include "zeltoc/platform/file.h"
 
 namespace zel::integrity {
 
-namespace {
-
-// Text mode: a CR right before a LF goes.
-void DropCarriageReturns(std::string& content) {
-    // Nothing moves before the first CR; most texts have none.
-    std::size_t out = content.find('\r');
-    if (out == std::string::npos) {
-        return;
-    }
-    for (std::size_t in = out; in < content.size(); ++in) {
-        if (content[in] == '\r' && in + 1 < content.size() && content[in + 1] == '\n') {
-            continue;
-        }
-        content[out++] = content[in];
-    }
-    content.resize(out);
-}
-
-} // namespace
-
 ReadStatus ReadOpenedText(int fd, std::string& content) {
     const ReadStatus status = zel::ReadToEnd(fd, content);
     if (status == ReadStatus::Ok) {
-        DropCarriageReturns(content);
+        zel::DropCarriageReturns(content);
     }
     return status;
 }
@@ -36,7 +17,7 @@ ReadStatus ReadOpenedText(int fd, std::string& content) {
 ReadStatus ReadWholeText(const std::string& path, std::string& content) {
     const ReadStatus status = zel::ReadRegularFile(path, content);
     if (status == ReadStatus::Ok) {
-        DropCarriageReturns(content);
+        zel::DropCarriageReturns(content);
     }
     return status;
 }

@@ -310,6 +310,13 @@ void zel::LineMeter::Feed(std::string_view block) {
     }
 }
 
+void zel::LineMeter::Line(std::size_t length) {
+    current_ += static_cast<long long>(length) + 1;
+    ++lines_;
+    longest_ = current_ > longest_ ? current_ : longest_;
+    current_ = 0;
+}
+
 long long zel::LineMeter::Longest() const {
     return current_ > 0 && current_ + 1 > longest_ ? current_ + 1 : longest_;
 }

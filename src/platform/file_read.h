@@ -21,6 +21,8 @@ void DropCarriageReturns(std::string& text);
 class LineMeter {
   public:
     void Feed(std::string_view block);
+    // A whole line of length bytes, as Feed of its text and line feed counts it.
+    void Line(std::size_t length);
     long long Lines() const { return lines_; }
     long long Longest() const;
 

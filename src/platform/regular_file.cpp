@@ -1,6 +1,5 @@
 #include "platform/regular_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/file_read.h"
 #include "platform/path.h"
 
 namespace zel {
@@ -182,6 +182,7 @@ ReadStatus ReadToEnd(int fd, std::string& out) {
 
 ReadStatus ReadLines(int fd, LinesRead& read, const std::function<void(std::string_view)>& take) {
     read = LinesRead{};
+    LineMeter meter;
     constexpr std::size_t kBlock = std::size_t{64} * 1024;
     const std::unique_ptr<char[]> block(new char[kBlock]);
     // The start of a line that an earlier block did not end, and whether it holds a NUL.
@@ -191,10 +192,9 @@ ReadStatus ReadLines(int fd, LinesRead& read, const std::function<void(std::stri
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        ++read.lines;
-        read.longest = std::max(read.longest, static_cast<long long>(line.size()) + 1);
+        meter.Line(line.size());
         if (mayHoldNul && read.firstNulLine == 0 && line.find('\0') != std::string_view::npos) {
-            read.firstNulLine = read.lines;
+            read.firstNulLine = meter.Lines();
         }
         take(line);
     };
@@ -228,9 +228,10 @@ ReadStatus ReadLines(int fd, LinesRead& read, const std::function<void(std::stri
             carryNul = carryNul || nul;
         }
     }
-    if (!carry.empty()) {
-        read.longest = std::max(read.longest, static_cast<long long>(carry.size()) + 1);
-    }
+    // What follows the last line feed is measured, though it is no line.
+    meter.Feed(carry);
+    read.lines = meter.Lines();
+    read.longest = meter.Longest();
     return ReadStatus::Ok;
 }
 

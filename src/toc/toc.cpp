@@ -132,20 +132,22 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         zel::LinesRead read;
         // A last line without a line feed is not an entry: ReadLines hands out no such line.
         const auto keep = [this](std::string_view line) { lines.emplace_back(std::string(line)); };
+        // A failed load keeps no line, nor the memory of its lines.
+        const auto forgetLines = [this] { std::vector<ZELUnicodeString>().swap(lines); };
         zel::ReadStatus status = zel::OpenRegularFile(file, fd, &identity);
         if (status == zel::ReadStatus::Ok) {
             try {
                 status = zel::ReadLines(fd.get(), read, keep);
             } catch (const std::bad_alloc&) {
                 const int count = ClampToInt(static_cast<long long>(lines.size()));
-                std::vector<ZELUnicodeString>().swap(lines);
+                forgetLines();
                 SetLoadError(ZELINS_LoadNoMemory);
                 message = zel::AllocateFailedMessage(count, tocFileName);
                 return -1;
             }
         }
         if (status != zel::ReadStatus::Ok) {
-            std::vector<ZELUnicodeString>().swap(lines);
+            forgetLines();
             const bool directory = status == zel::ReadStatus::NotRegular && zel::IsDirectory(file);
             if (status == zel::ReadStatus::NotFound) {
                 SetLoadError(ZELINS_LoadNotFound);
@@ -178,7 +180,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         }
         // A NUL byte would end the line for every reader of C strings and hide its rest.
         if (read.firstNulLine > 0) {
-            std::vector<ZELUnicodeString>().swap(lines);
+            forgetLines();
             const int line = ClampToInt(read.firstNulLine);
             SetLoadError(ZELINS_LoadNulByte, line);
             message = zel::Message(

@@ -89,23 +89,8 @@ ZELUnicodeString WidthError(const char* field, std::string_view text) {
         zel::Format("ZELINSUnitToc: field %s too long: %s\n", field, shown.c_str()));
 }
 
-// Copies text with its NUL into a field of width bytes (the rest zeroed); a text that
-// would fill the whole width has no room for its NUL and is refused.
-bool CopyField(std::string_view text, char* dest, std::size_t width, const char* field,
-               ZELUnicodeString& message) {
-    if (text.size() >= width) {
-        message = WidthError(field, text);
-        return false;
-    }
-    // The field is zeroed first, so the copy ends with its NUL.
-    std::memset(dest, 0, width);
-    if (!text.empty()) {
-        std::memcpy(dest, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
-    }
-    return true;
-}
-
-// Copies text into a zeroed field of width bytes; refused as CopyField refuses.
+// Copies text into a zeroed field of width bytes, which keeps its NUL; a text that would fill
+// the whole width has no room for it and is refused.
 bool FillZeroedField(std::string_view text, char* dest, std::size_t width, const char* field,
                      ZELUnicodeString& message) {
     if (text.size() >= width) {
@@ -118,36 +103,24 @@ bool FillZeroedField(std::string_view text, char* dest, std::size_t width, const
     return true;
 }
 
+// The same into a field that may hold an earlier text: the field is zeroed first when the text
+// fits, and left as it was when it is refused.
+bool CopyField(std::string_view text, char* dest, std::size_t width, const char* field,
+               ZELUnicodeString& message) {
+    if (text.size() < width) {
+        std::memset(dest, 0, width);
+    }
+    return FillZeroedField(text, dest, width, field, message);
+}
+
 // The words of a list field into items, each filled by fill(word, item) from a
-// value-initialised (zeroed) item, and items replaced only once every word is read. The
-// words are found in one pass, kept on the stack while they are few. False, with the
+// value-initialised (zeroed) item, and items replaced only once every word is read: one pass
+// counts the words, so that the list is allocated once, and one fills them. False, with the
 // message, past the limit of items or when fill refuses a word.
 template <typename Item, typename Fill>
 bool ReadList(std::string_view field, const char* fieldName, std::vector<Item>& items,
               ZELUnicodeString& message, Fill fill) {
-    // Where each word starts in field and how long it is: left uninitialised, as only the
-    // words found are read.
-    struct Span {
-        std::size_t at;
-        std::size_t size;
-    };
-    constexpr std::size_t kOnStack = 64;
-    Span few[kOnStack]; // NOLINT(cppcoreguidelines-pro-type-member-init)
-    std::vector<Span> many;
-    std::size_t count = 0;
-    Words words(field);
-    for (std::string_view word = words.Next(); !word.empty(); word = words.Next()) {
-        const Span span{static_cast<std::size_t>(word.data() - field.data()), word.size()};
-        if (count < kOnStack) {
-            few[count] = span;
-        } else {
-            if (many.empty()) {
-                many.assign(few, few + kOnStack);
-            }
-            many.push_back(span);
-        }
-        ++count;
-    }
+    const std::size_t count = Words::Count(field);
     if (count > static_cast<std::size_t>(zel::kMaxNames)) {
         const std::string limit = std::to_string(zel::kMaxNames);
         message = zel::Message("ZELINSUnitToc.error_count", {fieldName, limit},
@@ -155,10 +128,10 @@ bool ReadList(std::string_view field, const char* fieldName, std::vector<Item>& 
                                            fieldName, limit.c_str()));
         return false;
     }
-    const Span* const found = count <= kOnStack ? few : many.data();
     std::vector<Item> read(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!fill(field.substr(found[i].at, found[i].size), read[i])) {
+    Words words(field);
+    for (Item& item : read) {
+        if (!fill(words.Next(), item)) {
             return false;
         }
     }
