@@ -160,7 +160,11 @@ void OnFinding(void* user, const ZELCheckFinding* finding) {
     if (recorder.level < 1 && IsPathFinding(finding->kind)) {
         Fail(what + " at level " + std::to_string(recorder.level));
     }
-    if (recorder.level != 2 && IsChecksumFinding(finding->kind)) {
+    // Below level 2 a file is unreadable only when the system refused its lookup, and
+    // then the finding says why.
+    const bool refusedLookup = finding->kind == ZELCHECK_FILE_UNREADABLE && finding->reason;
+    if (recorder.level != 2 && IsChecksumFinding(finding->kind) &&
+        !(recorder.level == 1 && refusedLookup)) {
         Fail(what + " at level " + std::to_string(recorder.level));
     }
 }

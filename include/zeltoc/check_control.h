@@ -83,6 +83,10 @@ typedef struct ZELCheckFinding {
     /// Exactly the text this finding put into the caller's string: the catalog message or,
     /// in records mode, the raw record with its line feed; "" when it put nothing there.
     const char* message;
+    /// Why the system refused to open or look up the file of an "rOpenFailed" finding, in its
+    /// words ("Permission denied"; "path too long" for a path longer than it takes); null
+    /// when it gave no reason. The message keeps its own text.
+    const char* reason;
 } ZELCheckFinding;
 
 /// What became of the skip list "CI3SkippedFiles" in the last check (see check_result.h). Only

@@ -39,6 +39,9 @@ struct ZELCheckFindingValue {
     /// Exactly the text it put there (the catalog message, or the raw record with its line
     /// feed); empty when it put none.
     std::string message;
+    /// Why the system refused to open or look up the file (ZELCheckFinding::reason); none
+    /// when it gave no reason.
+    std::optional<std::string> reason;
 
     /// Field by field.
     bool operator==(const ZELCheckFindingValue&) const = default;

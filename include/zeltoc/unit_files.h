@@ -19,6 +19,8 @@ typedef enum ZELListedFileState {
     ZELLISTED_MISSING = 1,     ///< not there
     ZELLISTED_OUTSIDE = 2,     ///< its path leads out of the base directory: not looked at
     ZELLISTED_NOT_REGULAR = 3, ///< there, but the open that tells it refused it
+    ZELLISTED_UNREADABLE = 4,  ///< the system refused to look it up (a directory on its way
+                               ///< cannot be searched, a loop of links): there or not, unknown
 } ZELListedFileState;
 
 /// One line of a unit's control text.

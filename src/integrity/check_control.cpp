@@ -106,7 +106,8 @@ void NotifyFinding(const FindingFacts& facts) {
                                       path,
                                       static_cast<int>(params.size()),
                                       params.empty() ? nullptr : params.data(),
-                                      message.c_str()};
+                                      message.c_str(),
+                                      facts.reason && *facts.reason ? facts.reason : nullptr};
         gObserver.finding(gObserver.user, &finding);
     }
     if (gCollector) {
@@ -122,6 +123,7 @@ void NotifyFinding(const FindingFacts& facts) {
         value.params = facts.params;
         value.reported = facts.reported;
         value.message = std::string(facts.message);
+        value.reason = Owned(facts.reason && *facts.reason ? facts.reason : nullptr);
         gCollector->findings.push_back(std::move(value));
     }
 }

@@ -122,12 +122,15 @@ Verdict JudgeSum(std::optional<uint32_t> sum, std::string_view checkSumText) {
                : Verdict::Mismatch;
 }
 
-void TellVerdict(Reporter& report, Verdict verdict, const std::string& filePath, ZELINSType type) {
+// reason: why the system refused to open the file, when it said so.
+void TellVerdict(Reporter& report, Verdict verdict, const std::string& filePath, ZELINSType type,
+                 const std::string& reason = std::string()) {
     switch (verdict) {
     case Verdict::Match:
         return;
     case Verdict::Unreadable:
-        report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str());
+        report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str(), nullptr, nullptr,
+                       reason.c_str());
         return;
     case Verdict::Mismatch:
         report.Problem(ZELCHECK_CHECKSUM_MISMATCH, type, filePath.c_str());
@@ -451,33 +454,24 @@ LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const Liste
                        checks.skipListLoaded, shown, checks.skipList);
     const bool wanted = outcome.verification == Verification::Wanted;
     zel::UniqueFd fd;
-    zel::Beneath::Result opened;
-    if (!listed.empty() && listed.front() != '/') {
-        // Glued to the base directory's name, it names a neighbour of the base directory.
-        opened.status = zel::Beneath::Status::Outside;
-    } else {
-        // A file whose presence is all that counts is not opened for reading.
-        opened = base.beneath().Open(listed, wanted, fd);
-    }
-    switch (opened.status) {
-    case zel::Beneath::Status::Ok:
+    // A file whose presence is all that counts is not opened for reading.
+    const OpenedListed opened = OpenListed(base, listed, wanted, fd);
+    outcome.error = opened.error;
+    switch (opened.state) {
+    case ZELLISTED_PRESENT:
         break;
-    case zel::Beneath::Status::NotFound:
+    case ZELLISTED_MISSING:
         outcome.found = LineOutcome::Found::Missing;
         return outcome;
-    case zel::Beneath::Status::Outside:
+    case ZELLISTED_OUTSIDE:
         outcome.found = LineOutcome::Found::Outside;
         return outcome;
-    case zel::Beneath::Status::NotRegular:
+    case ZELLISTED_NOT_REGULAR:
         outcome.found = LineOutcome::Found::NotRegular;
         return outcome;
-    case zel::Beneath::Status::Failed:
-        // Permission, a loop, a name too long...: there or not, as the access test says.
-        if (!Exists(base.Resolved(listed))) {
-            outcome.found = LineOutcome::Found::Missing;
-            return outcome;
-        }
-        break;
+    case ZELLISTED_UNREADABLE:
+        outcome.found = LineOutcome::Found::Unreadable;
+        return outcome;
     }
     outcome.found = LineOutcome::Found::Present;
     uint32_t value = 0;
@@ -500,6 +494,7 @@ void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outc
     }
     const std::string shown =
         outcome.shown ? *outcome.shown : base.Shown(ParseListedLine(outcome.line).listed);
+    const std::string reason = outcome.error != 0 ? zel::ErrorText(outcome.error) : std::string();
     switch (outcome.found) {
     case LineOutcome::Found::Missing:
         CheckMissingFile(report, shown, checks.flags, checks.skipList, type);
@@ -510,13 +505,17 @@ void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outc
     case LineOutcome::Found::NotRegular:
         report.Problem(ZELCHECK_NOT_REGULAR, type, shown.c_str());
         return;
+    case LineOutcome::Found::Unreadable:
+        report.Problem(ZELCHECK_FILE_UNREADABLE, type, shown.c_str(), nullptr, nullptr,
+                       reason.c_str());
+        return;
     case LineOutcome::Found::Present:
         break;
     }
     if (outcome.verification == Verification::Skipped) {
         report.Tolerated(ZELCHECK_CHECKSUM_SKIPPED, type, shown.c_str());
     } else {
-        TellVerdict(report, verdict, shown, type);
+        TellVerdict(report, verdict, shown, type, reason);
     }
 }
 

@@ -164,8 +164,11 @@ struct ListedChecks {
 // What examining one listed line found, kept until it is told: examining touches the file
 // system only, so that it may run on any thread; telling makes the findings.
 struct LineOutcome {
-    enum class Found { Missing, Outside, NotRegular, Present };
+    // Unreadable: the system refused the lookup, so whether the file is there is unknown.
+    enum class Found { Missing, Outside, NotRegular, Unreadable, Present };
     Found found = Found::Missing;
+    // The system's error of a lookup refused, or of a file there that could not be opened.
+    int error = 0;
     // The line examined, a view into the control text, which outlives the outcome.
     std::string_view line;
     // The path as findings name it, when examining needed it already (for the skip list);

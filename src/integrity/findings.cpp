@@ -160,7 +160,7 @@ bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind 
 }
 
 void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
-                       const char* second, const char* shortKey) {
+                       const char* second, const char* shortKey, const char* reason) {
     if (!Selected(kind, first, second)) {
         return;
     }
@@ -192,6 +192,7 @@ void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* fi
     }
     facts.reported = info.form != Form::Silent;
     facts.message = std::string_view(message_.str()).substr(before);
+    facts.reason = reason;
     NotifyFinding(facts);
 }
 

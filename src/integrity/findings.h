@@ -65,6 +65,8 @@ struct FindingFacts {
     bool reported = false;
     // What the finding put into the caller's string.
     std::string_view message;
+    // Why the system refused to open or look up the file; null or "" when it did not say.
+    const char* reason = nullptr;
 };
 
 // Whether a kind concerns units rather than a path.
@@ -142,9 +144,11 @@ class Reporter {
         : message_(message), docRecords_(docRecords), status_(status) {}
 
     // A problem: status 0 (2 for a co-requisite), then the message. shortKey selects among
-    // the short keys of the control-file kind.
+    // the short keys of the control-file kind. reason: the system's, which the finding
+    // carries beside its message and never into it.
     void Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
-                 const char* second = nullptr, const char* shortKey = nullptr);
+                 const char* second = nullptr, const char* shortKey = nullptr,
+                 const char* reason = nullptr);
     // A tolerated finding: the observer alone hears of it.
     void Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name);
 

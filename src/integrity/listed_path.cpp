@@ -1,6 +1,5 @@
 #include "integrity/listed_path.h"
 
-#include "integrity/text_file.h"
 #include "platform/path.h"
 
 namespace zel::integrity {
@@ -24,12 +23,10 @@ void ParseListedLine(std::string_view line, ListedLine& parsed) {
     zel::MakeNative(parsed.listed);
 }
 
-ZELListedFileState LocateListed(const UnitBase& base, const std::string& listed) {
-    if (!listed.empty() && listed.front() != '/') {
-        return ZELLISTED_OUTSIDE;
-    }
-    zel::UniqueFd fd;
-    switch (base.beneath().Open(listed, false, fd).status) {
+namespace {
+
+ZELListedFileState StateOf(zel::Beneath::Status status) {
+    switch (status) {
     case zel::Beneath::Status::Ok:
         return ZELLISTED_PRESENT;
     case zel::Beneath::Status::NotFound:
@@ -41,8 +38,40 @@ ZELListedFileState LocateListed(const UnitBase& base, const std::string& listed)
     case zel::Beneath::Status::Failed:
         break;
     }
-    // Permission, a loop, a name too long...: there or not, as the access test says.
-    return Exists(base.Resolved(listed)) ? ZELLISTED_PRESENT : ZELLISTED_MISSING;
+    return ZELLISTED_UNREADABLE;
+}
+
+} // namespace
+
+OpenedListed OpenListed(const UnitBase& base, const std::string& listed, bool forReading,
+                        zel::UniqueFd& fd) {
+    fd.reset();
+    OpenedListed result;
+    if (!listed.empty() && listed.front() != '/') {
+        result.state = ZELLISTED_OUTSIDE;
+        return result;
+    }
+    const zel::Beneath::Result opened = base.beneath().Open(listed, forReading, fd);
+    result.state = StateOf(opened.status);
+    result.error = opened.error;
+    result.size = opened.size;
+    if (opened.status != zel::Beneath::Status::Failed || !forReading) {
+        return result;
+    }
+    // Refused for reading (permission, a loop, a name too long...): a handle that reads
+    // nothing tells whether it is there, and only beneath the base, like the open.
+    zel::UniqueFd handle;
+    const zel::Beneath::Result there = base.beneath().Open(listed, false, handle);
+    result.state = StateOf(there.status);
+    if (there.status == zel::Beneath::Status::Failed) {
+        result.error = there.error;
+    }
+    return result;
+}
+
+ZELListedFileState LocateListed(const UnitBase& base, const std::string& listed) {
+    zel::UniqueFd fd;
+    return OpenListed(base, listed, false, fd).state;
 }
 
 } // namespace zel::integrity

@@ -2,6 +2,7 @@
 // leads beneath the unit's base directory, told without opening anything for reading.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,24 @@ ListedLine ParseListedLine(std::string_view line);
 // The same into parsed, whose path keeps its storage from one line to the next.
 void ParseListedLine(std::string_view line, ListedLine& parsed);
 
-// Whether the listed path (of ParseListedLine) is there beneath base. A path glued to the
-// base directory's name, or leading out of it, is outside and never looked at.
+// A listed path (of ParseListedLine) opened beneath base: where it stands, with the
+// system's error of a file there that could not be opened for reading, or of a lookup the
+// system refused (unreadable: there or not, it cannot be told), and the size of a file
+// opened for reading.
+struct OpenedListed {
+    ZELListedFileState state = ZELLISTED_MISSING;
+    int error = 0;
+    std::uint64_t size = 0;
+};
+
+// Opens the listed path beneath base, for reading (fd then holds the file, a regular one)
+// or as a mere handle. A path glued to the base directory's name, or leading out of it, is
+// outside and never looked at, so its answer is the same whether what lies there exists.
+// A refused open is followed by the test of whether the file is there, beneath base too.
+OpenedListed OpenListed(const UnitBase& base, const std::string& listed, bool forReading,
+                        zel::UniqueFd& fd);
+
+// Whether the listed path is there beneath base, without opening it for reading.
 ZELListedFileState LocateListed(const UnitBase& base, const std::string& listed);
 
 } // namespace zel::integrity

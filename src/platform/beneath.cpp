@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -15,12 +16,18 @@
 #include <unistd.h>
 
 #include "platform/path.h"
+#include "platform/walk_beneath.h"
 
 namespace zel {
 
 namespace {
 
 std::atomic<bool> sOpenat2Disabled{false};
+
+// How often the kernel's one-call lookup is asked before the walk takes over from a race
+// that goes on, and how often the walk is tried again when the tree changes under it.
+constexpr int kKernelAttempts = 4;
+constexpr int kWalkAttempts = 4;
 
 std::string CurrentDirectory() {
     std::vector<char> buffer(PATH_MAX);
@@ -32,23 +39,6 @@ std::string CurrentDirectory() {
             return std::string();
         }
         buffer.resize(buffer.size() * 2);
-    }
-}
-
-// The path a descriptor stands for, as the kernel resolved it; empty when /proc cannot tell.
-std::string PathOfDescriptor(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    std::string target(PATH_MAX, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return std::string();
-        }
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            return target;
-        }
-        target.resize(target.size() * 2);
     }
 }
 
@@ -87,14 +77,6 @@ std::string LexicalAbsolute(const std::string& dir) {
 Beneath::Beneath(std::string resolved)
     : path_(std::move(resolved)),
       dir_(path_.empty() ? -1 : ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-
-bool Beneath::HoldsResolved(std::string_view resolved) const {
-    if (path_ == "/") {
-        return !resolved.empty() && resolved.front() == '/';
-    }
-    return resolved.size() >= path_.size() && resolved.substr(0, path_.size()) == path_ &&
-           (resolved.size() == path_.size() || resolved[path_.size()] == '/');
-}
 
 namespace {
 
@@ -142,74 +124,52 @@ Beneath::Result Beneath::Open(const std::string& relative, bool forReading, Uniq
         how.flags =
             static_cast<std::uint64_t>((forReading ? O_RDONLY | O_NONBLOCK : O_PATH) | O_CLOEXEC);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const long opened = ::syscall(SYS_openat2, dir_.get(), rel, &how, sizeof how);
-        if (opened >= 0) {
-            fd.reset(static_cast<int>(opened));
-            return Finish(forReading, fd);
-        }
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            return WithStatus(Status::NotFound);
-        }
-        // EXDEV: a step left the directory: a ".." too many, or an absolute link, which may
-        // still lead back beneath it.
-        if (error == EXDEV) {
-            return OpenByHand(rel, forReading, fd);
-        }
-        if (error != ENOSYS && error != EPERM) {
-            return WithStatus(Status::Failed, error);
+        for (int attempt = 1;; ++attempt) {
+            const long opened = ::syscall(SYS_openat2, dir_.get(), rel, &how, sizeof how);
+            if (opened >= 0) {
+                fd.reset(static_cast<int>(opened));
+                return Finish(forReading, fd);
+            }
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR) {
+                return WithStatus(Status::NotFound);
+            }
+            // EAGAIN: a rename anywhere raced with a ".." of the lookup; it says nothing of
+            // the path, so it is asked again, and a race that goes on is left to the walk.
+            if (error == EAGAIN && attempt < kKernelAttempts) {
+                continue;
+            }
+            // EXDEV: a ".." too many, or an absolute link, which may still lead back beneath
+            // it; ENAMETOOLONG: a path longer than one call takes, whose names may each be
+            // short enough; ENOSYS, EPERM: no openat2 here.
+            if (error != EAGAIN && error != EXDEV && error != ENAMETOOLONG && error != ENOSYS &&
+                error != EPERM) {
+                return WithStatus(Status::Failed, error);
+            }
+            break;
         }
     }
     return OpenByHand(rel, forReading, fd);
 }
 
-// A path that does not resolve lies where the nearest directory on it that does exist
-// lies: a missing file beneath, or a way out.
-bool Beneath::NearestIsBeneath(std::string path) const {
-    for (;;) {
-        const std::size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash == 0) {
-            return HoldsResolved("/");
-        }
-        path.resize(slash);
-        const UniqueFd handle(::open(path.c_str(), O_PATH | O_CLOEXEC));
-        if (handle) {
-            const std::string resolved = PathOfDescriptor(handle.get());
-            return !resolved.empty() && HoldsResolved(resolved);
-        }
-        if (errno != ENOENT && errno != ENOTDIR) {
-            return false;
+// One name at a time beneath the directory; a tree that changes under the walk is walked
+// again, a bounded number of times.
+Beneath::Result Beneath::OpenByHand(const char* relative, bool forReading, UniqueFd& fd) const {
+    Result result;
+    for (int attempt = 0; attempt < kWalkAttempts; ++attempt) {
+        result = WalkBeneath(dir_.get(), path_, relative, forReading, fd);
+        if (result.status != Status::Failed || result.error != EAGAIN) {
+            break;
         }
     }
+    return result;
 }
 
-// The whole resolution by the kernel, with a handle that reads nothing; then the place it
-// reached is checked on that very handle, and only a handle beneath is reopened for reading.
-Beneath::Result Beneath::OpenByHand(const std::string& relative, bool forReading,
-                                    UniqueFd& fd) const {
-    const std::string full = path_ + "/" + relative;
-    UniqueFd handle(::open(full.c_str(), O_PATH | O_CLOEXEC));
-    if (!handle) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            return WithStatus(NearestIsBeneath(full) ? Status::NotFound : Status::Outside);
-        }
-        return WithStatus(Status::Failed, error);
+std::string ErrorText(int error) {
+    if (error == ENAMETOOLONG) {
+        return "path too long";
     }
-    const std::string resolved = PathOfDescriptor(handle.get());
-    if (resolved.empty() || !HoldsResolved(resolved)) {
-        return WithStatus(Status::Outside);
-    }
-    if (!forReading) {
-        fd = std::move(handle);
-        return WithStatus(Status::Ok);
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(handle.get());
-    fd.reset(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        return WithStatus(Status::Failed, errno);
-    }
-    return Finish(true, fd);
+    return std::generic_category().message(error);
 }
 
 namespace testing {

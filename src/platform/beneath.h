@@ -28,7 +28,7 @@ class Beneath {
         NotFound,   // the path, or a directory on it, does not exist
         Outside,    // its resolved location is not beneath the directory
         NotRegular, // opened for reading, but a directory, a device, a FIFO or a socket
-        Failed,     // any other failure; error tells which
+        Failed,     // any other failure (permission, a loop, a name too long); error tells which
     };
     struct Result {
         Status status = Status::Failed;
@@ -40,17 +40,20 @@ class Beneath {
     // Opens relative (separators '/', relative to the directory) following its links.
     // forReading: for reading without blocking, regular files only; otherwise as a mere
     // handle (O_PATH) that tells the file is there and reads nothing. relative is opened in
-    // place, without a copy, unless the kernel cannot resolve it beneath on its own.
+    // place, without a copy, unless the kernel cannot resolve it beneath on its own; then it
+    // is walked one name at a time, never outside the directory.
     Result Open(const std::string& relative, bool forReading, UniqueFd& fd) const;
 
   private:
-    Result OpenByHand(const std::string& relative, bool forReading, UniqueFd& fd) const;
-    bool NearestIsBeneath(std::string path) const;
-    bool HoldsResolved(std::string_view resolved) const;
+    Result OpenByHand(const char* relative, bool forReading, UniqueFd& fd) const;
 
     std::string path_;
     UniqueFd dir_;
 };
+
+// The reason a lookup failed with error, as findings tell it: the system's text, and "path
+// too long" for a path or a name longer than the system takes.
+std::string ErrorText(int error);
 
 namespace testing {
 // Makes Beneath take the path it uses where openat2 is not offered (older kernels, filters).

@@ -106,11 +106,11 @@ TEST(CheckMetrics, TheTextOfEachResult) {
     interrupted.result.entriesTotal = 7;
     interrupted.result.filesChecked = 9;
     const std::vector<std::pair<std::string, int>> interruptedAtOne = {
-        {"pcfg-missing", 0},     {"control-missing", 0},      {"control-unreadable", 0},
-        {"file-missing", 0},     {"alone-framework", 0},      {"alone-fsp", 0},
-        {"allowed-language", 0}, {"allowed-font", 0},         {"allowed-deleted", 0},
-        {"not-regular", 0},      {"outside-installation", 0}, {"root-too-high", 0},
-        {"check-failed", 0},     {"interrupted", 1}};
+        {"pcfg-missing", 0},    {"control-missing", 0},  {"control-unreadable", 0},
+        {"file-missing", 0},    {"file-unreadable", 0},  {"alone-framework", 0},
+        {"alone-fsp", 0},       {"allowed-language", 0}, {"allowed-font", 0},
+        {"allowed-deleted", 0}, {"not-regular", 0},      {"outside-installation", 0},
+        {"root-too-high", 0},   {"check-failed", 0},     {"interrupted", 1}};
 
     struct Case {
         const char* name;

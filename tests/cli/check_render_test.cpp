@@ -94,6 +94,34 @@ TEST_F(CheckRender, ProblemLinesComeFromEachFindingsText) {
         (std::vector<std::string>{"a: file not found", "CheckSumMisMatch|b", "c: file not found"}));
 }
 
+// The system's reason of a file it refused is shown after the library's text, which stays
+// as it is in the JSON messages; a raw record is never changed.
+TEST_F(CheckRender, TheSystemsReasonFollowsTheFindingsText) {
+    ZELCheckFindingValue refused =
+        Finding(ZELCHECK_FILE_UNREADABLE, "rOpenFailed",
+                "/i/rOpenFailed: unable to open this file in reading mode");
+    refused.reason = "Permission denied";
+    ZELCheckFindingValue record =
+        Finding(ZELCHECK_FILE_UNREADABLE, "rOpenFailed", "rOpenFailed|/i/rOpenFailed\n");
+    record.type = ZELINS_documentation;
+    record.reason = "path too long";
+    const ZELCheckFindingValue plain = Finding(ZELCHECK_FILE_UNREADABLE, "rOpenFailed",
+                                               "/i/b: unable to open this file in reading mode");
+    CheckReport report = Report(2, 0, {refused, record, plain});
+    report.records = true;
+    EXPECT_EQ(zeltoc_cli::CheckShownLines(report),
+              (std::vector<std::string>{
+                  "/i/rOpenFailed: unable to open this file in reading mode (Permission denied)",
+                  "rOpenFailed|/i/rOpenFailed", "/i/b: unable to open this file in reading mode"}));
+    const Json json = zeltoc_cli::CheckJson(report);
+    EXPECT_EQ(json["messages"][0], "/i/rOpenFailed: unable to open this file in reading mode");
+    EXPECT_EQ(json["findings"][0]["reason"], "Permission denied");
+    EXPECT_EQ(json["findings"][1]["reason"], "path too long");
+    EXPECT_FALSE(json["findings"][2].contains("reason"));
+    report.records = false;
+    EXPECT_EQ(zeltoc_cli::CheckShownLines(report)[1], "rOpenFailed|/i/rOpenFailed (path too long)");
+}
+
 TEST_F(CheckRender, RowsOfChecksThatDidNotRunSayNotChecked) {
     const std::string n = "not checked";
     const std::vector<ZELCheckFindingValue> found = {
@@ -122,7 +150,7 @@ TEST_F(CheckRender, RowsOfChecksThatDidNotRunSayNotChecked) {
         {"level 1",
          Report(1, 0, found),
          "Check of /i at level 1: 3 of 3 entries",
-         {"0", "1", "0", "0", n, n, "0", "0", "1", "0", "0", "0", "0", n, "0", "0", "0", "0"},
+         {"0", "1", "0", "0", "0", n, "0", "0", "1", "0", "0", "0", "0", n, "0", "0", "0", "0"},
          "Result: problems found"},
         {"level 2",
          Report(2, 1, {}),
@@ -143,7 +171,7 @@ TEST_F(CheckRender, RowsOfChecksThatDidNotRunSayNotChecked) {
         {"interrupted by a call",
          stoppedByCall,
          "Check of /i at level 1: 3 of 3 entries",
-         {"0", "0", "0", "0", n, n, "0", "0", n, n, "0", "0", "0", n, "0", "0", "0", "0"},
+         {"0", "0", "0", "0", "0", n, "0", "0", n, n, "0", "0", "0", n, "0", "0", "0", "0"},
          "Result: interrupted"},
     };
     for (const Case& c : cases) {

@@ -222,7 +222,7 @@ TEST_F(ManyOutcomes, EveryNumberOfThreadsFindsWhatOneFinds) {
         "notRegular " + base + "/dir",
         "notRegular " + base + "/fifo",
         "outsideInstall " + base + "/out",
-        "FilenotFound " + base + "/loop-a",
+        "rOpenFailed " + base + "/loop-a",
         "outsideInstall " + base + "./glued0",
         "CheckSumMisMatch " + base + "/data/bad1",
         "FilenotFound " + base + "/data/gone1",

@@ -15,8 +15,10 @@
 
 #include "integ_support.h"
 #include "platform/beneath.h"
+#include "zeltoc/check_result.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/inst_toc.h"
+#include "zeltoc/unit_files.h"
 
 namespace {
 
@@ -328,9 +330,10 @@ TEST_F(Containment, AServicePacksControlFilesAreRegularFiles) {
                                   inst.ControlPath("SP1") + ": unable to read this file");
 }
 
-// Open errors other than a missing path are classified by the access test: a loop of links
-// is missing, as it was before the check opened files first.
-TEST_F(Containment, ALoopOfLinksIsMissing) {
+// A loop of links cannot be looked up: whether a file is there cannot be told, which is the
+// unreadable finding (with the system's reason beside its text), not a missing file; the
+// unit's list says the same.
+TEST_F(Containment, ALoopOfLinksIsUnreadable) {
     Installation inst;
     inst.Pcfg();
     inst.Present({Unit("code", "PRD", "P")});
@@ -338,11 +341,26 @@ TEST_F(Containment, ALoopOfLinksIsMissing) {
     fs::create_symlink("loop-a", inst.Path("loop-b"));
     inst.Control("P", {".\\loop-a 294", ".\\loop-b"});
     inst.Load();
+    const std::string loop = "Too many levels of symbolic links";
     for (const int level : {1, 2}) {
-        EXPECT_EQ(inst.Check(level).message,
-                  NotFound(inst.Path("loop-a")) + NotFound(inst.Path("loop-b")))
+        ZELUnicodeString message;
+        const ZELCheckResult result =
+            ZELCheckIntegrityWithFindings(inst.toc(), message, inst.dir().c_str(), level, 0);
+        EXPECT_EQ(message.str(),
+                  inst.Path("loop-a") + ": unable to open this file in reading mode" +
+                      inst.Path("loop-b") + ": unable to open this file in reading mode")
             << level;
+        ASSERT_EQ(result.findings.size(), 2u) << level;
+        for (const ZELCheckFindingValue& finding : result.findings) {
+            EXPECT_EQ(finding.kind, ZELCHECK_FILE_UNREADABLE) << level;
+            EXPECT_EQ(finding.reason, loop) << level;
+            EXPECT_EQ(finding.params, std::vector<std::string>{*finding.name}) << level;
+        }
     }
+    const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "P");
+    ASSERT_EQ(files.files.size(), 2u);
+    EXPECT_EQ(files.files[0].state, ZELLISTED_UNREADABLE);
+    EXPECT_EQ(files.files[1].state, ZELLISTED_UNREADABLE);
 }
 
 } // namespace

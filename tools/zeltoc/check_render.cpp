@@ -26,8 +26,9 @@ constexpr std::array<KindRow, 19> kRows = {{
     {ZELCHECK_CONTROL_UNREADABLE, "control-unreadable", "zeltoc.Sum_ControlUnreadable",
      "Unreadable control files", 1, false},
     {ZELCHECK_FILE_MISSING, "file-missing", "zeltoc.Sum_FileMissing", "Missing files", 1, false},
+    // From level 1: a file whose lookup the system refuses is unreadable, not missing.
     {ZELCHECK_FILE_UNREADABLE, "file-unreadable", "zeltoc.Sum_FileUnreadable", "Unreadable files",
-     2, false},
+     1, false},
     {ZELCHECK_CHECKSUM_MISMATCH, "checksum-mismatch", "zeltoc.Sum_ChecksumMismatch",
      "Checksum mismatches", 2, false},
     {ZELCHECK_ALONE_FWK, "alone-framework", "zeltoc.Sum_AloneFwk", "Frameworks nothing requires", 0,
@@ -125,7 +126,7 @@ Json Optional(const std::optional<std::string>& text) {
 }
 
 Json FindingJson(const ZELCheckFindingValue& finding) {
-    return {
+    Json json = {
         {"kind", KindId(finding)},
         {"key", finding.key},
         {"messageKey", finding.messageKey.empty() ? Json(nullptr) : Json(finding.messageKey)},
@@ -139,6 +140,11 @@ Json FindingJson(const ZELCheckFindingValue& finding) {
         {"message",
          finding.reported ? Json(Text(ZELUnicodeString(finding.message))) : Json(nullptr)},
     };
+    // Only a finding the system gave a reason for has one.
+    if (finding.reason) {
+        json["reason"] = *finding.reason;
+    }
+    return json;
 }
 
 const char* SkipListId(ZELCheckSkipListState state) {
@@ -173,20 +179,44 @@ std::string CutToWidth(const std::string& text, std::size_t width) {
 
 } // namespace
 
-std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings) {
+namespace {
+
+// shownBy: the report whose options decide how the lines are shown to a reader, who is also
+// told the system's reason of a file it could not open (a raw record stays as it is);
+// null: the lines exactly as the check wrote them.
+std::vector<std::string> ProblemLines(const std::vector<ZELCheckFindingValue>& findings,
+                                      const CheckReport* shownBy) {
     std::vector<std::string> lines;
     for (const ZELCheckFindingValue& finding : findings) {
-        if (finding.reported) {
-            for (std::string& line : Lines(finding.message)) {
-                lines.push_back(std::move(line));
-            }
+        if (!finding.reported) {
+            continue;
+        }
+        std::vector<std::string> own = Lines(finding.message);
+        const bool record =
+            shownBy && shownBy->records && finding.type == static_cast<int>(ZELINS_documentation);
+        if (shownBy && !record && finding.reason && !own.empty()) {
+            own.back() =
+                Message("zeltoc.Msg_FindingReason", "%s (%s)", {own.back(), *finding.reason});
+        }
+        for (std::string& line : own) {
+            lines.push_back(std::move(line));
         }
     }
     return lines;
 }
 
+} // namespace
+
+std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings) {
+    return ProblemLines(findings, nullptr);
+}
+
+std::vector<std::string> CheckShownLines(const CheckReport& report) {
+    return ProblemLines(report.result.findings, &report);
+}
+
 void RenderCheckText(std::ostream& out, const CheckReport& report) {
-    for (const std::string& line : CheckProblemLines(report.result.findings)) {
+    for (const std::string& line : CheckShownLines(report)) {
         out << line << '\n';
     }
     out << Message("zeltoc.Msg_CheckHead", "Check of %s at level %s: %s of %s entries",

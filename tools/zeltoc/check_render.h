@@ -28,6 +28,10 @@ struct CheckReport {
 
 // The problem lines: each reported finding's text, one line a line, empty lines dropped.
 std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings);
+// The same as a reader is shown them: a file the system refused to open also tells the
+// system's reason ("X: unable to open this file in reading mode (Permission denied)"), except
+// in a raw record.
+std::vector<std::string> CheckShownLines(const CheckReport& report);
 
 // The problem lines, then the summary: one row a kind (its count, or "not checked" when the
 // check did not run at that level or was skipped by a stop) and the verdict in words.

@@ -32,6 +32,8 @@ const char* StateId(ZELListedFileState state) {
         return "outside-installation";
     case ZELLISTED_NOT_REGULAR:
         return "not-regular";
+    case ZELLISTED_UNREADABLE:
+        return "unreadable";
     }
     return "missing";
 }
@@ -47,6 +49,8 @@ std::string StateNote(ZELListedFileState state) {
         return "  " + Message("zeltoc.Files_Outside", "(outside the installation, not looked at)");
     case ZELLISTED_NOT_REGULAR:
         return "  " + Message("zeltoc.Files_NotRegular", "(not a regular file)");
+    case ZELLISTED_UNREADABLE:
+        return "  " + Message("zeltoc.Files_Unreadable", "(cannot be looked up: there or not)");
     }
     return "";
 }
