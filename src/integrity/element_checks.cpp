@@ -435,7 +435,7 @@ const UnitBase* InstallRoot::Place(int depth) {
 }
 
 LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks,
-                        ListedLine& parsed) {
+                        ListedLine& parsed, const zel::HeldDirectories* held) {
     LineOutcome outcome;
     outcome.line = line;
     ParseListedLine(line, parsed);
@@ -455,7 +455,7 @@ LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const Liste
     const bool wanted = outcome.verification == Verification::Wanted;
     zel::UniqueFd fd;
     // A file whose presence is all that counts is not opened for reading.
-    const OpenedListed opened = OpenListed(base, listed, wanted, fd);
+    const OpenedListed opened = OpenListed(base, listed, wanted, fd, held);
     outcome.error = opened.error;
     switch (opened.state) {
     case ZELLISTED_PRESENT:
@@ -545,11 +545,26 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     }
     std::vector<std::string_view> lines = SplitLines(text);
     std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+    // Below level 2 no file is read: each directory is looked up once, before any thread
+    // starts, and each file is then one status call in it.
+    std::optional<zel::HeldDirectories> held;
+    if (checks.checkLevel < 2) {
+        held.emplace(base->beneath());
+        ListedLine parsed;
+        for (const std::string_view line : lines) {
+            ParseListedLine(line, parsed);
+            if (!parsed.listed.empty() && parsed.listed.front() == '/') {
+                held->Hold(parsed.listed);
+            }
+        }
+    }
+    const zel::HeldDirectories* const dirs = held ? &*held : nullptr;
     // Each thread parses its lines into one buffer, which keeps its storage.
     if (!checks.pool || checks.pool->workers() == 0 || lines.size() < 2) {
         ListedLine parsed;
         for (const std::string_view line : lines) {
-            TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed), type, checks);
+            TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed, dirs), type,
+                        checks);
         }
         return;
     }
@@ -558,7 +573,7 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
         lines.size(),
         [&](std::size_t i) {
             thread_local ListedLine parsed;
-            outcomes[i] = ExamineLine(*base, lines[i], checks, parsed);
+            outcomes[i] = ExamineLine(*base, lines[i], checks, parsed, dirs);
         },
         [&](std::size_t i) {
             TellOutcome(report, *base, outcomes[i], type, checks);

@@ -15,6 +15,7 @@
 
 #include "integrity/findings.h"
 #include "platform/beneath.h"
+#include "platform/held_directories.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/unicode_string.h"
 
@@ -183,9 +184,10 @@ struct LineOutcome {
 struct ListedLine;
 
 // Examines one non-empty line of a control text against the unit's base directory; parsed
-// receives the line's parts.
+// receives the line's parts. held: the base's directories held open, through which a file
+// whose presence is all that counts is looked up.
 LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const ListedChecks& checks,
-                        ListedLine& parsed);
+                        ListedLine& parsed, const zel::HeldDirectories* held = nullptr);
 // Makes the findings of an outcome of a line examined against base.
 void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outcome,
                  ZELINSType type, const ListedChecks& checks);

@@ -44,14 +44,15 @@ ZELListedFileState StateOf(zel::Beneath::Status status) {
 } // namespace
 
 OpenedListed OpenListed(const UnitBase& base, const std::string& listed, bool forReading,
-                        zel::UniqueFd& fd) {
+                        zel::UniqueFd& fd, const zel::HeldDirectories* held) {
     fd.reset();
     OpenedListed result;
     if (!listed.empty() && listed.front() != '/') {
         result.state = ZELLISTED_OUTSIDE;
         return result;
     }
-    const zel::Beneath::Result opened = base.beneath().Open(listed, forReading, fd);
+    const zel::Beneath::Result opened =
+        held && !forReading ? held->Locate(listed) : base.beneath().Open(listed, forReading, fd);
     result.state = StateOf(opened.status);
     result.error = opened.error;
     result.size = opened.size;

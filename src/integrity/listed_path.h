@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "integrity/element_core.h"
+#include "platform/held_directories.h"
 #include "zeltoc/unit_files.h"
 
 namespace zel::integrity {
@@ -39,8 +40,10 @@ struct OpenedListed {
 // or as a mere handle. A path glued to the base directory's name, or leading out of it, is
 // outside and never looked at, so its answer is the same whether what lies there exists.
 // A refused open is followed by the test of whether the file is there, beneath base too.
+// held: the directories of base held open, through which a presence is told (not when
+// forReading); fd then stays empty.
 OpenedListed OpenListed(const UnitBase& base, const std::string& listed, bool forReading,
-                        zel::UniqueFd& fd);
+                        zel::UniqueFd& fd, const zel::HeldDirectories* held = nullptr);
 
 // Whether the listed path is there beneath base, without opening it for reading.
 ZELListedFileState LocateListed(const UnitBase& base, const std::string& listed);

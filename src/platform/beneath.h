@@ -22,6 +22,8 @@ class Beneath {
     explicit Beneath(std::string resolved);
 
     const std::string& path() const { return path_; }
+    // The directory held open (an O_PATH handle); -1 when it could not be opened.
+    int descriptor() const { return dir_.get(); }
 
     enum class Status {
         Ok,

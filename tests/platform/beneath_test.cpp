@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/beneath.h"
+#include "platform/held_directories.h"
 #include "platform/walk_beneath.h"
 #include "support/deep_tree.h"
 #include "support/scratch.h"
@@ -135,13 +136,22 @@ TEST_F(BeneathTree, TheKernelAndTheWalkGiveOneAnswer) {
     for (const bool off : {false, true}) {
         const Openat2Off mode(off);
         const zel::Beneath beneath(base);
+        // Presence told through directories held open is presence told path by path.
+        zel::HeldDirectories held(beneath);
+        for (const Case& c : cases) {
+            held.Hold(c.relative);
+        }
+        held.Hold(tooLong);
         for (const Case& c : cases) {
             zel::UniqueFd fd;
             const zel::Beneath::Result result = beneath.Open(c.relative, c.forReading, fd);
             EXPECT_EQ(Said(result), c.expected)
                 << c.relative << (c.forReading ? " for reading" : "") << (off ? " walked" : "");
             EXPECT_EQ(static_cast<bool>(fd), result.status == Status::Ok) << c.relative;
+            EXPECT_EQ(Said(held.Locate(c.relative)), Said(beneath.Open(c.relative, false, fd)))
+                << c.relative << (off ? " walked" : "");
         }
+        EXPECT_EQ(Said(held.Locate(tooLong)), "Failed path too long") << off;
         zel::UniqueFd fd;
         EXPECT_EQ(Said(beneath.Open(tooLong, false, fd)), "Failed path too long") << off;
         // What was opened for reading is the file looked up.
