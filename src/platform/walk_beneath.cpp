@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/path.h"
+
 namespace zel {
 
 namespace {
@@ -24,18 +26,7 @@ Beneath::Result Answer(Beneath::Status status, int error = 0) {
 // The names of text between its separators, pushed so that the first is taken first (the
 // pending names are a stack). A trailing separator asks for a directory: it is kept as ".".
 void PushNames(std::string_view text, std::vector<std::string>& pending) {
-    std::vector<std::string_view> names;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('/', from);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        if (end > from) {
-            names.push_back(text.substr(from, end - from));
-        }
-        from = end + 1;
-    }
+    std::vector<std::string_view> names = SplitPathList(text, "/");
     if (!text.empty() && text.back() == '/' && !names.empty()) {
         names.emplace_back(".");
     }
