@@ -30,9 +30,7 @@ void PushNames(std::string_view text, std::vector<std::string>& pending) {
     if (!text.empty() && text.back() == '/' && !names.empty()) {
         names.emplace_back(".");
     }
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        pending.emplace_back(*name);
-    }
+    pending.insert(pending.end(), names.rbegin(), names.rend());
 }
 
 // The absolute target of a link, less the base it must start with; false when it does not
