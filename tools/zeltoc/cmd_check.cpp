@@ -102,7 +102,10 @@ class Progress {
     ~Progress() {
         if (shown_) {
             ZELCheckSetObserver(nullptr);
-            Write(line_.Clear());
+            // A write cut short by the stop signal left stderr's error flag set; the line
+            // is blanked all the same, the "^C" the terminal echoed after it too.
+            std::clearerr(stderr);
+            Write(line_.Clear(gCaughtSignal != 0));
         }
     }
     Progress(const Progress&) = delete;
@@ -111,11 +114,9 @@ class Progress {
   private:
     static void OnEntry(void* user, int index, int total, const char* name) {
         auto& self = *static_cast<Progress*>(user);
-        if (!Write(self.line_.Update(index, total, name ? name : "", TerminalColumns()))) {
-            // Cut short (by a stop signal, say): nothing of it is known to show, and a
-            // terminal that blocks the line would block its blanking too.
-            self.line_.Clear();
-        }
+        // A write cut short (by a stop signal, say) may have shown part of the line: what
+        // was shown is kept, so that it is blanked at the end.
+        Write(self.line_.Update(index, total, name ? name : "", TerminalColumns()));
     }
     static bool Write(const std::string& text) {
         if (text.empty()) {
