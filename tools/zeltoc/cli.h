@@ -56,6 +56,7 @@ Command RegisterRemove(CLI::App& app);
 Command RegisterValidate(CLI::App& app);
 Command RegisterRdepends(CLI::App& app);
 Command RegisterDepends(CLI::App& app);
+Command RegisterShow(CLI::App& app);
 Command RegisterDiff(CLI::App& app);
 Command RegisterFiles(CLI::App& app);
 Command RegisterOwner(CLI::App& app);

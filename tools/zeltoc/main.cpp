@@ -122,8 +122,8 @@ int Run(int argc, char** argv) {
         RegisterLevels(app),       RegisterInstalled(app), RegisterList(app),
         RegisterPlan(app),         RegisterCheck(app),     RegisterChecksum(app),
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
-        RegisterRdepends(app),     RegisterDepends(app),   RegisterDiff(app),
-        RegisterFiles(app),        RegisterOwner(app),
+        RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
+        RegisterDiff(app),         RegisterFiles(app),     RegisterOwner(app),
     };
 
     // CLI11 would only say that a command is required.
