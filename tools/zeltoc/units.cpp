@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <string_view>
 
 #include <CLI/CLI.hpp>
@@ -95,6 +96,26 @@ std::string NeedEdgeLabel(const ZELINSNeed& need) {
         break;
     }
     return "service pack, if " + need.condition;
+}
+
+void AddListFormOptions(CLI::App& command, ListForm& form) {
+    command.add_flag("--names", form.names, "Names only, one a line, for scripts");
+    command.add_flag("-0,--null", form.null,
+                     "Names only, each ended by a NUL byte (for xargs -0), not a line feed");
+}
+
+std::string FormError(const Context& ctx, const std::string& command, const ListForm& form) {
+    if (ctx.json && (form.names || form.null)) {
+        return Message("zeltoc.Error_NamesJson",
+                       "zeltoc: %s: --names and --null do not combine with --json", {command});
+    }
+    return {};
+}
+
+void PrintNames(const std::vector<std::string>& names, const ListForm& form) {
+    for (const std::string& name : names) {
+        std::cout << name << (form.null ? '\0' : '\n');
+    }
 }
 
 std::string LevelText(const ZELINSUnitSummary& unit) {

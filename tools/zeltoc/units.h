@@ -37,6 +37,18 @@ std::optional<std::string> SwappedArguments(const std::string& command, const st
 // "service pack, if CONDITION".
 std::string NeedEdgeLabel(const ZELINSNeed& need);
 
+// How a command's list of names is written for scripts: --names, one a line, or -0/--null,
+// each ended by a NUL byte (which implies --names).
+struct ListForm {
+    bool names = false;
+    bool null = false;
+};
+void AddListFormOptions(CLI::App& command, ListForm& form);
+// Why the form cannot be used (with --json); empty when it can.
+std::string FormError(const Context& ctx, const std::string& command, const ListForm& form);
+// Writes the names in that form.
+void PrintNames(const std::vector<std::string>& names, const ListForm& form);
+
 // The levels a unit has: "GA5", then " SP1" for a non-zero service-pack level, then " HF3"
 // for a hot fix.
 std::string LevelText(const ZELINSUnitSummary& unit);
