@@ -55,6 +55,16 @@ struct ZEL_EXPORT ZELINSNeed {
 ZEL_EXPORT std::optional<std::vector<ZELINSNeed>>
 ZELGetNeededBy(const ZELINSToc& toc, const char* name, ZELINSType type, bool recursive);
 
+/// What `name` of that type needs in `toc`, the mirror of ZELGetNeededBy: the ways in which
+/// the entries of that name need other units (`unit` is then `name`), in the entry's own
+/// order (prerequisites, pairs in force, framework). With `recursive`, then what those need,
+/// and so on, each unit's needs once, at the depth where it is first reached (`depth` 1 for
+/// the needs of `name`, d + 1 for those of a unit needed at depth d). A needed unit that
+/// the TOC does not hold is still named (it is missing) and needs nothing further. nullopt
+/// when the relation could not be computed (out of memory).
+ZEL_EXPORT std::optional<std::vector<ZELINSNeed>>
+ZELGetNeeds(const ZELINSToc& toc, const char* name, ZELINSType type, bool recursive);
+
 /// Why an inventory left by a removal would no longer load.
 enum class ZELINSLoadBreakKind : int {
     /// No entry would be left; an empty PRESENT is no inventory.

@@ -60,12 +60,16 @@ void AddNeed(std::vector<ZELINSNeed>& needs, std::size_t first, const ZELINSUnit
     }
 }
 
-// Appends every way in which entry needs a unit of frontier; true when it needs one.
-bool NeedsOf(const TypeView& view, const ZELINSUnitToc& entry, const NameSet& frontier,
+// Appends every way in which entry needs a unit of frontier (any unit when frontier is null);
+// true when it needs one.
+bool NeedsOf(const TypeView& view, const ZELINSUnitToc& entry, const NameSet* frontier,
              int serviceLevel, int depth, std::vector<ZELINSNeed>& needs) {
+    const auto wanted = [frontier](const std::string& name) {
+        return frontier == nullptr || frontier->count(name) != 0;
+    };
     const std::size_t before = needs.size();
     for (int p = 0; p < entry.GetNbPrereq(); ++p) {
-        if (frontier.count(entry.GetPrereq(p)) != 0) {
+        if (wanted(entry.GetPrereq(p))) {
             AddNeed(needs, before, entry, ZELINSNeedKind::Prerequisite, entry.GetPrereq(p), "",
                     depth);
         }
@@ -74,7 +78,7 @@ bool NeedsOf(const TypeView& view, const ZELINSUnitToc& entry, const NameSet& fr
     const bool superseded = entry.GetPkg() == ZELINS_SPK && entry.GetSPKLevel() < serviceLevel;
     for (int q = 0; q < entry.GetNbIfreq() && !superseded; ++q) {
         const ZELINSIfreq* pair = entry.GetIfreq(q);
-        if (frontier.count(pair->required) == 0 || !view.Present(pair->condition)) {
+        if (!wanted(pair->required) || !view.Present(pair->condition)) {
             continue;
         }
         const bool listsFsp =
@@ -85,11 +89,40 @@ bool NeedsOf(const TypeView& view, const ZELINSUnitToc& entry, const NameSet& fr
     }
     if (entry.GetPkg() == ZELINS_FSP) {
         const std::string framework = entry.BaseName();
-        if (frontier.count(framework) != 0) {
+        if (wanted(framework)) {
             AddNeed(needs, before, entry, ZELINSNeedKind::Framework, framework, "", depth);
         }
     }
     return needs.size() > before;
+}
+
+// What the units of start need, breadth first: each unit's needs once, at the depth where
+// it is first reached; a needed unit that the TOC lacks needs nothing further.
+std::vector<ZELINSNeed> NeedsFrom(const TypeView& view, const std::string& start, int serviceLevel,
+                                  bool recursive) {
+    std::vector<ZELINSNeed> needs;
+    NameSet reached{start};
+    NameSet frontier{start};
+    for (int depth = 1; !frontier.empty(); ++depth) {
+        const std::size_t before = needs.size();
+        for (int i = 0; i < view.toc().GetNbToc(); ++i) {
+            const ZELINSUnitToc& entry = *view.toc().GetEntry(i);
+            if (entry.GetType() == view.type() && frontier.count(entry.GetName()) != 0) {
+                NeedsOf(view, entry, nullptr, serviceLevel, depth, needs);
+            }
+        }
+        if (!recursive) {
+            break;
+        }
+        NameSet next;
+        for (std::size_t n = before; n < needs.size(); ++n) {
+            if (reached.insert(needs[n].needed).second) {
+                next.insert(needs[n].needed);
+            }
+        }
+        frontier = std::move(next);
+    }
+    return needs;
 }
 
 // The units that need those of start, breadth first; units named in the view's absent set
@@ -108,7 +141,7 @@ std::vector<ZELINSNeed> NeededBy(const TypeView& view, const NameSet& start, int
                 next.count(name) != 0) {
                 continue;
             }
-            if (NeedsOf(view, entry, frontier, serviceLevel, depth, needs)) {
+            if (NeedsOf(view, entry, &frontier, serviceLevel, depth, needs)) {
                 next.insert(name);
             }
         }
@@ -172,6 +205,20 @@ std::optional<std::vector<ZELINSNeed>> ZELGetNeededBy(const ZELINSToc& toc, cons
         const NameSet none;
         const TypeView view(toc, type, none);
         return NeededBy(view, NameSet{name}, toc.GetSPKLevel(1), recursive);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<ZELINSNeed>> ZELGetNeeds(const ZELINSToc& toc, const char* name,
+                                                   ZELINSType type, bool recursive) {
+    try {
+        if (!name) {
+            return std::vector<ZELINSNeed>();
+        }
+        const NameSet none;
+        const TypeView view(toc, type, none);
+        return NeedsFrom(view, name, toc.GetSPKLevel(1), recursive);
     } catch (...) {
         return std::nullopt;
     }

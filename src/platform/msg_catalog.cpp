@@ -121,7 +121,9 @@ ZELUnicodeString ZELMsgCatalog::BuildMessage(const ZELString& catalog, const ZEL
             return defaultText;
         }
         const std::optional<std::string> text = LookUp(content, key.ConvertToChar());
-        if (!text) {
+        // An empty text is an entry nobody translated yet, as gettext reads it: the default
+        // keeps the message from vanishing.
+        if (!text || text->empty()) {
             return defaultText;
         }
         if (!params || count < 0) {

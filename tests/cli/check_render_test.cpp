@@ -283,6 +283,11 @@ TEST_F(CheckRender, TheProgressLineFitsTheTerminal) {
               "\rchecking 4/12 \xc3\xa9t\xc3\xa9");
     EXPECT_EQ(line.Clear(), "\r" + std::string(17, ' ') + "\r");
     EXPECT_EQ(line.Clear(), "");
+    // After a Ctrl-C, the "^C" echoed after the line is blanked too, short of the last column.
+    line.Update(5, 12, "GEOM", 40);
+    EXPECT_EQ(line.Clear(true), "\r" + std::string(18 + 2, ' ') + "\r");
+    line.Update(6, 12, std::string(50, 'x'), 40);
+    EXPECT_EQ(line.Clear(true), "\r" + std::string(39, ' ') + "\r");
     // An unknown width is taken as 80 columns.
     EXPECT_EQ(line.Update(1, 1, std::string(100, 'x'), 0),
               "\rchecking 1/1 " + std::string(79 - 13, 'x'));

@@ -2,19 +2,20 @@
 # The man page: lint-clean under mandoc and groff, every option that a subcommand's --help
 # lists documented in that subcommand's entry, every exit status and the JSON output
 # documented.
-#   manpage_test.sh ZELTOC MANPAGE [JSON_PAGE SCHEMA_DIR]
+#   manpage_test.sh ZELTOC MANPAGE [JSON_PAGE SCHEMA_DIR [PAGE...]]
 # With JSON_PAGE, the page of the JSON documents is lint-clean too and names every field of
-# every schema in SCHEMA_DIR.
+# every schema in SCHEMA_DIR; each further PAGE (the file formats) is lint-clean.
 # Exits 77 (skipped) when mandoc or groff is missing.
 set -euo pipefail
 zeltoc=$1 page=$2 json_page=${3:-} schema_dir=${4:-}
+shift $(($# < 4 ? $# : 4))
 for tool in mandoc groff; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 status=0
 problem() { echo "man page: $*" >&2; status=1; }
 
-for each in "$page" ${json_page:+"$json_page"}; do
+for each in "$page" ${json_page:+"$json_page"} "$@"; do
   lint=$(mandoc -Tlint -W style "$each" 2>&1 || true)
   [ -z "$lint" ] || problem "mandoc -Tlint:
 $lint"

@@ -279,7 +279,7 @@ TEST(PlanJson, RendersTheValue) {
     report.present = "PRESENT";
     EXPECT_EQ(zeltoc_cli::RenderPlanJson(report), Json::parse(R"({
         "schema": 2, "command": "plan", "planner": "size", "mediaToc": "TOC",
-        "present": "PRESENT", "installDir": null, "type": "code", "mediaSizeMode": false,
+        "present": "PRESENT", "installDir": null, "firstInstallation": false, "type": "code", "mediaSizeMode": false,
         "request": ["B"], "status": "planned",
         "units": [{"name": "A", "label": "Label A", "mark": "1", "seq": 3, "size": 100,
                    "mediaSize": 40, "reason": {"kind": "prerequisite", "of": "B"}}],
@@ -291,7 +291,7 @@ TEST(PlanJson, RendersTheValue) {
     refused.installDir = "inst";
     EXPECT_EQ(zeltoc_cli::RenderPlanJson(refused), Json::parse(R"({
         "schema": 2, "command": "plan", "planner": "ga", "mediaToc": "TOC",
-        "present": null, "installDir": "inst", "type": "code", "mediaSizeMode": false,
+        "present": null, "installDir": "inst", "firstInstallation": false, "type": "code", "mediaSizeMode": false,
         "request": ["B"], "status": "refused", "units": [], "total": null,
         "totalUnit": "bytes", "onMedia": null,
         "messages": ["X code is not found on the media"], "space": null})"));

@@ -127,6 +127,81 @@ TEST_F(ReverseDepsTest, WithoutRecursionOnlyTheDirectNeedsCome) {
     EXPECT_EQ(ZELGetNeededBy(unloaded, "BASE", ZELINS_code, true), std::vector<ZELINSNeed>());
 }
 
+TEST_F(ReverseDepsTest, WhatAUnitNeeds) {
+    const Loaded loaded = LoadInventory(kInventory);
+    struct Row {
+        const char* name;
+        ZELINSType type;
+        bool recursive;
+        std::vector<ZELINSNeed> needs;
+    };
+    const Row rows[] = {
+        // Its prerequisites, then its pair, in force since Draft.prd is installed.
+        {"Part.prd",
+         ZELINS_code,
+         false,
+         {{"Part.prd", ZELINS_PRD, Kind::Prerequisite, "BASE", "", 1},
+          {"Part.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 1},
+          {"Part.prd", ZELINS_PRD, Kind::IfRequisite, "Link.prd", "Draft.prd", 1}}},
+        // A prerequisite listed twice is needed once; a pair whose condition is absent is
+        // not in force.
+        {"Draft.prd",
+         ZELINS_code,
+         false,
+         {{"Draft.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 1}}},
+        {"Opt.prd", ZELINS_code, false, {}},
+        {"GEOM.1",
+         ZELINS_code,
+         false,
+         {{"GEOM.1", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 1},
+          {"GEOM.1", ZELINS_FSP, Kind::Framework, "GEOM", "", 1}}},
+        // A superseded service pack's pairs hold no more.
+        {"SUITE.1", ZELINS_code, false, {}},
+        {"SUITE.2.1",
+         ZELINS_code,
+         true,
+         {{"SUITE.2.1", ZELINS_HFX, Kind::Prerequisite, "SUITE.2", "", 1},
+          {"SUITE.2", ZELINS_SPK, Kind::ServicePack, "GEOM.2", "GEOM", 2},
+          {"GEOM.2", ZELINS_FSP, Kind::Prerequisite, "GEOM", "", 3},
+          {"GEOM.2", ZELINS_FSP, Kind::Framework, "GEOM", "", 3},
+          {"GEOM", ZELINS_FWK, Kind::Prerequisite, "BASE", "", 4}}},
+        // Each unit's needs once, at the depth it is first reached, in TOC order; the unit
+        // asked about is not reached again through the pair that names it.
+        {"Link.prd",
+         ZELINS_code,
+         true,
+         {{"Link.prd", ZELINS_PRD, Kind::Prerequisite, "Part.prd", "", 1},
+          {"Link.prd", ZELINS_PRD, Kind::Prerequisite, "Draft.prd", "", 1},
+          {"Part.prd", ZELINS_PRD, Kind::Prerequisite, "BASE", "", 2},
+          {"Part.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 2},
+          {"Part.prd", ZELINS_PRD, Kind::IfRequisite, "Link.prd", "Draft.prd", 2},
+          {"Draft.prd", ZELINS_PRD, Kind::Prerequisite, "GEOM", "", 2},
+          {"GEOM", ZELINS_FWK, Kind::Prerequisite, "BASE", "", 3}}},
+        {"PartDoc.prd",
+         ZELINS_documentation,
+         false,
+         {{"PartDoc.prd", ZELINS_PDO, Kind::Prerequisite, "GEOM", "", 1}}},
+        {"PartDoc.prd", ZELINS_code, true, {}},
+        {"NoSuch", ZELINS_code, true, {}},
+    };
+    for (const Row& row : rows) {
+        const auto needs = ZELGetNeeds(*loaded.inventory, row.name, row.type, row.recursive);
+        ASSERT_TRUE(needs.has_value()) << row.name;
+        EXPECT_EQ(*needs, row.needs) << row.name << " " << ZELINSTypeName[row.type];
+    }
+}
+
+TEST_F(ReverseDepsTest, AMissingUnitIsNamedAndNeedsNothingFurther) {
+    const Loaded loaded =
+        LoadInventory({Unit("code", "FWK", "BASE"), Unit("code", "PRD", "Tool.prd", "BASE GONE ")});
+    EXPECT_EQ(
+        ZELGetNeeds(*loaded.inventory, "Tool.prd", ZELINS_code, true),
+        (std::vector<ZELINSNeed>{{"Tool.prd", ZELINS_PRD, Kind::Prerequisite, "BASE", "", 1},
+                                 {"Tool.prd", ZELINS_PRD, Kind::Prerequisite, "GONE", "", 1}}));
+    ZELINSInstToc unloaded;
+    EXPECT_EQ(ZELGetNeeds(unloaded, "BASE", ZELINS_code, true), std::vector<ZELINSNeed>());
+}
+
 TEST_F(ReverseDepsTest, RemovalChecks) {
     const Loaded loaded = LoadInventory(kInventory);
     struct Row {

@@ -147,7 +147,7 @@ TEST_F(CheckResult, EachFindingCarriesItsNamesKeysParametersAndText) {
 
 // A catalog may give a message an empty text: that finding's text is empty, the others
 // keep theirs.
-TEST_F(CheckResult, AnEmptyCatalogTextEmptiesItsFindingAlone) {
+TEST_F(CheckResult, AnEmptyCatalogTextFallsBackToTheDefault) {
     ScratchDir catalog;
     catalog.Write("ZELWFToc.msg", "CheckIntegrity.readFailed = \"\"\n"
                                   "CheckIntegrity.FilenotFound = \"/p1 manque\"\n");
@@ -161,10 +161,11 @@ TEST_F(CheckResult, AnEmptyCatalogTextEmptiesItsFindingAlone) {
     const ZELCheckResult result = Run(1, 0, &message);
     ASSERT_EQ(result.findings.size(), 2u);
     EXPECT_EQ(result.findings[0].key, "readFailed");
-    EXPECT_EQ(result.findings[0].message, "");
+    EXPECT_EQ(result.findings[0].message, inst.Path("control/E") + ": unable to read this file");
     EXPECT_TRUE(result.findings[0].reported);
     EXPECT_EQ(result.findings[1].message, inst.Path("gone") + " manque");
-    EXPECT_EQ(message, inst.Path("gone") + " manque");
+    EXPECT_EQ(message, inst.Path("control/E") + ": unable to read this file" + inst.Path("gone") +
+                           " manque");
 }
 
 TEST_F(CheckResult, ToleratedFindingsHaveNoMessage) {

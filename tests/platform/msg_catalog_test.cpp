@@ -19,6 +19,7 @@ const char kCatalog[] = "# texts of the TOC library\n"
                         "Bad.Unterminated = \"no end\n"
                         "Bad.Unquoted = plain text\n"
                         "Bad.Trailing = \"text\" more\n"
+                        "Untranslated = \"\"\n"
                         "Repeat.Params = \"/p1/p1 /p3 /p5\"\n";
 
 ZELUnicodeString Build(const char* key, std::initializer_list<std::string> params) {
@@ -41,6 +42,8 @@ TEST(MsgCatalog, TextsFromTheCatalogFile) {
     EXPECT_EQ(Build("Bad.Unterminated", {}).str(), "default text\n");
     EXPECT_EQ(Build("Bad.Unquoted", {}).str(), "default text\n");
     EXPECT_EQ(Build("Bad.Trailing", {}).str(), "default text\n");
+    // An empty text would make the message vanish: the default stands in for it.
+    EXPECT_EQ(Build("Untranslated", {}).str(), "default text\n");
 
     // The raw interface with no parameter array leaves /p1 as written.
     EXPECT_EQ(

@@ -308,6 +308,7 @@ std::string ProgressLine::Update(int index, int total, const std::string& name,
     }
     // The last column stays free: a line that fills it wraps on many terminals.
     const std::size_t room = columns - 1;
+    room_ = room;
     std::string line = CutToWidth(
         "checking " + std::to_string(index) + "/" + std::to_string(total) + " " + name, room);
     const std::size_t width = DisplayWidth(line);
@@ -318,12 +319,13 @@ std::string ProgressLine::Update(int index, int total, const std::string& name,
     return "\r" + line;
 }
 
-std::string ProgressLine::Clear() {
+std::string ProgressLine::Clear(bool echoed) {
     if (shown_ == 0) {
         return "";
     }
-    // A CR, blanks over what was shown, a CR.
-    std::string text(shown_ + 2, ' ');
+    // A CR, blanks over what was shown (and the two columns of an echoed "^C"), a CR.
+    const std::size_t blanks = echoed ? std::min(shown_ + 2, room_) : shown_;
+    std::string text(blanks + 2, ' ');
     text.front() = '\r';
     text.back() = '\r';
     shown_ = 0;

@@ -58,11 +58,13 @@ class ProgressLine {
     // The bytes that show "checking index/total name" on a terminal of columns columns
     // (0: unknown, taken as 80).
     std::string Update(int index, int total, const std::string& name, std::size_t columns);
-    // The bytes that blank the line out; empty when nothing is shown.
-    std::string Clear();
+    // The bytes that blank the line out; empty when nothing is shown. After a Ctrl-C
+    // (echoed), also the "^C" that the terminal wrote after the line.
+    std::string Clear(bool echoed = false);
 
   private:
     std::size_t shown_ = 0;
+    std::size_t room_ = 0;
 };
 
 } // namespace zeltoc_cli

@@ -55,6 +55,8 @@ Command RegisterAddChecksums(CLI::App& app);
 Command RegisterRemove(CLI::App& app);
 Command RegisterValidate(CLI::App& app);
 Command RegisterRdepends(CLI::App& app);
+Command RegisterDepends(CLI::App& app);
+Command RegisterShow(CLI::App& app);
 Command RegisterDiff(CLI::App& app);
 Command RegisterFiles(CLI::App& app);
 Command RegisterOwner(CLI::App& app);

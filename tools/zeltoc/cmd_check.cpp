@@ -6,6 +6,7 @@
 // SIGINT and SIGTERM stop the check cleanly.
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -102,7 +104,13 @@ class Progress {
     ~Progress() {
         if (shown_) {
             ZELCheckSetObserver(nullptr);
-            Write(line_.Clear());
+            // The line is blanked (with the "^C" the terminal echoed after it) unless the
+            // terminal holds its output (Ctrl-S): a blanking that waited would wait for good.
+            pollfd out{STDERR_FILENO, POLLOUT, 0};
+            const std::string clear = line_.Clear(gCaughtSignal != 0);
+            if (!clear.empty() && ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0) {
+                Write(clear);
+            }
         }
     }
     Progress(const Progress&) = delete;
@@ -111,18 +119,26 @@ class Progress {
   private:
     static void OnEntry(void* user, int index, int total, const char* name) {
         auto& self = *static_cast<Progress*>(user);
-        if (!Write(self.line_.Update(index, total, name ? name : "", TerminalColumns()))) {
-            // Cut short (by a stop signal, say): nothing of it is known to show, and a
-            // terminal that blocks the line would block its blanking too.
-            self.line_.Clear();
+        const ProgressLine before = self.line_;
+        // A write that a stop signal cut short before it wrote anything showed nothing new:
+        // the line stays what it was, so that the end blanks exactly what is on screen.
+        if (Write(self.line_.Update(index, total, name ? name : "", TerminalColumns())) == 0) {
+            self.line_ = before;
         }
     }
-    static bool Write(const std::string& text) {
-        if (text.empty()) {
-            return true;
+    // The bytes written, straight to the descriptor: no retry after a signal, so that the
+    // check reaches its stop; SIZE_MAX when all were.
+    static std::size_t Write(const std::string& text) {
+        std::fflush(stderr);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+            if (n <= 0) {
+                return done;
+            }
+            done += static_cast<std::size_t>(n);
         }
-        const bool written = std::fputs(text.c_str(), stderr) >= 0;
-        return std::fflush(stderr) == 0 && written;
+        return SIZE_MAX;
     }
 
     bool shown_;

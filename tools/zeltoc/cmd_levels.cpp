@@ -1,6 +1,6 @@
-// zeltoc levels [DIR...], zeltoc installed NAME [DIR...] and zeltoc installed --all [DIR...]:
-// the level queries, ZELIsInstalled and every installed unit, over a path list made of the
-// directories, or "ZELInstallPath".
+// zeltoc levels [DIR...], zeltoc installed NAME|PATTERN [DIR...] and zeltoc installed --all
+// [DIR...]: the level queries, whether a unit is installed and as what, and the installed
+// units, over a path list made of the directories, or "ZELInstallPath".
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fnmatch.h>
 
 #include <CLI/CLI.hpp>
 
@@ -99,50 +101,19 @@ int RunLevels(const Context& ctx, const std::vector<std::string>& dirs) {
     return kExitOk;
 }
 
-struct InstalledResult {
-    std::optional<std::string> pathList;
-    std::string name;
-    bool installed = false;
-};
-
-void PrintInstalled(const Context& ctx, const InstalledResult& result) {
-    if (ctx.json) {
-        Json document = Document("installed");
-        document["installPath"] = PathListJson(result.pathList);
-        document["name"] = result.name;
-        document["installed"] = result.installed;
-        EmitJson(document);
-    } else if (result.installed) {
-        std::cout << Message("zeltoc.Msg_Installed", "%s is installed", {result.name}) << '\n';
-    } else {
-        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed", {result.name})
-                  << '\n';
-    }
-}
-
-int RunInstalled(const Context& ctx, const std::string& name,
-                 const std::vector<std::string>& dirs) {
-    InstalledResult result{PathList(dirs), name, false};
-    const int answer =
-        ZELIsInstalled(name.c_str(), result.pathList ? result.pathList->c_str() : nullptr);
-    if (answer < 0) {
-        return Fail(ctx, "installed",
-                    Message("zeltoc.Error_NoAnswer",
-                            "zeltoc: the installation could not be read; no answer for %s", {name}),
-                    kExitUsage);
-    }
-    result.installed = answer == 1;
-    PrintInstalled(ctx, result);
-    return result.installed ? kExitOk : kExitNegative;
-}
-
 struct InstalledOptions {
     std::string name;
     std::vector<std::string> dirs;
     bool all = false;
     std::string type;
     std::string pkg;
+    ListForm form;
 };
+
+// A name with a wildcard of the shell (*, ? or [) lists the units it matches.
+bool IsPattern(const std::string& name) {
+    return name.find_first_of("*?[") != std::string::npos;
+}
 
 struct InstalledAllResult {
     std::optional<std::string> pathList;
@@ -152,7 +123,8 @@ struct InstalledAllResult {
 
 bool Selected(const InstalledOptions& opts, const ZELINSUnitSummary& unit) {
     return (opts.type.empty() || TypeName(unit.type) == opts.type) &&
-           (opts.pkg.empty() || PkgName(unit.pkg) == opts.pkg);
+           (opts.pkg.empty() || PkgName(unit.pkg) == opts.pkg) &&
+           (opts.name.empty() || ::fnmatch(opts.name.c_str(), unit.name.c_str(), 0) == 0);
 }
 
 void PrintAllText(const InstalledAllResult& result) {
@@ -182,6 +154,7 @@ void PrintAllJson(const InstalledOptions& opts, const InstalledAllResult& result
     document["present"] = result.present;
     document["type"] = opts.type.empty() ? Json(nullptr) : Json(opts.type);
     document["pkg"] = opts.pkg.empty() ? Json(nullptr) : Json(opts.pkg);
+    document["pattern"] = opts.name.empty() ? Json(nullptr) : Json(opts.name);
     Json units = Json::array();
     for (const ZELINSUnitSummary& unit : result.units) {
         units.push_back(UnitJson(unit));
@@ -190,50 +163,132 @@ void PrintAllJson(const InstalledOptions& opts, const InstalledAllResult& result
     EmitJson(document);
 }
 
-int RunInstalledAll(const Context& ctx, const InstalledOptions& opts) {
+// The installed units as InstalledAllResult holds them, every one of the inventory found
+// along the directories; nullopt after the failure was told.
+std::optional<InstalledAllResult> GatherInstalled(const Context& ctx, const InstalledOptions& opts,
+                                                  int& status) {
     InstalledAllResult result;
     result.pathList = PathList(opts.dirs);
     result.present = ZELLocatePresent(result.pathList ? result.pathList->c_str() : nullptr);
+    status = kExitUsage;
     if (result.present.empty()) {
-        return Fail(
-            ctx, "installed",
-            Message("zeltoc.Error_NoInstallation", "zeltoc: the installation could not be read"),
-            kExitUsage);
+        const bool oneName = !opts.all && !IsPattern(opts.name);
+        Fail(ctx, "installed",
+             oneName ? Message("zeltoc.Error_NoAnswer",
+                               "zeltoc: the installation could not be read; no answer for %s",
+                               {opts.name})
+                     : Message("zeltoc.Error_NoInstallation",
+                               "zeltoc: the installation could not be read"),
+             kExitUsage);
+        return std::nullopt;
     }
     std::string error;
     const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, error);
     const auto units = inventory ? ZELListUnits(*inventory) : std::nullopt;
     if (!units) {
-        return Fail(ctx, "installed", inventory ? "zeltoc: out of memory" : error, kExitUsage);
+        Fail(ctx, "installed", inventory ? "zeltoc: out of memory" : error, kExitUsage);
+        return std::nullopt;
     }
-    std::copy_if(units->begin(), units->end(), std::back_inserter(result.units),
+    result.units = *units;
+    return result;
+}
+
+int RunInstalledAll(const Context& ctx, const InstalledOptions& opts) {
+    int status = kExitOk;
+    std::optional<InstalledAllResult> result = GatherInstalled(ctx, opts, status);
+    if (!result) {
+        return status;
+    }
+    std::vector<ZELINSUnitSummary> all = std::move(result->units);
+    result->units.clear();
+    std::copy_if(all.begin(), all.end(), std::back_inserter(result->units),
                  [&opts](const ZELINSUnitSummary& unit) { return Selected(opts, unit); });
     if (ctx.json) {
-        PrintAllJson(opts, result);
-    } else if (!result.units.empty()) {
-        PrintAllText(result);
+        PrintAllJson(opts, *result);
+    } else if (opts.form.names || opts.form.null) {
+        std::vector<std::string> names;
+        for (const ZELINSUnitSummary& unit : result->units) {
+            names.push_back(unit.name);
+        }
+        PrintNames(names, opts.form);
+    } else if (!result->units.empty()) {
+        PrintAllText(*result);
     }
-    if (result.units.empty()) {
-        PrintError(Message("zeltoc.Msg_NoUnitMatches", "zeltoc: no installed unit matches"));
+    if (result->units.empty()) {
+        PrintError(opts.name.empty()
+                       ? Message("zeltoc.Msg_NoUnitMatches", "zeltoc: no installed unit matches")
+                       : Message("zeltoc.Msg_NoUnitMatchesPattern",
+                                 "zeltoc: no installed unit matches %s", {opts.name}));
         return kExitNegative;
     }
     return kExitOk;
 }
 
+// One name: whether the inventory holds it, whatever its type, and as what.
+int RunInstalled(const Context& ctx, const InstalledOptions& opts) {
+    int status = kExitOk;
+    const std::optional<InstalledAllResult> result = GatherInstalled(ctx, opts, status);
+    if (!result) {
+        return status;
+    }
+    const ZELINSUnitSummary* found = nullptr;
+    for (const ZELINSUnitSummary& unit : result->units) {
+        if (unit.name == opts.name && (opts.type.empty() || TypeName(unit.type) == opts.type)) {
+            found = &unit;
+            break;
+        }
+    }
+    if (ctx.json) {
+        Json document = Document("installed");
+        document["installPath"] = PathListJson(result->pathList);
+        document["present"] = result->present;
+        document["name"] = opts.name;
+        document["installed"] = found != nullptr;
+        document["type"] = found ? Json(TypeName(found->type)) : Json(nullptr);
+        document["pkg"] = found ? Json(PkgName(found->pkg)) : Json(nullptr);
+        EmitJson(document);
+    } else if (found) {
+        std::cout << Message("zeltoc.Msg_InstalledAs", "%s is installed as %s (%s)",
+                             {opts.name, TypeName(found->type), PkgName(found->pkg)})
+                  << '\n';
+    } else if (!opts.type.empty()) {
+        std::cout << Message("zeltoc.Msg_NotInstalledAs", "%s is not installed as %s",
+                             {opts.name, opts.type})
+                  << '\n';
+    } else {
+        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed", {opts.name}) << '\n';
+    }
+    return found ? kExitOk : kExitNegative;
+}
+
 int RunInstalledCommand(const Context& ctx, InstalledOptions opts) {
+    if (const std::string error = FormError(ctx, "installed", opts.form); !error.empty()) {
+        return Fail(ctx, "installed", error, kExitUsage);
+    }
     if (!opts.all) {
         if (opts.name.empty()) {
             return Fail(ctx, "installed",
                         Message("zeltoc.Error_InstalledUsage",
-                                "zeltoc installed: NAME or --all is required\nRun with --help "
-                                "for more information."),
+                                "zeltoc installed: NAME, a PATTERN or --all is required\nRun "
+                                "with --help for more information."),
                         kExitUsage);
         }
-        return RunInstalled(ctx, opts.name, opts.dirs);
+        if (IsPattern(opts.name)) {
+            return RunInstalledAll(ctx, opts);
+        }
+        if (opts.form.names || opts.form.null || !opts.pkg.empty()) {
+            return Fail(ctx, "installed",
+                        Message("zeltoc.Error_InstalledListOptions",
+                                "zeltoc installed: --pkg, --names and --null list units: give "
+                                "--all or a PATTERN"),
+                        kExitUsage);
+        }
+        return RunInstalled(ctx, opts);
     }
     // With --all every word is a directory.
     if (!opts.name.empty()) {
         opts.dirs.insert(opts.dirs.begin(), opts.name);
+        opts.name.clear();
     }
     return RunInstalledAll(ctx, opts);
 }
@@ -252,21 +307,22 @@ Command RegisterLevels(CLI::App& app) {
 Command RegisterInstalled(CLI::App& app) {
     auto opts = std::make_shared<InstalledOptions>();
     CLI::App* sub = app.add_subcommand(
-        "installed", "Whether NAME is installed as code (exit status 0 yes, 1 no); with --all, "
-                     "every installed unit with its type, package kind, levels, size and label");
-    CLI::Option* all =
-        sub->add_flag("--all", opts->all,
-                      "List every installed unit of the first DIR that holds control/PRESENT "
-                      "(exit status 1 when none matches --type and --pkg)");
-    sub->add_option("--type", opts->type, "With --all, only the units of this content type")
+        "installed", "Whether NAME is installed, whatever its type, and as what (exit status 0 "
+                     "yes, 1 no); a PATTERN ('Part*') or --all lists the installed units it "
+                     "matches with their type, package kind, levels, size and label");
+    sub->add_flag("--all", opts->all,
+                  "List every installed unit of the first DIR that holds control/PRESENT "
+                  "(exit status 1 when none matches --type and --pkg)");
+    sub->add_option("--type", opts->type, "Only the units of this content type")
         ->type_name("TYPE")
-        ->check(CLI::IsMember(InventoryTypeNames()))
-        ->needs(all);
-    sub->add_option("--pkg", opts->pkg, "With --all, only the units of this package kind")
+        ->check(CLI::IsMember(InventoryTypeNames()));
+    sub->add_option("--pkg", opts->pkg,
+                    "With --all or a PATTERN, only the units of this package kind")
         ->type_name("KIND")
-        ->check(CLI::IsMember(PkgNames()))
-        ->needs(all);
-    sub->add_option("NAME", opts->name, "Unit name (not with --all)");
+        ->check(CLI::IsMember(PkgNames()));
+    AddListFormOptions(*sub, opts->form);
+    sub->add_option("NAME", opts->name,
+                    "Unit name, or a shell PATTERN of names (quote it); not with --all");
     sub->add_option("DIR", opts->dirs, "Installation directories (default: ZELInstallPath)");
     return {sub, [opts](const Context& ctx) { return RunInstalledCommand(ctx, *opts); }};
 }

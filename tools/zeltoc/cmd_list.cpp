@@ -1,5 +1,5 @@
-// zeltoc list TOC --pkg KIND --type TYPE [--media] [--visible]: the packages of a kind,
-// with their labels (GetPackage).
+// zeltoc list TOC [PATTERN...] --pkg KIND --type TYPE [--media] [--visible] [--names | -0]:
+// the packages of a kind, with their labels (GetPackage), those the shell patterns match.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -8,9 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fnmatch.h>
+
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "units.h"
 
 namespace zeltoc_cli {
 
@@ -18,11 +21,21 @@ namespace {
 
 struct ListOptions {
     std::string toc;
+    std::vector<std::string> patterns;
     std::string pkg;
     std::string type = "code";
     bool media = false;
     bool visible = false;
+    ListForm form;
 };
+
+// No pattern keeps every package; else those whose name one of them matches.
+bool Matches(const ListOptions& opts, const std::string& name) {
+    return opts.patterns.empty() ||
+           std::any_of(opts.patterns.begin(), opts.patterns.end(), [&name](const std::string& p) {
+               return ::fnmatch(p.c_str(), name.c_str(), 0) == 0;
+           });
+}
 
 struct Package {
     std::string name;
@@ -82,7 +95,11 @@ ListResult Gather(const ZELINSToc& toc, const ListOptions& opts) {
     const ZELINSType type = *ParseType(opts.type);
     ListResult result;
     ZELINSToc::sResetInfoMsg();
-    result.packages = Query(toc, pkg, type, opts.visible);
+    for (Package& package : Query(toc, pkg, type, opts.visible)) {
+        if (Matches(opts, package.name)) {
+            result.packages.push_back(std::move(package));
+        }
+    }
     result.messages = ZELINSToc::sGetInfoMsg().str();
     ZELINSToc::sClearInfoMsg();
     if (!result.messages.empty() && type == ZELINS_unknownQ) {
@@ -99,13 +116,22 @@ std::string UnlabelledText(const Unlabelled& unit) {
                    {unit.name, type, unit.name, type});
 }
 
-void PrintText(const ListResult& result) {
+void PrintText(const ListOptions& opts, const ListResult& result) {
+    if (opts.form.names || opts.form.null) {
+        std::vector<std::string> names;
+        for (const Package& package : result.packages) {
+            names.push_back(package.name);
+        }
+        PrintNames(names, opts.form);
+    }
     std::size_t width = 0;
     for (const Package& package : result.packages) {
         width = std::max(width, DisplayWidth(package.name));
     }
-    for (const Package& package : result.packages) {
-        std::cout << PadRight(package.name, width + 2) << package.label << '\n';
+    for (std::size_t i = 0; i < result.packages.size() && !opts.form.names && !opts.form.null;
+         ++i) {
+        std::cout << PadRight(result.packages[i].name, width + 2) << result.packages[i].label
+                  << '\n';
     }
     if (!result.messages.empty()) {
         PrintError(result.messages);
@@ -122,6 +148,7 @@ void PrintJson(const ListOptions& opts, const ListResult& result) {
     document["pkg"] = opts.pkg;
     document["type"] = opts.type;
     document["visibleOnly"] = opts.visible;
+    document["patterns"] = opts.patterns;
     Json packages = Json::array();
     for (const Package& package : result.packages) {
         packages.push_back({{"name", package.name}, {"label", package.label}});
@@ -136,6 +163,9 @@ void PrintJson(const ListOptions& opts, const ListResult& result) {
 }
 
 int RunList(const Context& ctx, const ListOptions& opts) {
+    if (const std::string error = FormError(ctx, "list", opts.form); !error.empty()) {
+        return Fail(ctx, "list", error, kExitUsage);
+    }
     std::string error;
     std::unique_ptr<ZELINSToc> toc;
     if (opts.media) {
@@ -150,10 +180,18 @@ int RunList(const Context& ctx, const ListOptions& opts) {
     if (ctx.json) {
         PrintJson(opts, result);
     } else {
-        PrintText(result);
+        PrintText(opts, result);
     }
     // The query stops with a message when a listed name has no entry to label it.
-    return result.messages.empty() ? kExitOk : kExitNegative;
+    if (!result.messages.empty()) {
+        return kExitNegative;
+    }
+    if (!opts.patterns.empty() && result.packages.empty()) {
+        PrintError(
+            Message("zeltoc.Msg_NoPackageMatches", "zeltoc: no package of %s matches", {opts.toc}));
+        return kExitNegative;
+    }
+    return kExitOk;
 }
 
 } // namespace
@@ -163,6 +201,9 @@ Command RegisterList(CLI::App& app) {
     CLI::App* sub = app.add_subcommand("list", "The packages of a kind in a TOC, with labels");
     sub->add_option("TOC", opts->toc, "An inventory (PRESENT) or, with --media, a medium's TOC")
         ->required();
+    sub->add_option("PATTERN", opts->patterns,
+                    "Only the names that one of these shell patterns matches (quote them); "
+                    "exit status 1 when none does");
     sub->add_option("--pkg", opts->pkg, "Package kind")
         ->required()
         ->type_name("KIND")
@@ -177,6 +218,7 @@ Command RegisterList(CLI::App& app) {
     sub->add_flag("--media", opts->media, "TOC is a medium's TOC (lines with a medium prefix)");
     sub->add_flag("--visible", opts->visible,
                   "Only the names that the PCFG.list beside the TOC lists");
+    AddListFormOptions(*sub, opts->form);
     return {sub, [opts](const Context& ctx) { return RunList(ctx, *opts); }};
 }
 

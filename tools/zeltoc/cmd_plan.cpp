@@ -5,6 +5,7 @@
 // the plan fits on the file system of the installation (--install), with sizes for a reader
 // (--human) or as the graph of why each unit is planned (--dot). The planner runs once;
 // plan_render.cpp shows its value.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <CLI/CLI.hpp>
@@ -92,6 +94,18 @@ PlanSpace SpaceFor(const std::string& dir, const ZELINSPlan& plan) {
     return space;
 }
 
+// A directory that holds no control/PRESENT at all: nothing is installed there yet. A
+// PRESENT that exists but cannot be read is not that.
+bool NoInventoryYet(const std::string& installDir) {
+    std::string dir = installDir;
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    std::string present = PresentOf(installDir);
+    std::replace(present.begin(), present.end(), '\\', '/');
+    struct stat info {};
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::lstat(present.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 // Whether the medium holds a unit of that name and type.
 bool OnMedium(const ZELINSMediaToc& media, const std::string& name, ZELINSType type) {
     for (int i = 0; i < media.GetNbToc(); ++i) {
@@ -135,6 +149,18 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
     }
     PlanReport report;
     report.present = !opts.install.empty() ? PresentOf(opts.install) : opts.present;
+    report.firstInstallation = !opts.install.empty() && NoInventoryYet(opts.install);
+    if (report.firstInstallation) {
+        if (opts.planner() == ZELINS_PLANNER_SPK) {
+            return Fail(ctx, "plan",
+                        Message("zeltoc.Error_SpkFirstInstallation",
+                                "zeltoc plan --spk: nothing is installed in %s yet; a service "
+                                "pack is planned onto an installation",
+                                {opts.install}),
+                        kExitUsage);
+        }
+        report.present.clear();
+    }
     std::unique_ptr<ZELINSInstToc> inventory;
     if (!report.present.empty()) {
         inventory = LoadInventory(report.present, error);
@@ -172,7 +198,8 @@ Command RegisterPlan(CLI::App& app) {
     sub->add_option("--media", opts->media, "The medium's TOC")->required()->type_name("TOC");
     CLI::Option* install =
         sub->add_option("--install", opts->install,
-                        "Target installation directory (its inventory is DIR/control/PRESENT); "
+                        "Target installation directory (its inventory is DIR/control/PRESENT; none "
+                        "yet: a first installation); "
                         "the plan also tells whether it fits in the free space there")
             ->type_name("DIR");
     CLI::Option* present =

@@ -56,20 +56,6 @@ void PrintJson(const RdependsOptions& opts, const RdependsResult& result) {
     EmitJson(document);
 }
 
-std::string EdgeLabel(const ZELINSNeed& need) {
-    switch (need.kind) {
-    case ZELINSNeedKind::Prerequisite:
-        return "prerequisite";
-    case ZELINSNeedKind::IfRequisite:
-        return "if " + need.condition;
-    case ZELINSNeedKind::Framework:
-        return "framework";
-    case ZELINSNeedKind::ServicePack:
-        break;
-    }
-    return "service pack, if " + need.condition;
-}
-
 // Each unit is a node labelled with its name and package kind; an edge goes from a unit to
 // what it needs.
 DotGraph Graph(const RdependsOptions& opts, const ZELINSInstToc& inventory,
@@ -90,7 +76,7 @@ DotGraph Graph(const RdependsOptions& opts, const ZELINSInstToc& inventory,
     for (const ZELINSNeed& need : result.needs) {
         node(need.unit, need.pkg);
         graph.edges.push_back(
-            {need.unit, need.needed, EdgeLabel(need),
+            {need.unit, need.needed, NeedEdgeLabel(need),
              need.kind == ZELINSNeedKind::IfRequisite || need.kind == ZELINSNeedKind::ServicePack});
     }
     return graph;

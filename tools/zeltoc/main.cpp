@@ -1,15 +1,18 @@
 // zeltoc: reads and maintains the tables of contents of installations and media.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "suggest.h"
 
 using namespace zeltoc_cli;
 
@@ -33,9 +36,45 @@ std::optional<std::string> UnknownCommand(int argc, char** argv,
     return std::nullopt;
 }
 
+// The command named on the line, if any.
+const Command* NamedCommand(int argc, char** argv, const std::vector<Command>& commands) {
+    for (int i = 1; i < argc; ++i) {
+        for (const Command& command : commands) {
+            if (argv[i][0] != '-' && command.app->check_name(argv[i])) {
+                return &command;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The long options on the line that the command does not know, each with its hint (empty
+// when nothing is near).
+std::vector<std::pair<std::string, std::string>>
+UnknownOptions(int argc, char** argv, const CLI::App& app, const std::vector<Command>& commands) {
+    const Command* named = NamedCommand(argc, argv, commands);
+    const std::vector<std::string> known = OptionNames(named ? *named->app : app);
+    std::vector<std::pair<std::string, std::string>> unknown;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            continue;
+        }
+        const std::string name = arg.substr(0, arg.find('='));
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            unknown.emplace_back(name, DidYouMean(name, known));
+        }
+    }
+    return unknown;
+}
+
 // Parses the arguments; the exit status when that already ends the run (help, version or a
 // usage error, each written out).
-std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv) {
+std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
+                                  const std::vector<Command>& commands) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -45,7 +84,18 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        // A misspelt option is the cause to tell, whatever CLI11 tripped over first.
+        const auto unknown = UnknownOptions(argc, argv, app, commands);
+        if (unknown.empty()) {
+            app.exit(e);
+            return kExitUsage;
+        }
+        std::string text;
+        for (const auto& [name, hint] : unknown) {
+            text += Message("zeltoc.Error_UnknownOption", "zeltoc: unknown option %s", {name});
+            text += hint.empty() ? "\n" : "\n" + hint + "\n";
+        }
+        PrintError(text + Message("zeltoc.Msg_RunHelp", "Run with --help for more information."));
         return kExitUsage;
     }
     return std::nullopt;
@@ -72,18 +122,26 @@ int Run(int argc, char** argv) {
         RegisterLevels(app),       RegisterInstalled(app), RegisterList(app),
         RegisterPlan(app),         RegisterCheck(app),     RegisterChecksum(app),
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
-        RegisterRdepends(app),     RegisterDiff(app),      RegisterFiles(app),
-        RegisterOwner(app),
+        RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
+        RegisterDiff(app),         RegisterFiles(app),     RegisterOwner(app),
     };
 
     // CLI11 would only say that a command is required.
     if (const std::optional<std::string> unknown = UnknownCommand(argc, argv, commands)) {
-        PrintError(Message("zeltoc.Error_UnknownCommand",
-                           "zeltoc: unknown command %s\nRun with --help for more information.",
-                           {*unknown}));
+        std::vector<std::string> names;
+        for (const Command& command : commands) {
+            names.push_back(command.app->get_name());
+        }
+        std::string text =
+            Message("zeltoc.Error_UnknownCommand", "zeltoc: unknown command %s", {*unknown});
+        if (const std::string hint = DidYouMean(*unknown, names); !hint.empty()) {
+            text += "\n" + hint;
+        }
+        PrintError(text + "\n" +
+                   Message("zeltoc.Msg_RunHelp", "Run with --help for more information."));
         return kExitUsage;
     }
-    if (const std::optional<int> status = ParseArguments(app, argc, argv)) {
+    if (const std::optional<int> status = ParseArguments(app, argc, argv, commands)) {
         return *status;
     }
     for (const Command& command : commands) {

@@ -304,6 +304,13 @@ std::string ReasonText(const ZELINSPlanUnit& unit) {
 }
 
 void RenderPlanText(const PlanReport& report, std::ostream& out, std::ostream& err) {
+    if (report.firstInstallation) {
+        out << Message("zeltoc.Msg_FirstInstallation",
+                       "Nothing is installed in %s yet (it holds no control/PRESENT): the plan "
+                       "of a first installation.",
+                       {report.installDir})
+            << '\n';
+    }
     const std::string messages = PlanMessages(report);
     if (!messages.empty()) {
         WriteError(err, messages);
@@ -378,6 +385,7 @@ Json RenderPlanJson(const PlanReport& report) {
     document["mediaToc"] = report.media;
     document["present"] = OrNull(report.present);
     document["installDir"] = OrNull(report.installDir);
+    document["firstInstallation"] = report.firstInstallation;
     document["type"] = report.type;
     document["mediaSizeMode"] = plan.kilobytes;
     document["request"] = report.request;

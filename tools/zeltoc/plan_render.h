@@ -29,6 +29,9 @@ struct PlanReport {
     // Empty when not given.
     std::string present;
     std::string installDir;
+    // The installation directory holds no inventory yet: the plan is that of a first
+    // installation, onto nothing installed.
+    bool firstInstallation = false;
     std::string type;
     std::vector<std::string> request;
     bool why = false;

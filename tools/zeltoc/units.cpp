@@ -1,6 +1,11 @@
 #include "units.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
 
@@ -20,6 +25,97 @@ std::string InventoryPathOf(const std::string& arg) {
         return PresentOf(arg);
     }
     return arg;
+}
+
+std::optional<std::string> ReadInstallation(const std::string& named, std::string& error) {
+    if (!named.empty()) {
+        return named;
+    }
+    const char* list = std::getenv("ZELInstallPath");
+    std::string_view rest = list ? list : "";
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        const std::string dir(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        std::string native = PresentOf(dir);
+        std::replace(native.begin(), native.end(), '\\', '/');
+        struct stat info {};
+        if (!dir.empty() && ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            PrintError(Message("zeltoc.Msg_InstallFromEnvironment",
+                               "zeltoc: the installation %s, the first of ZELInstallPath that "
+                               "holds control/PRESENT",
+                               {dir}));
+            return dir;
+        }
+    }
+    error = Message(list ? "zeltoc.Error_NoInstallInEnvironment" : "zeltoc.Error_NoInstallNamed",
+                    list ? "zeltoc: no directory of ZELInstallPath holds control/PRESENT; name "
+                           "the installation with -i DIR"
+                         : "zeltoc: no installation named: give -i DIR, or set ZELInstallPath");
+    return std::nullopt;
+}
+
+void AddInstallOption(CLI::App& command, std::string& target) {
+    command
+        .add_option("-i,--install", target,
+                    "Installation directory, or its inventory (PRESENT); default: the first "
+                    "directory of ZELInstallPath that holds control/PRESENT")
+        ->type_name("DIR");
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    struct stat info {};
+    return ::stat(native.c_str(), &info) == 0;
+}
+
+} // namespace
+
+std::optional<std::string> SwappedArguments(const std::string& command, const std::string& unit,
+                                            const std::string& dir) {
+    if (dir.empty() || !Exists(unit) || Exists(dir)) {
+        return std::nullopt;
+    }
+    return Message("zeltoc.Error_SwappedArguments",
+                   "zeltoc: %s: %s is the installation and %s the unit: zeltoc %s %s -i %s",
+                   {command, unit, dir, command, dir, unit});
+}
+
+std::string NeedEdgeLabel(const ZELINSNeed& need) {
+    switch (need.kind) {
+    case ZELINSNeedKind::Prerequisite:
+        return "prerequisite";
+    case ZELINSNeedKind::IfRequisite:
+        return "if " + need.condition;
+    case ZELINSNeedKind::Framework:
+        return "framework";
+    case ZELINSNeedKind::ServicePack:
+        break;
+    }
+    return "service pack, if " + need.condition;
+}
+
+void AddListFormOptions(CLI::App& command, ListForm& form) {
+    command.add_flag("--names", form.names, "Names only, one a line, for scripts");
+    command.add_flag("-0,--null", form.null,
+                     "Names only, each ended by a NUL byte (for xargs -0), not a line feed");
+}
+
+std::string FormError(const Context& ctx, const std::string& command, const ListForm& form) {
+    if (ctx.json && (form.names || form.null)) {
+        return Message("zeltoc.Error_NamesJson",
+                       "zeltoc: %s: --names and --null do not combine with --json", {command});
+    }
+    return {};
+}
+
+void PrintNames(const std::vector<std::string>& names, const ListForm& form) {
+    for (const std::string& name : names) {
+        std::cout << name << (form.null ? '\0' : '\n');
+    }
 }
 
 std::string LevelText(const ZELINSUnitSummary& unit) {

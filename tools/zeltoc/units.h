@@ -2,6 +2,7 @@
 // inventory argument leads, and one installed unit as text and as JSON.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,38 @@ std::vector<std::string> InventoryTypeNames();
 // An installation directory stands for its control/PRESENT; anything else is the inventory
 // file itself.
 std::string InventoryPathOf(const std::string& arg);
+
+// The installation that a command which only reads works on: the one named (with -i, or in
+// the short form), else the first directory of ZELInstallPath that holds control/PRESENT,
+// which is then told on standard error. nullopt with the reason in error when none is named
+// and the environment names none.
+std::optional<std::string> ReadInstallation(const std::string& named, std::string& error);
+
+// Adds "-i,--install DIR" for the installation (or its inventory file) a command reads; the
+// short form, a positional DIR, fills the same target.
+void AddInstallOption(CLI::App& command, std::string& target);
+
+// When the unit argument names an existing file or directory and the installation argument
+// names nothing, the message that tells them apart ("X is the installation and Y the unit:
+// zeltoc COMMAND Y -i X"); nullopt otherwise.
+std::optional<std::string> SwappedArguments(const std::string& command, const std::string& unit,
+                                            const std::string& dir);
+
+// The label of a need's edge in a DOT graph: "prerequisite", "if CONDITION", "framework",
+// "service pack, if CONDITION".
+std::string NeedEdgeLabel(const ZELINSNeed& need);
+
+// How a command's list of names is written for scripts: --names, one a line, or -0/--null,
+// each ended by a NUL byte (which implies --names).
+struct ListForm {
+    bool names = false;
+    bool null = false;
+};
+void AddListFormOptions(CLI::App& command, ListForm& form);
+// Why the form cannot be used (with --json); empty when it can.
+std::string FormError(const Context& ctx, const std::string& command, const ListForm& form);
+// Writes the names in that form.
+void PrintNames(const std::vector<std::string>& names, const ListForm& form);
 
 // The levels a unit has: "GA5", then " SP1" for a non-zero service-pack level, then " HF3"
 // for a hot fix.
