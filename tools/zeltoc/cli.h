@@ -57,6 +57,7 @@ Command RegisterValidate(CLI::App& app);
 Command RegisterRdepends(CLI::App& app);
 Command RegisterDepends(CLI::App& app);
 Command RegisterShow(CLI::App& app);
+Command RegisterUnowned(CLI::App& app);
 Command RegisterDiff(CLI::App& app);
 Command RegisterFiles(CLI::App& app);
 Command RegisterOwner(CLI::App& app);

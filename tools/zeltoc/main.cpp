@@ -123,7 +123,8 @@ int Run(int argc, char** argv) {
         RegisterPlan(app),         RegisterCheck(app),     RegisterChecksum(app),
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
         RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
-        RegisterDiff(app),         RegisterFiles(app),     RegisterOwner(app),
+        RegisterUnowned(app),      RegisterDiff(app),      RegisterFiles(app),
+        RegisterOwner(app),
     };
 
     // CLI11 would only say that a command is required.
