@@ -207,6 +207,27 @@ std::vector<std::string> ProblemLines(const std::vector<ZELCheckFindingValue>& f
 
 } // namespace
 
+std::vector<std::string> ChangedPaths(const std::vector<ZELCheckFindingValue>& findings) {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> told;
+    for (const ZELCheckFindingValue& finding : findings) {
+        switch (finding.kind) {
+        case ZELCHECK_FILE_MISSING:
+        case ZELCHECK_FILE_UNREADABLE:
+        case ZELCHECK_CHECKSUM_MISMATCH:
+        case ZELCHECK_NOT_REGULAR:
+        case ZELCHECK_OUTSIDE:
+            if (finding.path && told.insert(*finding.path).second) {
+                paths.push_back(*finding.path);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return paths;
+}
+
 std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings) {
     return ProblemLines(findings, nullptr);
 }

@@ -26,6 +26,10 @@ struct CheckReport {
     std::vector<std::string> units;
 };
 
+// The paths of the listed files that fail, each once, in the order of the findings: missing,
+// unreadable, changed, not regular, outside the installation.
+std::vector<std::string> ChangedPaths(const std::vector<ZELCheckFindingValue>& findings);
+
 // The problem lines: each reported finding's text, one line a line, empty lines dropped.
 std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings);
 // The same as a reader is shown them: a file the system refused to open also tells the

@@ -35,6 +35,8 @@ struct CheckOptions {
     int level = 2;
     bool records = false;
     bool quiet = false;
+    bool changed = false;
+    bool null = false;
     int jobs = 1;
     std::string metrics;
 };
@@ -213,6 +215,11 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         }
         if (ctx.json) {
             EmitJson(CheckJson(report));
+        } else if (opts.changed || opts.null) {
+            for (const std::string& path : ChangedPaths(report.result.findings)) {
+                std::cout << path << (opts.null ? '\0' : '\n');
+            }
+            std::cout.flush();
         } else if (opts.quiet) {
             for (const std::string& line : CheckShownLines(report)) {
                 std::cout << line << '\n';
@@ -250,9 +257,20 @@ Command RegisterCheck(CLI::App& app) {
         ->capture_default_str();
     sub->add_flag("--records", opts->records,
                   "Problems of documentation units as raw records (key|name|name)");
-    sub->add_flag("--quiet,-q", opts->quiet,
-                  "Print the problem lines only, and nothing when there is none (the exit "
-                  "status is the same)");
+    CLI::Option* changed =
+        sub->add_flag("--changed", opts->changed,
+                      "Print only the paths of the listed files that fail (missing, unreadable, "
+                      "changed, not regular, outside the installation), one a line, for xargs "
+                      "(the exit status is the same)");
+    sub->add_flag("-0,--null", opts->null,
+                  "With --changed, end each path by a NUL byte instead of a line feed (for "
+                  "xargs -0)");
+    CLI::Option* quiet =
+        sub->add_flag("--quiet,-q", opts->quiet,
+                      "Print the problem lines only, and nothing when there is none (the exit "
+                      "status is the same)");
+    changed->excludes(quiet);
+    quiet->excludes(changed);
     sub->add_option("--jobs", opts->jobs,
                     "Threads that open and verify the listed files (default: the online "
                     "processors); the findings and their order are those of one thread. 1: one "
