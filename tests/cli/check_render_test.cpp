@@ -198,6 +198,7 @@ TEST_F(CheckRender, TheJsonDocumentHoldsTheValues) {
     report.records = true;
     report.units = {"X", "G"};
     report.result.skipList = {ZELCHECK_SKIPLIST_NOT_REGULAR, "/r/CI3SkippedFiles"};
+    report.strayControlFiles = {"Gone.prd"};
     const Json expected = Json::parse(R"({
       "schema": 2, "command": "check", "installDir": "/i", "present": "/i/control/PRESENT",
       "level": 0, "records": true, "units": ["X", "G"], "status": 0, "result": "problems", "interrupted": false,
@@ -217,6 +218,7 @@ TEST_F(CheckRender, TheJsonDocumentHoldsTheValues) {
                  "allowed-language": null, "allowed-font": null, "allowed-deleted": null,
                  "checksum-skipped": null, "not-regular": 0, "outside-installation": null,
                  "root-too-high": null, "check-failed": 0, "interrupted": 0},
+      "strayControlFiles": ["Gone.prd"],
       "messages": ["Prereq|G|X"]
     })");
     EXPECT_EQ(zeltoc_cli::CheckJson(report), expected);

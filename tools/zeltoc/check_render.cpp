@@ -289,6 +289,7 @@ Json CheckJson(const CheckReport& report) {
         counts[row.id] = count ? Json(*count) : Json(nullptr);
     }
     document["counts"] = std::move(counts);
+    document["strayControlFiles"] = report.strayControlFiles;
     document["messages"] = CheckProblemLines(result.findings);
     return document;
 }

@@ -24,6 +24,8 @@ struct CheckReport {
     ZELCheckResult result;
     // The units the check was narrowed to; empty for the whole installation.
     std::vector<std::string> units;
+    // The files of control/ that no inventory entry names.
+    std::vector<std::string> strayControlFiles;
 };
 
 // The paths of the listed files that fail, each once, in the order of the findings: missing,

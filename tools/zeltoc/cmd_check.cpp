@@ -192,7 +192,7 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         }
     }
 
-    CheckReport report{opts.dir, present, opts.level, opts.records, {}, opts.units};
+    CheckReport report{opts.dir, present, opts.level, opts.records, {}, opts.units, {}};
     CheckTiming timing;
     int caught = 0;
     bool metricsWritten = true;
@@ -209,6 +209,13 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             timing.endedAt = SecondsSinceEpoch();
             ZELCheckSetJobs(1);
+        }
+        report.strayControlFiles = StrayControlFiles(opts.dir, *inventory);
+        for (const std::string& name : report.strayControlFiles) {
+            PrintError(Message("zeltoc.Notice_StrayControlFile",
+                               "zeltoc: notice: %s/control/%s is named by no inventory entry "
+                               "(left by a removal?)",
+                               {opts.dir, name}));
         }
         if (const std::optional<std::string> notice = SkipListNotice(report.result.skipList)) {
             PrintError(*notice);
