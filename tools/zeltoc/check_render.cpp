@@ -185,12 +185,30 @@ std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValu
     return lines;
 }
 
+std::vector<std::string> CheckProblemText(const std::vector<ZELCheckFindingValue>& findings) {
+    std::vector<std::string> lines;
+    for (const ZELCheckFindingValue& finding : findings) {
+        if (!finding.reported) {
+            continue;
+        }
+        std::string_view text = finding.message;
+        while (!text.empty() && text.back() == '\n') {
+            text.remove_suffix(1);
+        }
+        // A line feed inside it came with a name: it must not make a line of its own.
+        if (!text.empty()) {
+            lines.push_back(EscapeControls(text));
+        }
+    }
+    return lines;
+}
+
 void RenderCheckText(std::ostream& out, const CheckReport& report) {
-    for (const std::string& line : CheckProblemLines(report.result.findings)) {
+    for (const std::string& line : CheckProblemText(report.result.findings)) {
         out << line << '\n';
     }
     out << Message("zeltoc.Msg_CheckHead", "Check of %s at level %s: %s of %s entries",
-                   {report.installDir, std::to_string(report.level),
+                   {EscapeControls(report.installDir), std::to_string(report.level),
                     std::to_string(report.result.entriesReached),
                     std::to_string(report.result.entriesTotal)})
         << '\n';
@@ -278,8 +296,9 @@ std::string ProgressLine::Update(int index, int total, const std::string& name,
     }
     // The last column stays free: a line that fills it wraps on many terminals.
     const std::size_t room = columns - 1;
-    std::string line = CutToWidth(
-        "checking " + std::to_string(index) + "/" + std::to_string(total) + " " + name, room);
+    std::string line = CutToWidth("checking " + std::to_string(index) + "/" +
+                                      std::to_string(total) + " " + EscapeControls(name),
+                                  room);
     const std::size_t width = DisplayWidth(line);
     if (width < shown_) {
         line.append(std::min(shown_, room) - width, ' ');

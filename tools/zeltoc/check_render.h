@@ -29,6 +29,10 @@ struct CheckReport {
 // The problem lines: each reported finding's text, one line a line, empty lines dropped.
 std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings);
 
+// The problem lines as text output shows them: each reported finding's text on one line, its
+// control bytes escaped (a line feed inside included), empty ones dropped.
+std::vector<std::string> CheckProblemText(const std::vector<ZELCheckFindingValue>& findings);
+
 // The problem lines, then the summary: one row a kind (its count, or "not checked" when the
 // check did not run at that level or was skipped by a stop) and the verdict in words.
 void RenderCheckText(std::ostream& out, const CheckReport& report);

@@ -198,7 +198,7 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         if (ctx.json) {
             EmitJson(CheckJson(report));
         } else if (opts.quiet) {
-            for (const std::string& line : CheckProblemLines(report.result.findings)) {
+            for (const std::string& line : CheckProblemText(report.result.findings)) {
                 std::cout << line << '\n';
             }
             std::cout.flush();

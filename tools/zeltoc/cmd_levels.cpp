@@ -82,7 +82,7 @@ void PrintLevels(const Context& ctx, const LevelsResult& result) {
         EmitJson(document);
         return;
     }
-    std::cout << "GA level:           " << result.ga << '\n'
+    std::cout << "GA level:           " << EscapeControls(result.ga) << '\n'
               << "Service-pack level: " << result.spk << '\n'
               << "Hot-fix level:      " << result.hfx << '\n';
 }
@@ -113,9 +113,12 @@ void PrintInstalled(const Context& ctx, const InstalledResult& result) {
         document["installed"] = result.installed;
         EmitJson(document);
     } else if (result.installed) {
-        std::cout << Message("zeltoc.Msg_Installed", "%s is installed", {result.name}) << '\n';
+        std::cout << Message("zeltoc.Msg_Installed", "%s is installed",
+                             {EscapeControls(result.name)})
+                  << '\n';
     } else {
-        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed", {result.name})
+        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed",
+                             {EscapeControls(result.name)})
                   << '\n';
     }
 }
@@ -158,16 +161,16 @@ bool Selected(const InstalledOptions& opts, const ZELINSUnitSummary& unit) {
 void PrintAllText(const InstalledAllResult& result) {
     std::size_t name = 4, type = 4, level = 5, size = 4;
     for (const ZELINSUnitSummary& unit : result.units) {
-        name = std::max(name, DisplayWidth(unit.name));
+        name = std::max(name, DisplayWidth(EscapeControls(unit.name)));
         type = std::max(type, TypeName(unit.type).size());
         level = std::max(level, LevelText(unit).size());
         size = std::max(size, std::to_string(unit.size).size());
     }
     const auto row = [&](const std::string& n, const std::string& t, const std::string& p,
                          const std::string& l, const std::string& z, const std::string& label) {
-        std::cout << PadRight(n, name + 2) << PadRight(t, type + 2) << PadRight(p, 5)
-                  << PadRight(l, level + 2) << std::string(size - z.size(), ' ') << z << "  "
-                  << label << '\n';
+        std::cout << PadRight(EscapeControls(n), name + 2) << PadRight(t, type + 2)
+                  << PadRight(p, 5) << PadRight(l, level + 2) << std::string(size - z.size(), ' ')
+                  << z << "  " << EscapeControls(label) << '\n';
     };
     row("NAME", "TYPE", "PKG", "LEVEL", "SIZE", "LABEL");
     for (const ZELINSUnitSummary& unit : result.units) {

@@ -102,10 +102,11 @@ std::string UnlabelledText(const Unlabelled& unit) {
 void PrintText(const ListResult& result) {
     std::size_t width = 0;
     for (const Package& package : result.packages) {
-        width = std::max(width, DisplayWidth(package.name));
+        width = std::max(width, DisplayWidth(EscapeControls(package.name)));
     }
     for (const Package& package : result.packages) {
-        std::cout << PadRight(package.name, width + 2) << package.label << '\n';
+        std::cout << PadRight(EscapeControls(package.name), width + 2)
+                  << EscapeControls(package.label) << '\n';
     }
     if (!result.messages.empty()) {
         PrintError(result.messages);
