@@ -14,6 +14,7 @@
 #include "zeltoc/checksum.h"
 #include "zeltoc/checksum_jobs.h"
 #include "zeltoc/checksum_report.h"
+#include "zeltoc/unit_files.h"
 
 namespace {
 
@@ -348,6 +349,7 @@ TEST_F(AddCheckSumTest, APathOutsideTheBaseDirectoryGetsNoChecksum) {
         {"an absolute link that stays inside", ".\\inst\\bin\\absolute-inside.dll", " 294", ""},
         {"a plain file inside", ".\\inst\\bin\\inside.dll", " 294", ""},
     };
+    dir.Write("top/inst/control/PRESENT", Lines({integtest::Unit("code", "PRD", "UNIT")}));
     for (const Case& c : cases) {
         const std::string old =
             dir.Write("top/inst/control/UNIT", Lines({".\\inst\\control\\UNIT", c.line}));
@@ -376,6 +378,14 @@ TEST_F(AddCheckSumTest, APathOutsideTheBaseDirectoryGetsNoChecksum) {
         } else {
             EXPECT_EQ(report.notices, std::vector<ZELAddCheckSumNotice>{}) << c.what;
         }
+
+        // The check calls outside exactly what the writer gave no checksum.
+        integtest::Loaded loaded = integtest::LoadPresent(dir.File("top/inst/control/PRESENT"));
+        ASSERT_EQ(loaded.result, 1) << loaded.message;
+        const ZELUnitFiles files =
+            ZELListUnitFiles(*loaded.toc, dir.File("top/inst").c_str(), "UNIT");
+        ASSERT_EQ(files.files.size(), 2u) << c.what;
+        EXPECT_EQ(files.files[1].state == ZELLISTED_OUTSIDE, c.sum.empty()) << c.what;
     }
 }
 
