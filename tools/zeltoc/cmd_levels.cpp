@@ -163,14 +163,15 @@ void PrintAllText(const InstalledAllResult& result) {
     for (const ZELINSUnitSummary& unit : result.units) {
         name = std::max(name, DisplayWidth(EscapeControls(unit.name)));
         type = std::max(type, TypeName(unit.type).size());
-        level = std::max(level, LevelText(unit).size());
+        level = std::max(level, EscapeControls(LevelText(unit)).size());
         size = std::max(size, std::to_string(unit.size).size());
     }
     const auto row = [&](const std::string& n, const std::string& t, const std::string& p,
                          const std::string& l, const std::string& z, const std::string& label) {
         std::cout << PadRight(EscapeControls(n), name + 2) << PadRight(t, type + 2)
-                  << PadRight(p, 5) << PadRight(l, level + 2) << std::string(size - z.size(), ' ')
-                  << z << "  " << EscapeControls(label) << '\n';
+                  << PadRight(p, 5) << PadRight(EscapeControls(l), level + 2)
+                  << std::string(size - z.size(), ' ') << z << "  " << EscapeControls(label)
+                  << '\n';
     };
     row("NAME", "TYPE", "PKG", "LEVEL", "SIZE", "LABEL");
     for (const ZELINSUnitSummary& unit : result.units) {
