@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        // Its message may quote an argument: it is written as every message is.
+        std::ostringstream err;
+        app.exit(e, std::cout, err);
+        PrintError(err.str());
         return kExitUsage;
     }
     return std::nullopt;
