@@ -63,6 +63,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v setpriv > /dev/null; then
 else
   tree=$scratch/tree
   mkdir -p "$tree" "$scratch/collector"
+  chmod 755 "$scratch" "$scratch/collector"
   cp -r "$examples/install/linux64" "$tree/"
   chown -R nobody "$tree/linux64"
   chmod -R go-rwx,u-w "$tree/linux64"
@@ -70,13 +71,18 @@ else
   chown nobody "$tree"
   metrics=$scratch/collector/zeltoc-$(systemd-escape --path "$tree/linux64").prom
   set +e
-  ZELReffilesPath=$examples/reffiles setpriv --inh-caps=-all --bounding-set=-all,+dac_read_search \
-    --no-new-privs "$zeltoc" check --jobs 2 --metrics "$metrics" "$tree/linux64" > "$scratch/out" 2>&1
+  (umask "$(setting UMask)" &&
+    ZELReffilesPath=$examples/reffiles setpriv --inh-caps=-all --bounding-set=-all,+dac_read_search \
+      --no-new-privs "$zeltoc" check --jobs 2 --metrics "$metrics" "$tree/linux64") \
+    > "$scratch/out" 2>&1
   code=$?
   set -e
   [ "$code" -eq 0 ] || problem "the confined check exited with $code: $(cat "$scratch/out")"
   grep -q '^zeltoc_check_result{.*result="ok"} 1$' "$metrics" 2> /dev/null ||
     problem "the confined check wrote no metrics saying ok"
+  # The collector reads it as another user.
+  setpriv --reuid=nobody --regid=nogroup --clear-groups cat "$metrics" > /dev/null 2>&1 ||
+    problem "the metrics file cannot be read by another user: $(stat -c %A "$metrics" 2>&1)"
   # Nothing it could not do without the capability: the same run without it reads nothing.
   set +e
   setpriv --inh-caps=-all --bounding-set=-all --no-new-privs "$zeltoc" check "$tree/linux64" \
