@@ -3,12 +3,14 @@
 #include "zeltoc/checksum_report.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "integrity/byte_sum.h"
 #include "integrity/control_file.h"
+#include "integrity/element_core.h"
 #include "integrity/findings.h"
 #include "integrity/text_file.h"
 #include "platform/atomic_file.h"
@@ -76,33 +78,6 @@ std::string_view CheckSumField(std::string_view line) {
     const std::string_view name = last == std::string_view::npos ? line : line.substr(last + 1);
     const std::size_t space = name.find(' ');
     return space == std::string_view::npos ? std::string_view() : name.substr(space + 1);
-}
-
-// The directory beneath which the listed paths are opened: the control file's directory,
-// resolved, less climb components, as the check places a unit's base directory. None when
-// a climb would leave the file system root, which is never a base.
-std::unique_ptr<zel::Beneath> PlaceBase(const std::string& directory, int climb) {
-    const std::string resolved = zel::ResolvedPath(directory.empty() ? "." : directory);
-    std::vector<std::string_view> components;
-    for (std::size_t from = 0; from < resolved.size();) {
-        std::size_t end = resolved.find('/', from);
-        if (end == std::string::npos) {
-            end = resolved.size();
-        }
-        if (end > from) {
-            components.push_back(std::string_view(resolved).substr(from, end - from));
-        }
-        from = end + 1;
-    }
-    const std::size_t up = static_cast<std::size_t>(climb > 0 ? climb : 0);
-    if (resolved.empty() || (up > 0 && up >= components.size())) {
-        return nullptr;
-    }
-    std::string base;
-    for (std::size_t i = 0; i + up < components.size(); ++i) {
-        base.append("/").append(components[i]);
-    }
-    return std::make_unique<zel::Beneath>(base.empty() ? std::string("/") : base);
 }
 
 enum class Summed { Ok, Unreadable, Outside };
@@ -195,9 +170,11 @@ void AddCheckSums(const char* oldControl, const char* newControl, ZELAddCheckSum
     for (int i = 0; i < climb; ++i) {
         prefix.append("../");
     }
-    // Placed only when a file is to be summed.
-    std::unique_ptr<zel::Beneath> base;
-    bool placed = false;
+    // The listed paths are opened beneath the directory the climb reaches from the control
+    // file's, placed as the check places a unit's base directory (never the file system
+    // root), and only once a file is to be summed.
+    std::optional<zel::integrity::InstallRoot> root;
+    const zel::Beneath* base = nullptr;
 
     std::string out;
     out.reserve(content.size() + lines.size() * 12 + 12);
@@ -207,12 +184,17 @@ void AddCheckSums(const char* oldControl, const char* newControl, ZELAddCheckSum
         // An empty line names no file: it is carried over as it is.
         if (!line.empty() && !parsed[i].hasCheckSum && !HasUncheckedExtension(parsed[i].name) &&
             !zel::integrity::IsWriterOwnLine(line, parsed[i], ownName)) {
-            if (!placed) {
-                base = PlaceBase(zel::NativePath(directory), climb);
-                placed = true;
+            if (!root) {
+                std::string controlDir = zel::NativePath(directory);
+                while (controlDir.size() > 1 && controlDir.back() == '/') {
+                    controlDir.pop_back();
+                }
+                root.emplace(controlDir.empty() ? std::string(".") : controlDir);
+                const zel::integrity::UnitBase* placed = root->Place(climb);
+                base = placed ? &placed->beneath() : nullptr;
             }
             uint32_t sum = 0;
-            const Summed summed = SumListed(base.get(), line, sum);
+            const Summed summed = SumListed(base, line, sum);
             if (summed == Summed::Ok) {
                 out.push_back(' ');
                 out.append(std::to_string(sum));
