@@ -26,8 +26,9 @@ command -v clang-tidy >/dev/null || need+=(clang-tidy)
 command -v cppcheck >/dev/null || need+=(cppcheck)
 command -v clang++ >/dev/null || need+=(clang)
 command -v doxygen >/dev/null || need+=(doxygen)
-# promtool validates the check's metrics file.
+# promtool validates the check's metrics file; systemd-analyze rates the shipped units.
 command -v promtool >/dev/null || need+=(prometheus)
+command -v systemd-analyze >/dev/null || need+=(systemd)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"

@@ -26,6 +26,7 @@
 #include "zeltoc/check_units.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/checksum_jobs.h"
+#include "zeltoc/checksum_report.h"
 #include "zeltoc/unit_files.h"
 
 #include "zeltoc/docapi.h"

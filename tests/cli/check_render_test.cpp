@@ -122,6 +122,34 @@ TEST_F(CheckRender, TheSystemsReasonFollowsTheFindingsText) {
     EXPECT_EQ(zeltoc_cli::CheckShownLines(report)[1], "rOpenFailed|/i/rOpenFailed (path too long)");
 }
 
+// The text output shows each finding on one line with its control bytes escaped, a line
+// feed that a name brings included, so that a path can neither drive the terminal nor fake a
+// line; the JSON's problem lines keep the texts exactly.
+TEST_F(CheckRender, ProblemTextEscapesWhatTheNamesHold) {
+    const std::vector<ZELCheckFindingValue> findings = {
+        Finding(ZELCHECK_FILE_MISSING, "FilenotFound", "/i/\x1b[2Ja: file not found\n"),
+        Finding(ZELCHECK_FILE_MISSING, "FilenotFound",
+                "/i/b\nResult: no problem found: file not found"),
+        Finding(ZELCHECK_CONTROL_UNREADABLE, "readFailed", "\n"),
+        Finding(ZELCHECK_CHECKSUM_MISMATCH, "CheckSumMisMatch", "CheckSumMisMatch|/i/\ac\n"),
+    };
+    EXPECT_EQ(zeltoc_cli::CheckProblemText(findings),
+              (std::vector<std::string>{"/i/\\x1b[2Ja: file not found",
+                                        "/i/b\\x0aResult: no problem found: file not found",
+                                        "CheckSumMisMatch|/i/\\x07c"}));
+    CheckReport report = Report(2, 0, findings);
+    report.installDir = "/i\x1b]0;t\a";
+    const std::string text = Rendered(report);
+    EXPECT_EQ(text.substr(0, text.find("  Missing PCFG.list")),
+              "/i/\\x1b[2Ja: file not found\n"
+              "/i/b\\x0aResult: no problem found: file not found\n"
+              "CheckSumMisMatch|/i/\\x07c\n"
+              "Check of /i\\x1b]0;t\\x07 at level 2: 3 of 3 entries\n");
+    EXPECT_EQ(zeltoc_cli::CheckJson(report)["messages"],
+              Json({"/i/\x1b[2Ja: file not found", "/i/b",
+                    "Result: no problem found: file not found", "CheckSumMisMatch|/i/\ac"}));
+}
+
 TEST_F(CheckRender, RowsOfChecksThatDidNotRunSayNotChecked) {
     const std::string n = "not checked";
     const std::vector<ZELCheckFindingValue> found = {

@@ -214,7 +214,25 @@ INSTANTIATE_TEST_SUITE_P(
                           r.space = {true, false, 0, 0, false, "No such file or directory"};
                       }),
                  kPlannedRows + "Total: 2505 bytes\nOn the medium: A B C P\n",
-                 "inst: the free space cannot be read: No such file or directory\n", 1}),
+                 "inst: the free space cannot be read: No such file or directory\n", 1},
+        TextCase{"control bytes of names, labels and messages escaped",
+                 With(Planned(),
+                      [](PlanReport& r) {
+                          r.why = true;
+                          r.plan.units.resize(1);
+                          r.plan.units[0].name = "A\x1b[2J";
+                          r.plan.units[0].label = "Label\x07\nA";
+                          r.plan.units[0].from = "B\x9b";
+                          r.plan.onMedia = {"A\x1b[2J"};
+                          r.plan.total = 100;
+                          r.plan.messages = {Said("X\x1b]0;t\x07 is odd\n")};
+                      }),
+                 "Plan of 1 unit of type code:\n"
+                 "  SEQ  MARK  SIZE  MEDIA  NAME      LABEL\n"
+                 "    3  1      100     40  A\\x1b[2J  Label\\x07\\x0aA\n"
+                 "       why: prerequisite of B\\x9b\n"
+                 "Total: 100 bytes\nOn the medium: A\\x1b[2J\n",
+                 "X\\x1b]0;t\\x07 is odd\n", 0}),
     [](const testing::TestParamInfo<TextCase>& info) {
         return "Case" + std::to_string(info.index);
     });

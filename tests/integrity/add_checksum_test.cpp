@@ -8,10 +8,13 @@
 
 #include "integ_support.h"
 #include "platform/atomic_file.h"
+#include "platform/path.h"
 #include "platform/state_lock.h"
 #include "support/locking_child.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/checksum_jobs.h"
+#include "zeltoc/checksum_report.h"
+#include "zeltoc/unit_files.h"
 
 namespace {
 
@@ -40,6 +43,12 @@ Outcome AddCheckSum(const std::string& oldPath, const std::string& newPath) {
 class AddCheckSumTest : public ::testing::Test {
   protected:
     void TearDown() override { zel::testing::ClearFileFailures(); }
+    // A symbolic link at relative leading to target, its directories made.
+    void Link(const std::string& target, const std::string& relative) const {
+        const std::filesystem::path link(dir.File(relative));
+        std::filesystem::create_directories(link.parent_path());
+        std::filesystem::create_symlink(target, link);
+    }
     ScratchDir dir;
 };
 
@@ -312,6 +321,159 @@ TEST_F(AddCheckSumTest, AControlFileAnotherWriterHoldsIsNotRewritten) {
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(Slurp(control), Lines({".\\bin\\a.dll 294"}));
     EXPECT_FALSE(std::filesystem::exists(control + ".lock"));
+}
+
+TEST_F(AddCheckSumTest, APathOutsideTheBaseDirectoryGetsNoChecksum) {
+    // The installation <scratch>/top/inst, its control file's own line placing the base
+    // directory at <scratch>/top, as the check places it; <scratch>/secret lies outside it.
+    const std::string secret = dir.Write("secret", "abc");
+    dir.Write("top/inst/bin/inside.dll", "abc");
+    Link(secret, "top/inst/bin/absolute.dll");
+    Link("../../../secret", "top/inst/bin/relative.dll");
+    Link("/", "top/inst/root");
+    Link(dir.path() + "/top/inst/bin/inside.dll", "top/inst/bin/absolute-inside.dll");
+    struct Case {
+        const char* what;
+        std::string line;
+        // The checksum the line gets; empty: none, the file being outside.
+        std::string sum;
+        // Where the path leads, as the report names it.
+        std::string target;
+    };
+    const std::vector<Case> cases = {
+        {"an absolute link out of the installation", ".\\inst\\bin\\absolute.dll", "", secret},
+        {"a relative link that climbs out", ".\\inst\\bin\\relative.dll", "", secret},
+        {"a link to the root on the way", ".\\inst\\root\\" + secret.substr(1), "", secret},
+        {"climbing by name", ".\\..\\secret", "", secret},
+        {"glued to the base directory's name", "..\\secret", "", dir.path() + "/secret"},
+        {"an absolute link that stays inside", ".\\inst\\bin\\absolute-inside.dll", " 294", ""},
+        {"a plain file inside", ".\\inst\\bin\\inside.dll", " 294", ""},
+    };
+    dir.Write("top/inst/control/PRESENT", Lines({integtest::Unit("code", "PRD", "UNIT")}));
+    for (const Case& c : cases) {
+        const std::string old =
+            dir.Write("top/inst/control/UNIT", Lines({".\\inst\\control\\UNIT", c.line}));
+        const std::string built = dir.path() + "/top/inst/control/../../" + zel::NativePath(c.line);
+        dir.Remove("NEW");
+        const Outcome run = AddCheckSum(old, dir.File("NEW"));
+        EXPECT_EQ(run.result, 1) << c.what;
+        EXPECT_EQ(run.stderrText, c.sum.empty() ? CksumMessage(built) : "") << c.what;
+        EXPECT_EQ(Slurp(dir.File("NEW")), Lines({".\\inst\\control\\UNIT", c.line + c.sum}))
+            << c.what;
+
+        const ZELAddCheckSumReport report =
+            ZELAddCheckSumReported(old.c_str(), dir.File("NEW2").c_str());
+        EXPECT_EQ(report.result, 1) << c.what;
+        EXPECT_EQ(report.added, c.sum.empty() ? 0u : 1u) << c.what;
+        if (c.sum.empty()) {
+            ZELAddCheckSumNotice expected;
+            expected.kind = ZELADDSUM_FILE_OUTSIDE;
+            expected.path = built;
+            expected.target = c.target;
+            expected.line = 2;
+            expected.text = c.line;
+            expected.messageKey = "ZELCheckSum.rOpenFailedCksum";
+            expected.message = CksumMessage(built).substr(0, CksumMessage(built).size() - 1);
+            EXPECT_EQ(report.notices, std::vector<ZELAddCheckSumNotice>{expected}) << c.what;
+        } else {
+            EXPECT_EQ(report.notices, std::vector<ZELAddCheckSumNotice>{}) << c.what;
+        }
+
+        // The check calls outside exactly what the writer gave no checksum.
+        integtest::Loaded loaded = integtest::LoadPresent(dir.File("top/inst/control/PRESENT"));
+        ASSERT_EQ(loaded.result, 1) << loaded.message;
+        const ZELUnitFiles files =
+            ZELListUnitFiles(*loaded.toc, dir.File("top/inst").c_str(), "UNIT");
+        ASSERT_EQ(files.files.size(), 2u) << c.what;
+        EXPECT_EQ(files.files[1].state == ZELLISTED_OUTSIDE, c.sum.empty()) << c.what;
+    }
+}
+
+TEST_F(AddCheckSumTest, AnOwnLineThatClimbsToTheRootLeavesEveryPathOutside) {
+    // Four backslashes climb three levels above <scratch>/a/control: past the root for a
+    // scratch directory of fewer than two components, else not. The check never takes the
+    // file system root for a base, and neither does the writer.
+    std::string climb = ".";
+    int depth = 0;
+    for (const char c : dir.path()) {
+        depth += c == '/' ? 1 : 0;
+    }
+    for (int i = 0; i < depth + 1; ++i) {
+        climb += "\\x";
+    }
+    const std::string old =
+        dir.Write("a/control/UNIT",
+                  Lines({climb + "\\control\\UNIT", ".\\" + dir.path().substr(1) + "\\a\\f.dll"}));
+    dir.Write("a/f.dll", "abc");
+    const ZELAddCheckSumReport report =
+        ZELAddCheckSumReported(old.c_str(), dir.File("NEW").c_str());
+    EXPECT_EQ(report.result, 1);
+    EXPECT_EQ(report.added, 0u);
+    ASSERT_EQ(report.notices.size(), 1u);
+    EXPECT_EQ(report.notices[0].kind, ZELADDSUM_FILE_OUTSIDE);
+}
+
+TEST_F(AddCheckSumTest, TheReportTellsWhatThePrintingWriterPrints) {
+    dir.Write("os/bin/a.dll", "abc");
+    const std::string unit = dir.File("os/control/UNIT");
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int result;
+        std::vector<ZELAddCheckSumNoticeKind> kinds;
+        // The line of the first notice, and the checksum field it names.
+        uint64_t line;
+        std::string checkSum;
+    };
+    const std::vector<Case> cases = {
+        {"a missing file",
+         {".\\os\\control\\UNIT", ".\\os\\bin\\a.dll", ".\\os\\bin\\gone"},
+         1,
+         {ZELADDSUM_FILE_UNREADABLE},
+         3,
+         ""},
+        {"a blank in a name",
+         {".\\os\\control\\UNIT", ".\\os\\bin\\a.dll", ".\\os\\bin\\my file"},
+         -1,
+         {ZELADDSUM_MALFORMED_LINE},
+         3,
+         "file"},
+        {"two zeros",
+         {".\\os\\bin\\b.dll 00", ".\\os\\bin\\c.dll abc"},
+         -1,
+         {ZELADDSUM_MALFORMED_LINE},
+         1,
+         "00"},
+    };
+    for (const Case& c : cases) {
+        const std::string old = dir.Write("os/control/UNIT", Lines(c.lines));
+        const ZELAddCheckSumReport report =
+            ZELAddCheckSumReported(old.c_str(), dir.File("NEW").c_str());
+        EXPECT_EQ(report.result, c.result) << c.what;
+        std::vector<ZELAddCheckSumNoticeKind> kinds;
+        std::string printed;
+        for (const ZELAddCheckSumNotice& notice : report.notices) {
+            kinds.push_back(notice.kind);
+            printed += notice.message.empty() ? "" : notice.message + "\n";
+        }
+        EXPECT_EQ(kinds, c.kinds) << c.what;
+        ASSERT_FALSE(report.notices.empty()) << c.what;
+        EXPECT_EQ(report.notices[0].line, c.line) << c.what;
+        EXPECT_EQ(report.notices[0].text, c.lines[c.line - 1]) << c.what;
+        EXPECT_EQ(report.notices[0].checkSum, c.checkSum) << c.what;
+        // What the plain writer prints, exactly.
+        EXPECT_EQ(AddCheckSum(old, dir.File("NEW3")).stderrText, printed) << c.what;
+    }
+
+    const std::string missing = dir.File("nothing");
+    const ZELAddCheckSumReport report =
+        ZELAddCheckSumReported(missing.c_str(), dir.File("NEW").c_str());
+    EXPECT_EQ(report.result, 0);
+    ASSERT_EQ(report.notices.size(), 1u);
+    EXPECT_EQ(report.notices[0].kind, ZELADDSUM_OLD_UNREADABLE);
+    EXPECT_EQ(report.notices[0].message,
+              missing + " : unable to open this file in reading mode, check permissions mode ; "
+                        "new control file not created\n");
 }
 
 } // namespace

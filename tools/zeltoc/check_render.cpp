@@ -184,23 +184,44 @@ namespace {
 // shownBy: the report whose options decide how the lines are shown to a reader, who is also
 // told the system's reason of a file it could not open (a raw record stays as it is);
 // null: the lines exactly as the check wrote them.
-std::vector<std::string> ProblemLines(const std::vector<ZELCheckFindingValue>& findings,
-                                      const CheckReport* shownBy) {
+std::vector<std::string> ProblemLines(const std::vector<ZELCheckFindingValue>& findings) {
     std::vector<std::string> lines;
     for (const ZELCheckFindingValue& finding : findings) {
         if (!finding.reported) {
             continue;
         }
-        std::vector<std::string> own = Lines(finding.message);
-        const bool record =
-            shownBy && shownBy->records && finding.type == static_cast<int>(ZELINS_documentation);
-        if (shownBy && !record && finding.reason && !own.empty()) {
-            own.back() =
-                Message("zeltoc.Msg_FindingReason", "%s (%s)", {own.back(), *finding.reason});
-        }
-        for (std::string& line : own) {
+        for (std::string& line : Lines(finding.message)) {
             lines.push_back(std::move(line));
         }
+    }
+    return lines;
+}
+
+// Each reported finding on one line, its control bytes escaped: a line feed inside it came
+// with a name and must not make a line of its own. Shown by a report, the system's reason
+// follows, but not after a raw record.
+std::vector<std::string> ShownLines(const std::vector<ZELCheckFindingValue>& findings,
+                                    const CheckReport* shownBy) {
+    std::vector<std::string> lines;
+    for (const ZELCheckFindingValue& finding : findings) {
+        if (!finding.reported) {
+            continue;
+        }
+        std::string_view text = finding.message;
+        while (!text.empty() && text.back() == '\n') {
+            text.remove_suffix(1);
+        }
+        if (text.empty()) {
+            continue;
+        }
+        std::string line = EscapeControls(text);
+        const bool record =
+            shownBy && shownBy->records && finding.type == static_cast<int>(ZELINS_documentation);
+        if (shownBy && !record && finding.reason) {
+            line = Message("zeltoc.Msg_FindingReason", "%s (%s)",
+                           {line, EscapeControls(*finding.reason)});
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -229,11 +250,15 @@ std::vector<std::string> ChangedPaths(const std::vector<ZELCheckFindingValue>& f
 }
 
 std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValue>& findings) {
-    return ProblemLines(findings, nullptr);
+    return ProblemLines(findings);
+}
+
+std::vector<std::string> CheckProblemText(const std::vector<ZELCheckFindingValue>& findings) {
+    return ShownLines(findings, nullptr);
 }
 
 std::vector<std::string> CheckShownLines(const CheckReport& report) {
-    return ProblemLines(report.result.findings, &report);
+    return ShownLines(report.result.findings, &report);
 }
 
 void RenderCheckText(std::ostream& out, const CheckReport& report) {
@@ -241,7 +266,7 @@ void RenderCheckText(std::ostream& out, const CheckReport& report) {
         out << line << '\n';
     }
     out << Message("zeltoc.Msg_CheckHead", "Check of %s at level %s: %s of %s entries",
-                   {report.installDir, std::to_string(report.level),
+                   {EscapeControls(report.installDir), std::to_string(report.level),
                     std::to_string(report.result.entriesReached),
                     std::to_string(report.result.entriesTotal)})
         << '\n';
@@ -331,8 +356,9 @@ std::string ProgressLine::Update(int index, int total, const std::string& name,
     // The last column stays free: a line that fills it wraps on many terminals.
     const std::size_t room = columns - 1;
     room_ = room;
-    std::string line = CutToWidth(
-        "checking " + std::to_string(index) + "/" + std::to_string(total) + " " + name, room);
+    std::string line = CutToWidth("checking " + std::to_string(index) + "/" +
+                                      std::to_string(total) + " " + EscapeControls(name),
+                                  room);
     const std::size_t width = DisplayWidth(line);
     if (width < shown_) {
         line.append(std::min(shown_, room) - width, ' ');

@@ -39,6 +39,10 @@ std::vector<std::string> CheckProblemLines(const std::vector<ZELCheckFindingValu
 // in a raw record.
 std::vector<std::string> CheckShownLines(const CheckReport& report);
 
+// The problem lines as text output shows them: each reported finding's text on one line, its
+// control bytes escaped (a line feed inside included), empty ones dropped.
+std::vector<std::string> CheckProblemText(const std::vector<ZELCheckFindingValue>& findings);
+
 // The problem lines, then the summary: one row a kind (its count, or "not checked" when the
 // check did not run at that level or was skipped by a stop) and the verdict in words.
 void RenderCheckText(std::ostream& out, const CheckReport& report);

@@ -39,6 +39,8 @@ void PrintError(const std::string& text) {
     while (!line.empty() && line.back() == '\n') {
         line.pop_back();
     }
+    // Messages name paths and units: their control bytes never reach the terminal raw.
+    line = EscapeControls(line, true);
     std::cout.flush();
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);

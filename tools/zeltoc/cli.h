@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text_escape.h"
 #include "zeltoc/zeltoc.h"
 
 namespace CLI {

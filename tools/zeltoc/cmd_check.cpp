@@ -24,6 +24,7 @@
 #include "check_metrics.h"
 #include "check_render.h"
 #include "cli.h"
+#include "text_escape.h"
 
 namespace zeltoc_cli {
 
@@ -224,7 +225,11 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
             EmitJson(CheckJson(report));
         } else if (opts.changed || opts.null) {
             for (const std::string& path : ChangedPaths(report.result.findings)) {
-                std::cout << path << (opts.null ? '\0' : '\n');
+                if (opts.null) {
+                    std::cout << path << '\0';
+                } else {
+                    std::cout << EscapeControls(path) << '\n';
+                }
             }
             std::cout.flush();
         } else if (opts.quiet) {

@@ -212,7 +212,9 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
             char digits[16];
             const auto converted = std::to_chars(digits, digits + sizeof digits, sum);
             const auto count = static_cast<std::size_t>(converted.ptr - digits);
-            line.assign(digits, count).append("  ").append(file).push_back('\n');
+            line.assign(digits, count).append("  ");
+            AppendEscaped(line, file);
+            line.push_back('\n');
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
             if (CoarseNow() - flushed >= kFlushInterval) {
                 flush();
@@ -240,6 +242,40 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
     return failed ? kExitUsage : kExitOk;
 }
 
+// What standard error tells of a notice of the control-file writer, one line; nothing for a
+// refusal of the whole file, which AddChecksumRefusal words.
+std::optional<std::string> AddChecksumNotice(const ZELAddCheckSumNotice& notice) {
+    switch (notice.kind) {
+    case ZELADDSUM_MALFORMED_LINE:
+    case ZELADDSUM_OLD_STAT_FAILED:
+        return std::nullopt;
+    case ZELADDSUM_FILE_OUTSIDE:
+        // Never opened: where it leads is what the user needs to judge it.
+        return notice.target.empty()
+                   ? Message("zeltoc.Notice_ChecksumOutside",
+                             "%s: outside the installation; no checksum calculated", {notice.path})
+                   : Message("zeltoc.Notice_ChecksumOutsideTarget",
+                             "%s: outside the installation, it leads to %s; no checksum "
+                             "calculated",
+                             {notice.path, notice.target});
+    default:
+        break;
+    }
+    return notice.message;
+}
+
+// Why the writer refused the whole file: the line and its fault, or the file's status.
+std::string AddChecksumRefusal(const ZELAddCheckSumNotice& notice) {
+    if (notice.kind == ZELADDSUM_MALFORMED_LINE) {
+        return Message("zeltoc.Error_MalformedChecksum",
+                       "%s:%s: \"%s\": \"%s\" is no checksum (a checksum is a decimal number, "
+                       "and a path holds no blank); nothing written",
+                       {notice.path, std::to_string(notice.line), notice.text, notice.checkSum});
+    }
+    return Message("zeltoc.Error_ControlStat", "%s: its size cannot be read; nothing written",
+                   {notice.path});
+}
+
 // The library writes the new control file beside the target and renames it over it, so
 // a failure leaves the target as it was, even when NEW is OLD.
 int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::string& newArg) {
@@ -250,17 +286,22 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
                             {oldPath, target}),
                     kExitUsage);
     }
-    uint64_t added = 0;
-    const int result = ZELAddCheckSumCounted(oldPath.c_str(), target.c_str(), added);
-    if (result != 1) {
-        // 0: the library has told why on standard error.
-        const std::string message =
-            result == 0 ? Message("zeltoc.Error_NotWritten", "%s: not written", {target})
-                        : Message("zeltoc.Error_BadControl",
-                                  "%s: cannot be read, or a line carries a malformed checksum; "
-                                  "nothing written",
-                                  {oldPath});
-        return Fail(ctx, "add-checksums", message, kExitUsage);
+    const ZELAddCheckSumReport report = ZELAddCheckSumReported(oldPath.c_str(), target.c_str());
+    std::optional<std::string> refusal;
+    for (const ZELAddCheckSumNotice& notice : report.notices) {
+        if (std::optional<std::string> text = AddChecksumNotice(notice)) {
+            PrintError(*text);
+        } else {
+            refusal = AddChecksumRefusal(notice);
+        }
+    }
+    const uint64_t added = report.added;
+    if (report.result != 1) {
+        // 0: the notices have told why.
+        return Fail(ctx, "add-checksums",
+                    refusal ? *refusal
+                            : Message("zeltoc.Error_NotWritten", "%s: not written", {target}),
+                    kExitUsage);
     }
 
     if (ctx.json) {

@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "dot.h"
+#include "text_escape.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -35,17 +36,18 @@ struct DependsResult {
 
 void PrintText(const DependsOptions& opts, const DependsResult& result) {
     if (result.needs.empty()) {
-        std::cout << Message("zeltoc.Msg_NeedsNothing", "%s needs no other unit", {opts.name})
+        std::cout << Message("zeltoc.Msg_NeedsNothing", "%s needs no other unit",
+                             {EscapeControls(opts.name)})
                   << '\n';
         return;
     }
     for (std::size_t i = 0; i < result.needs.size(); ++i) {
         const ZELINSNeed& need = result.needs[i];
         std::cout << std::string(2 * static_cast<std::size_t>(need.depth - 1), ' ')
-                  << NeedText(need);
+                  << EscapeControls(NeedText(need));
         if (!result.installed[i]) {
             std::cout << Message("zeltoc.Msg_NeededMissing", " (%s is not installed)",
-                                 {need.needed});
+                                 {EscapeControls(need.needed)});
         }
         std::cout << '\n';
     }

@@ -74,7 +74,8 @@ void PrintLevelsText(const DiffResult& result) {
     const std::size_t width = std::max({std::size_t{1}, a.ga.size(), spk.size(), hfx.size()}) + 2;
     const auto row = [width](const std::string& what, const std::string& left,
                              const std::string& right) {
-        std::cout << PadRight(what, 14) << PadRight(left, width) << right << '\n';
+        std::cout << PadRight(what, 14) << PadRight(EscapeControls(left), width)
+                  << EscapeControls(right) << '\n';
     };
     row("", "A", "B");
     row("GA level", a.ga, b.ga);
@@ -84,20 +85,21 @@ void PrintLevelsText(const DiffResult& result) {
 
 void PrintText(const DiffResult& result, int units) {
     const ZELINSInventoryDiff& diff = result.diff;
-    std::cout << "--- A " << result.a << "\n+++ B " << result.b << '\n';
+    std::cout << "--- A " << EscapeControls(result.a) << "\n+++ B " << EscapeControls(result.b)
+              << '\n';
     PrintLevelsText(result);
     for (const ZELINSUnitSummary& unit : diff.onlyA) {
-        std::cout << UnitLine('-', unit) << '\n';
+        std::cout << EscapeControls(UnitLine('-', unit)) << '\n';
     }
     for (const ZELINSUnitSummary& unit : diff.onlyB) {
-        std::cout << UnitLine('+', unit) << '\n';
+        std::cout << EscapeControls(UnitLine('+', unit)) << '\n';
     }
     for (const ZELINSUnitDifference& unit : diff.differ) {
         std::cout << "~ " << TypeName(unit.a.type) << " " << PkgName(unit.a.pkg) << " "
-                  << unit.a.name << ":";
+                  << EscapeControls(unit.a.name) << ":";
         const char* separator = " ";
         for (const ZELINSEntryField field : unit.fields) {
-            std::cout << separator << FieldText(field, unit);
+            std::cout << separator << EscapeControls(FieldText(field, unit));
             separator = "; ";
         }
         std::cout << '\n';

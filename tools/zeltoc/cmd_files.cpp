@@ -101,7 +101,8 @@ void RenderFilesText(const FilesOptions& opts, const ZELUnitFiles& files) {
         if (!Shown(opts, file)) {
             continue;
         }
-        std::cout << file.path << "  " << (file.checkSum ? *file.checkSum : "-")
+        std::cout << EscapeControls(file.path) << "  "
+                  << (file.checkSum ? EscapeControls(*file.checkSum) : "-")
                   << (opts.missing ? "" : StateNote(file.state)) << '\n';
     }
     std::cout.flush();

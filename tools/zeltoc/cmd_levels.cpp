@@ -15,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "text_escape.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -84,7 +85,7 @@ void PrintLevels(const Context& ctx, const LevelsResult& result) {
         EmitJson(document);
         return;
     }
-    std::cout << "GA level:           " << result.ga << '\n'
+    std::cout << "GA level:           " << EscapeControls(result.ga) << '\n'
               << "Service-pack level: " << result.spk << '\n'
               << "Hot-fix level:      " << result.hfx << '\n';
 }
@@ -130,16 +131,17 @@ bool Selected(const InstalledOptions& opts, const ZELINSUnitSummary& unit) {
 void PrintAllText(const InstalledAllResult& result) {
     std::size_t name = 4, type = 4, level = 5, size = 4;
     for (const ZELINSUnitSummary& unit : result.units) {
-        name = std::max(name, DisplayWidth(unit.name));
+        name = std::max(name, DisplayWidth(EscapeControls(unit.name)));
         type = std::max(type, TypeName(unit.type).size());
-        level = std::max(level, LevelText(unit).size());
+        level = std::max(level, EscapeControls(LevelText(unit)).size());
         size = std::max(size, std::to_string(unit.size).size());
     }
     const auto row = [&](const std::string& n, const std::string& t, const std::string& p,
                          const std::string& l, const std::string& z, const std::string& label) {
-        std::cout << PadRight(n, name + 2) << PadRight(t, type + 2) << PadRight(p, 5)
-                  << PadRight(l, level + 2) << std::string(size - z.size(), ' ') << z << "  "
-                  << label << '\n';
+        std::cout << PadRight(EscapeControls(n), name + 2) << PadRight(t, type + 2)
+                  << PadRight(p, 5) << PadRight(EscapeControls(l), level + 2)
+                  << std::string(size - z.size(), ' ') << z << "  " << EscapeControls(label)
+                  << '\n';
     };
     row("NAME", "TYPE", "PKG", "LEVEL", "SIZE", "LABEL");
     for (const ZELINSUnitSummary& unit : result.units) {
@@ -248,15 +250,18 @@ int RunInstalled(const Context& ctx, const InstalledOptions& opts) {
         document["pkg"] = found ? Json(PkgName(found->pkg)) : Json(nullptr);
         EmitJson(document);
     } else if (found) {
-        std::cout << Message("zeltoc.Msg_InstalledAs", "%s is installed as %s (%s)",
-                             {opts.name, TypeName(found->type), PkgName(found->pkg)})
+        std::cout << Message(
+                         "zeltoc.Msg_InstalledAs", "%s is installed as %s (%s)",
+                         {EscapeControls(opts.name), TypeName(found->type), PkgName(found->pkg)})
                   << '\n';
     } else if (!opts.type.empty()) {
         std::cout << Message("zeltoc.Msg_NotInstalledAs", "%s is not installed as %s",
-                             {opts.name, opts.type})
+                             {EscapeControls(opts.name), opts.type})
                   << '\n';
     } else {
-        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed", {opts.name}) << '\n';
+        std::cout << Message("zeltoc.Msg_NotInstalled", "%s is not installed",
+                             {EscapeControls(opts.name)})
+                  << '\n';
     }
     return found ? kExitOk : kExitNegative;
 }

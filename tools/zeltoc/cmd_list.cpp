@@ -126,12 +126,12 @@ void PrintText(const ListOptions& opts, const ListResult& result) {
     }
     std::size_t width = 0;
     for (const Package& package : result.packages) {
-        width = std::max(width, DisplayWidth(package.name));
+        width = std::max(width, DisplayWidth(EscapeControls(package.name)));
     }
     for (std::size_t i = 0; i < result.packages.size() && !opts.form.names && !opts.form.null;
          ++i) {
-        std::cout << PadRight(result.packages[i].name, width + 2) << result.packages[i].label
-                  << '\n';
+        std::cout << PadRight(EscapeControls(result.packages[i].name), width + 2)
+                  << EscapeControls(result.packages[i].label) << '\n';
     }
     if (!result.messages.empty()) {
         PrintError(result.messages);

@@ -69,9 +69,9 @@ void RenderOwnerText(const std::vector<PathOwners>& answers) {
         }
         std::string units;
         for (const ZELFileOwner& owner : answer.owners) {
-            units += (units.empty() ? "" : ", ") + owner.unit;
+            units += (units.empty() ? "" : ", ") + EscapeControls(owner.unit);
         }
-        std::cout << units << ": " << answer.path << '\n';
+        std::cout << units << ": " << EscapeControls(answer.path) << '\n';
     }
 }
 

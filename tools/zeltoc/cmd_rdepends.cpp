@@ -31,14 +31,15 @@ struct RdependsResult {
 
 void PrintText(const RdependsOptions& opts, const RdependsResult& result) {
     if (result.needs.empty()) {
-        std::cout << Message("zeltoc.Msg_NothingNeeds", "No installed unit needs %s", {opts.name})
+        std::cout << Message("zeltoc.Msg_NothingNeeds", "No installed unit needs %s",
+                             {EscapeControls(opts.name)})
                   << '\n';
         return;
     }
     for (const ZELINSNeed& need : result.needs) {
         // Deeper needs stand under the units they lead to.
         std::cout << std::string(2 * static_cast<std::size_t>(need.depth - 1), ' ')
-                  << NeedText(need) << '\n';
+                  << EscapeControls(NeedText(need)) << '\n';
     }
 }
 

@@ -157,7 +157,8 @@ void PrintText(const RemoveOptions& opts, const RemoveResult& result) {
     const bool done = result.verdict == Verdict::Written || result.verdict == Verdict::WouldRemove;
     if (opts.dryRun) {
         for (const std::string& name : result.check.removed) {
-            std::cout << Message("zeltoc.Msg_WouldRemove", "Would remove %s %s", {name, opts.type})
+            std::cout << Message("zeltoc.Msg_WouldRemove", "Would remove %s %s",
+                                 {EscapeControls(name), opts.type})
                       << '\n';
         }
     }
@@ -173,16 +174,18 @@ void PrintText(const RemoveOptions& opts, const RemoveResult& result) {
         std::cout << Message(one ? "zeltoc.Msg_WouldWriteOne" : "zeltoc.Msg_WouldWrite",
                              one ? "%s: %s entry would be written"
                                  : "%s: %s entries would be written",
-                             {opts.present, entries})
+                             {EscapeControls(opts.present), entries})
                   << '\n';
         return;
     }
     for (const std::string& name : result.check.removed) {
-        std::cout << Message("zeltoc.Msg_Removed", "Removed %s %s", {name, opts.type}) << '\n';
+        std::cout << Message("zeltoc.Msg_Removed", "Removed %s %s",
+                             {EscapeControls(name), opts.type})
+                  << '\n';
     }
     std::cout << Message(one ? "zeltoc.Msg_WrittenOne" : "zeltoc.Msg_Written",
                          one ? "%s: %s entry written" : "%s: %s entries written",
-                         {opts.present, entries})
+                         {EscapeControls(opts.present), entries})
               << '\n';
 }
 

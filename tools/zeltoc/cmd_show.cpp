@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "text_escape.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -119,8 +120,9 @@ void PrintText(const std::vector<ShownUnit>& units) {
         };
         for (const auto& [field, value] : rows) {
             // An empty field ends at its colon, with no trailing blanks.
-            std::cout << (value.empty() ? std::string(field) + ":"
-                                        : PadRight(std::string(field) + ":", 15) + value)
+            std::cout << (value.empty()
+                              ? std::string(field) + ":"
+                              : PadRight(std::string(field) + ":", 15) + EscapeControls(value))
                       << '\n';
         }
     }

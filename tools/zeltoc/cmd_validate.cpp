@@ -89,18 +89,18 @@ void RenderValid(const Context& ctx, const ValidateOptions& opts, const ZELINSTo
         opts.media
             ? (one ? "%s: a valid medium TOC of %s entry" : "%s: a valid medium TOC of %s entries")
             : (one ? "%s: a valid inventory of %s entry" : "%s: a valid inventory of %s entries");
-    std::cout << Message(key, text, {opts.file, std::to_string(entries)}) << '\n'
-              << "Operating system:   " << toc.GetOS() << '\n'
-              << "GA level:           " << toc.GetGALevel() << '\n'
+    std::cout << Message(key, text, {EscapeControls(opts.file), std::to_string(entries)}) << '\n'
+              << "Operating system:   " << EscapeControls(toc.GetOS()) << '\n'
+              << "GA level:           " << EscapeControls(toc.GetGALevel()) << '\n'
               << "Service-pack level: " << toc.GetSPKLevel(1) << " (previous " << toc.GetSPKLevel(0)
               << ")\n"
               << "Hot-fix level:      " << toc.GetHFXLevel();
     if (*toc.GetHFXName()) {
-        std::cout << " (" << toc.GetHFXName() << ")";
+        std::cout << " (" << EscapeControls(toc.GetHFXName()) << ")";
     }
     std::cout << '\n';
     for (const ZELINSLoadWarning* warning : warnings) {
-        std::cout << WarningText(opts.file, *warning) << '\n';
+        std::cout << EscapeControls(WarningText(opts.file, *warning)) << '\n';
     }
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,7 +88,10 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
         // A misspelt option is the cause to tell, whatever CLI11 tripped over first.
         const auto unknown = UnknownOptions(argc, argv, app, commands);
         if (unknown.empty()) {
-            app.exit(e);
+            // Its message may quote an argument: it is written as every message is.
+            std::ostringstream err;
+            app.exit(e, std::cout, err);
+            PrintError(err.str());
             return kExitUsage;
         }
         std::string text;

@@ -15,7 +15,7 @@ void WriteError(std::ostream& err, const std::string& text) {
     while (!line.empty() && line.back() == '\n') {
         line.pop_back();
     }
-    err << line << '\n';
+    err << EscapeControls(line, true) << '\n';
 }
 
 std::string MarkText(char mark) {
@@ -40,7 +40,8 @@ std::vector<std::vector<std::string>> Cells(const PlanReport& report) {
     cells.push_back({"SEQ", "MARK", "SIZE", "MEDIA", "NAME", "LABEL"});
     for (const ZELINSPlanUnit& unit : report.plan.units) {
         cells.push_back({std::to_string(unit.seq), MarkText(unit.mark), SizeText(report, unit.size),
-                         SizeText(report, unit.mediaSize), unit.name, unit.label});
+                         SizeText(report, unit.mediaSize), EscapeControls(unit.name),
+                         EscapeControls(unit.label)});
     }
     return cells;
 }
@@ -65,7 +66,8 @@ void WriteRows(const PlanReport& report, std::ostream& out) {
         out << text << '\n';
         if (r > 0 && report.why) {
             out << "  " << std::string(width[0], ' ') << "  "
-                << Message("zeltoc.Msg_Why", "why: %s", {ReasonText(report.plan.units[r - 1])})
+                << Message("zeltoc.Msg_Why", "why: %s",
+                           {EscapeControls(ReasonText(report.plan.units[r - 1]))})
                 << '\n';
         }
     }
@@ -95,7 +97,7 @@ void WritePlanned(const PlanReport& report, std::ostream& out) {
     if (plan.planner == ZELINS_PLANNER_SIZE) {
         std::string names;
         for (const std::string& name : plan.onMedia) {
-            names += (names.empty() ? "" : " ") + name;
+            names += (names.empty() ? "" : " ") + EscapeControls(name);
         }
         out << Message("zeltoc.Msg_OnMedia", "On the medium: %s", {names}) << '\n';
     }
@@ -104,8 +106,9 @@ void WritePlanned(const PlanReport& report, std::ostream& out) {
 // The line of the free space against what the plan needs, once it is known.
 std::string SpaceLine(const PlanReport& report) {
     const PlanSpace& space = report.space;
-    const std::initializer_list<std::string> params = {
-        SizeText(report, space.free), report.installDir, SizeText(report, space.needed)};
+    const std::initializer_list<std::string> params = {SizeText(report, space.free),
+                                                       EscapeControls(report.installDir),
+                                                       SizeText(report, space.needed)};
     if (report.human) {
         return space.fits ? Message("zeltoc.Msg_FitsHuman",
                                     "Free space: %s on the file system of %s; %s needed: the "

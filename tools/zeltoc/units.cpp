@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "text_escape.h"
+
 #include <sys/stat.h>
 
 namespace zeltoc_cli {
@@ -113,8 +115,13 @@ std::string FormError(const Context& ctx, const std::string& command, const List
 }
 
 void PrintNames(const std::vector<std::string>& names, const ListForm& form) {
+    // NUL-ended names go to a program exactly; a line a name may reach a terminal.
     for (const std::string& name : names) {
-        std::cout << name << (form.null ? '\0' : '\n');
+        if (form.null) {
+            std::cout << name << '\0';
+        } else {
+            std::cout << EscapeControls(name) << '\n';
+        }
     }
 }
 
