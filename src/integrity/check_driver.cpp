@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "integrity/control_file.h"
+#include "integrity/dependency_checks.h"
 #include "integrity/element_core.h"
 #include "integrity/examine_pool.h"
 #include "integrity/findings.h"
@@ -126,7 +128,7 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
     std::string content;
     const zel::ReadStatus read = zel::ReadRegularFile(path, content);
     const ZELCheckSkipListState state = SkipListState(read, content.empty());
-    NoteSkipList(state, path);
+    NoteSkipList(report.context(), state, path);
     if (read == zel::ReadStatus::NotRegular) {
         report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
     }
@@ -147,11 +149,8 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
     return SkipList(std::move(text));
 }
 
-// Whether the check running now has told of its interruption: once is enough.
-bool sInterruptionTold = false;
-
-void AppendInterrupted(ZELUnicodeString& message, int signalNumber) {
-    sInterruptionTold = true;
+void AppendInterrupted(CheckContext& context, ZELUnicodeString& message, int signalNumber) {
+    context.interruptionTold = true;
     constexpr const char* kKey = "CheckIntegrity.Interrupted";
     FindingFacts facts;
     facts.kind = ZELCHECK_INTERRUPTED;
@@ -168,8 +167,8 @@ void AppendInterrupted(ZELUnicodeString& message, int signalNumber) {
         message.Append(zel::Message(kKey, {}, "CheckIntegrity has been interrupted"));
     }
     facts.message = std::string_view(message.str()).substr(before);
-    NoteInterrupted(signalNumber);
-    NotifyFinding(facts);
+    NoteInterrupted(context, signalNumber);
+    NotifyFinding(context, facts);
 }
 
 // Units named B, two digits and a point have a control file but no listed files to verify.
@@ -178,51 +177,23 @@ bool IsUnverifiedUnit(std::string_view name) {
            name[3] == '.';
 }
 
-} // namespace
+void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+                 const char* installDir, int checkLevel, int docRecords, int& status);
 
-} // namespace zel::integrity
-
-using zel::integrity::Reporter;
-
-int ZELINSInstToc::CheckIntegrity(ZELUnicodeString& message, const char* installDir, int checkLevel,
-                                  int docRecords) {
-    int status = 1;
-    try {
-        std::optional<std::string> dir;
-        if (installDir) {
-            dir = zel::integrity::CleanInstallDir(installDir);
-        }
-        zel::integrity::sInterruptionTold = false;
-        CheckAllFWKPrerequed(message, docRecords, status);
-        CheckAllFSPIfrequed(message, status);
-        MainChecks(message, dir ? dir->c_str() : nullptr, checkLevel, docRecords, status);
-        // A stop that came after the walk's last look (during the last entry, or with no walk
-        // at all) still skips the prerequisite pass: the caller must hear of it, or the
-        // check would pass for a whole one.
-        int signalNumber = 0;
-        if (zel::integrity::StopRequested(signalNumber) && !zel::integrity::sInterruptionTold) {
-            zel::integrity::AppendInterrupted(message, signalNumber);
-        }
-        CheckPrereqIfreq(message, docRecords, status);
-    } catch (...) {
-        // A check that could not run to its end found no proof of integrity.
-        return 0;
-    }
-    return status;
-}
-
-void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir, int checkLevel,
-                               int docRecords, int& status) {
+// The walk without the dependency passes: "PCFG.list", then every entry.
+void MainWalk(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+              const char* installDir, int checkLevel, int docRecords, int& status) {
     if (!installDir) {
         return;
     }
     try {
         // A documentation installation has no configuration list. An inventory without
         // entries is taken as a code one.
+        const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);
         if (entries.empty() || entries.front().GetType() != ZELINS_documentation) {
             const std::string pcfg = std::string(installDir) + "/control/PCFG.list";
-            if (!zel::integrity::Exists(pcfg)) {
-                Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+            if (!Exists(pcfg)) {
+                Reporter report(context, message, docRecords, status);
                 report.Problem(ZELCHECK_PCFG_MISSING, ZELINS_code, pcfg.c_str());
             }
         }
@@ -230,15 +201,49 @@ void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir
         status = 0;
         return;
     }
-    CheckIntegAllTOCElements(message, installDir, checkLevel, docRecords, status);
+    WalkEntries(toc, context, message, installDir, checkLevel, docRecords, status);
 }
 
-namespace zel::integrity {
+} // namespace
+
+int RunCheck(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+             const char* installDir, int checkLevel, int docRecords) {
+    int status = 1;
+    try {
+        std::optional<std::string> dir;
+        if (installDir) {
+            dir = CleanInstallDir(installDir);
+        }
+        context.interruptionTold = false;
+        {
+            Reporter report(context, message, docRecords, status);
+            CheckAloneFrameworks(toc, report, status);
+            // The catalog form always: docRecords plays no part.
+            Reporter catalog(context, message, 0, status);
+            CheckAloneServicePacks(toc, catalog, status);
+        }
+        MainWalk(toc, context, message, dir ? dir->c_str() : nullptr, checkLevel, docRecords,
+                 status);
+        // A stop that came after the walk's last look (during the last entry, or with no walk
+        // at all) still skips the prerequisite pass: the caller must hear of it, or the
+        // check would pass for a whole one.
+        int signalNumber = 0;
+        if (StopRequested(signalNumber) && !context.interruptionTold) {
+            AppendInterrupted(context, message, signalNumber);
+        }
+        Reporter report(context, message, docRecords, status);
+        CheckRelations(toc, report, status);
+    } catch (...) {
+        // A check that could not run to its end found no proof of integrity.
+        return 0;
+    }
+    return status;
+}
 
 namespace {
 
 // How many entries a check narrowed to some units examines (every entry when it is not).
-int SelectedEntries(const std::vector<ZELINSUnitToc>& entries,
+int SelectedEntries(std::span<const ZELINSUnitToc> entries,
                     const std::unordered_set<std::string>* selection) {
     if (!selection) {
         return static_cast<int>(entries.size());
@@ -333,54 +338,87 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
                    merged ? walk.controlDir + highest : controlPath, type, walk.checks);
 }
 
-} // namespace
-
-} // namespace zel::integrity
-
-void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir,
-                                             int checkLevel, int docRecords, int& status) {
-    using namespace zel::integrity;
+void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+                 const char* installDir, int checkLevel, int docRecords, int& status) {
     if (!installDir) {
         return;
     }
     try {
-        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        Reporter report(context, message, docRecords, status);
         const std::string dir(installDir);
         const LanguageFlags flags = ReadLanguageFlags(report, dir + "/NLS.txt");
         bool skipListLoaded = false;
         const SkipList skipList = LoadSkipList(report, skipListLoaded);
         // Listed files are looked at from level 1 on; below, no thread would have work.
         std::optional<ExaminePool> pool;
-        if (CheckJobs() > 1 && checkLevel >= 1) {
-            pool.emplace(CheckJobs());
+        if (context.jobs > 1 && checkLevel >= 1) {
+            pool.emplace(context.jobs);
         }
         const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel,
                                   pool ? &*pool : nullptr};
         InstallRoot root(dir);
         SeenIndex seen;
-        SpkMaxima maxima(*this);
-        Walk walk{*this,          report,    root, seen, maxima, checks, dir + "/control/",
-                  GetSPKLevel(1), checkLevel};
+        SpkMaxima maxima(toc);
+        Walk walk{toc,   report, root, seen, maxima, checks, dir + "/control/", toc.GetSPKLevel(1),
+                  checkLevel};
 
         // A check narrowed to some units examines only their entries, and counts only them.
-        const std::unordered_set<std::string>* selection = CurrentSelection();
+        const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);
+        const std::unordered_set<std::string>* selection = context.selection;
         const int selectedTotal = SelectedEntries(entries, selection);
         int reached = 0;
         for (const ZELINSUnitToc& entry : entries) {
             int signalNumber = 0;
             if (StopRequested(signalNumber)) {
-                AppendInterrupted(message, signalNumber);
+                AppendInterrupted(context, message, signalNumber);
                 break;
             }
             const bool selected = !selection || selection->count(entry.GetName()) != 0;
             if (selected) {
-                NotifyEntry(++reached, selectedTotal, entry.GetName());
+                NotifyEntry(context, ++reached, selectedTotal, entry.GetName());
             }
-            const UnitScope unit(entry.GetName());
+            const UnitScope unit(context, entry.GetName());
             ExamineEntry(walk, entry, selected);
         }
     } catch (...) {
         // A walk cut short by a lack of memory cannot vouch for the installation.
+        status = 0;
+    }
+}
+
+} // namespace
+
+} // namespace zel::integrity
+
+int ZELINSInstToc::CheckIntegrity(ZELUnicodeString& message, const char* installDir, int checkLevel,
+                                  int docRecords) {
+    try {
+        zel::integrity::CheckContext context = zel::integrity::CheckContext::Installed();
+        return zel::integrity::RunCheck(*this, context, message, installDir, checkLevel,
+                                        docRecords);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir, int checkLevel,
+                               int docRecords, int& status) {
+    try {
+        zel::integrity::CheckContext context = zel::integrity::CheckContext::Installed();
+        zel::integrity::MainWalk(*this, context, message, installDir, checkLevel, docRecords,
+                                 status);
+    } catch (...) {
+        status = 0;
+    }
+}
+
+void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir,
+                                             int checkLevel, int docRecords, int& status) {
+    try {
+        zel::integrity::CheckContext context = zel::integrity::CheckContext::Installed();
+        zel::integrity::WalkEntries(*this, context, message, installDir, checkLevel, docRecords,
+                                    status);
+    } catch (...) {
         status = 0;
     }
 }

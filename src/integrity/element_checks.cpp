@@ -491,7 +491,7 @@ void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outc
                  ZELINSType type, const ListedChecks& checks) {
     const bool verified = outcome.found == LineOutcome::Found::Present &&
                           outcome.verification == Verification::Wanted;
-    NoteFileChecked(verified);
+    NoteFileChecked(report.context(), verified);
     const Verdict verdict = verified ? JudgeSum(outcome.sum, outcome.checkSumText) : Verdict::Match;
     // A file there, not spared, and verified if it has to be: nothing to tell, nothing to name.
     if (outcome.found == LineOutcome::Found::Present &&

@@ -22,6 +22,10 @@ int CheckJobs() {
     return gJobs.load(std::memory_order_relaxed);
 }
 
+int ClampJobs(int jobs) {
+    return std::clamp(jobs, 1, kMaxJobs);
+}
+
 ExaminePool::ExaminePool(int threads) {
     const int wanted = std::clamp(threads, 1, kMaxJobs) - 1;
     if (wanted == 0) {
@@ -159,8 +163,7 @@ void ExaminePool::Run(std::size_t count, const std::function<void(std::size_t)>&
 extern "C" {
 
 void ZELCheckSetJobs(int jobs) {
-    zel::integrity::gJobs.store(std::clamp(jobs, 1, zel::integrity::kMaxJobs),
-                                std::memory_order_relaxed);
+    zel::integrity::gJobs.store(zel::integrity::ClampJobs(jobs), std::memory_order_relaxed);
 }
 
 int ZELCheckJobs(void) {

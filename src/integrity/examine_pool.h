@@ -16,8 +16,11 @@
 
 namespace zel::integrity {
 
-// The threads a check may use, the caller's included, as ZELCheckSetJobs last set them.
+// The threads a check may use, the caller's included, as ZELCheckSetJobs last set them: the
+// default of the checks that are given no number. Process-wide as its setter is.
 int CheckJobs();
+// jobs within the range a check takes: 1 to 1024.
+int ClampJobs(int jobs);
 
 class ExaminePool {
   public:

@@ -132,15 +132,11 @@ bool IsUnitKind(ZELCheckFindingKind kind) {
     }
 }
 
-namespace {
-
 // A check narrowed to some units hears nothing of the others: no status, no message.
-bool Selected(ZELCheckFindingKind kind, const char* first, const char* second) {
-    const std::unordered_set<std::string>* units = CurrentSelection();
-    return !units || Concerns(*units, kind, CurrentUnit(), first, second);
+bool Reporter::Selected(ZELCheckFindingKind kind, const char* first, const char* second) const {
+    const std::unordered_set<std::string>* units = context_.selection;
+    return !units || Concerns(*units, kind, context_.unit, first, second);
 }
-
-} // namespace
 
 bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind kind,
               const char* unit, const char* name, const char* secondName) {
@@ -192,7 +188,7 @@ void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* fi
     }
     facts.reported = info.form != Form::Silent;
     facts.message = std::string_view(message_.str()).substr(before);
-    NotifyFinding(facts);
+    NotifyFinding(context_, facts);
 }
 
 void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name) {
@@ -204,7 +200,7 @@ void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* 
     facts.shortKey = Describe(kind).shortKey;
     facts.type = type;
     facts.name = name;
-    NotifyFinding(facts);
+    NotifyFinding(context_, facts);
 }
 
 void AppendReport(ZELINSType type, const char* shortKey, const char* firstName,
