@@ -694,5 +694,9 @@ void ZELINSInstToc::GetSPKMaxAndControlNameBase(const char* name, ZELINSType typ
         spkMax = zel::integrity::SpkMaximum(*this, base, type);
         std::memcpy(baseName, base.c_str(), base.size() + 1);
     } catch (...) {
+        // Out of memory: no maximum rather than the caller's values, which would pass for
+        // an answer.
+        spkMax = -1;
+        baseName[0] = '\0';
     }
 }

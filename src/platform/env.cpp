@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include "platform/message.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -34,7 +36,15 @@ ZELUnicodeString ProductLineText(const char* productLine, std::string_view field
                 return ZELUnicodeString(std::string(line.substr(equal + 1)));
             }
         }
+    } catch (const std::exception& failure) {
+        // The empty text stands, but not unexplained; the next call reads the file again.
+        zel::PrintFailure("ZELSysEnvManager.Error_Read",
+                          "ZELSysEnvManager: the product-line texts of %s could not be read (%s)",
+                          productLine, failure.what());
     } catch (...) {
+        zel::PrintFailure("ZELSysEnvManager.Error_Read",
+                          "ZELSysEnvManager: the product-line texts of %s could not be read (%s)",
+                          productLine, "unknown failure");
     }
     return ZELUnicodeString();
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,12 +123,14 @@ void LoadLevels(const char* pathList) {
         return;
     }
 
-    auto gaLevel = std::make_unique<char[]>(zel::kGALevelField);
-    std::memcpy(gaLevel.get(), first.GetGALevel(),
+    // The statics change only once the whole file is read: a read that fails half way
+    // leaves them as they stood.
+    Levels read;
+    read.gaLevel = std::make_unique<char[]>(zel::kGALevelField);
+    std::memcpy(read.gaLevel.get(), first.GetGALevel(),
                 strnlen(first.GetGALevel(), zel::kGALevelField - 1));
-    levels.gaLevel = std::move(gaLevel);
-    levels.spkLevel = 0;
-    levels.hfxLevel = 0;
+    read.spkLevel = 0;
+    read.hfxLevel = 0;
 
     std::string spkText;
     std::string hfxText;
@@ -151,20 +154,31 @@ void LoadLevels(const char* pathList) {
         }
     }
     if (spkFound) {
-        ConvertLeadingDigits(spkText, levels.spkLevel);
+        ConvertLeadingDigits(spkText, read.spkLevel);
     }
     if (hfxFound) {
-        ConvertLeadingDigits(hfxText, levels.hfxLevel);
+        ConvertLeadingDigits(hfxText, read.hfxLevel);
     }
-    levels.toLoad = 0;
+    read.toLoad = 0;
+    levels = std::move(read);
 }
 
-// Runs the read for an export; a failure inside leaves the statics as they stand.
+// Runs the read for an export; a failure inside leaves the statics as they stand, says so on
+// standard error, and leaves the next call to read again.
 void LoadLevelsFor(const char* caller, const char* pathList) noexcept {
     try {
         zel::SetCallerName(caller);
         LoadLevels(pathList);
+    } catch (const std::exception& failure) {
+        State().toLoad = 1;
+        zel::PrintFailure("ZELINSTocLib.Error_Read",
+                          " Error ( %s ) : the levels could not be read (%s).\n", caller,
+                          failure.what());
     } catch (...) {
+        State().toLoad = 1;
+        zel::PrintFailure("ZELINSTocLib.Error_Read",
+                          " Error ( %s ) : the levels could not be read (%s).\n", caller,
+                          "unknown failure");
     }
 }
 
