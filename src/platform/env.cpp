@@ -16,7 +16,19 @@ ZELUnicodeString ProductLineText(const char* productLine, std::string_view field
     try {
         const char* file = std::getenv("ZELProductLineFile");
         std::string content;
-        if (!productLine || !file || zel::ReadRegularFile(file, content) != zel::ReadStatus::Ok) {
+        if (!productLine || !file) {
+            return ZELUnicodeString();
+        }
+        const zel::ReadStatus read = zel::ReadRegularFile(file, content);
+        if (read != zel::ReadStatus::Ok) {
+            // A file that is there but cannot be read (or no memory to read it) is said so;
+            // the text is empty all the same.
+            if (read != zel::ReadStatus::NotFound) {
+                zel::PrintFailure("ZELSysEnvManager.Error_Read",
+                                  "ZELSysEnvManager: the product-line texts of %s could not be "
+                                  "read (%s)",
+                                  productLine, file);
+            }
             return ZELUnicodeString();
         }
         const std::string wanted = std::string(productLine) + "." + std::string(field);

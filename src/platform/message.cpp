@@ -52,7 +52,18 @@ void PrintFailure(const char* key, const char* defaultFormat, const char* first,
         }
         PrintToStderr(Message(key, {params[0], params[1]}, text));
     } catch (...) {
-        std::fputs(defaultFormat, stderr);
+        // No memory for the text: the same text, written piece by piece.
+        int next = 0;
+        for (const char* p = defaultFormat; *p; ++p) {
+            if (p[0] == '%' && p[1] == 's') {
+                const char* param = next == 0 ? first : next == 1 ? second : nullptr;
+                std::fputs(param ? param : "", stderr);
+                ++next;
+                ++p;
+                continue;
+            }
+            std::fputc(*p, stderr);
+        }
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }

@@ -1,9 +1,11 @@
 #include "zeltoc/levels.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -84,6 +86,16 @@ std::string UnitName(const std::string& line) {
     return fields.GetNextToken(colon).Strip(3, ZELUnicodeChar(' ')).str();
 }
 
+// The next line; false at the end of the file. A read that fails (no memory) is no end of
+// the file: it fails the whole read.
+bool NextLine(VORReadFile& file, ZELUnicodeString& line) {
+    const int result = file.GetNextLine(line);
+    if (result == ENOMEM) {
+        throw std::bad_alloc();
+    }
+    return result == 0;
+}
+
 void LoadLevels(const char* pathList) {
     Levels& levels = State();
     if (pathList) {
@@ -106,7 +118,7 @@ void LoadLevels(const char* pathList) {
     }
 
     ZELUnicodeString line;
-    if (file.GetNextLine(line) != 0) {
+    if (!NextLine(file, line)) {
         // An empty inventory: nothing to read, and nothing to read again.
         levels.toLoad = 0;
         return;
@@ -136,7 +148,7 @@ void LoadLevels(const char* pathList) {
     std::string hfxText;
     bool spkFound = false;
     bool hfxFound = false;
-    while (file.GetNextLine(line) == 0 && line.GetLengthInChar() != 0) {
+    while (NextLine(file, line) && line.GetLengthInChar() != 0) {
         const std::string text = WithoutLineEnd(line);
         // A name without the wanted part gives no text, and an earlier one stands.
         if (text.find("code:SPK:") != std::string::npos) {
