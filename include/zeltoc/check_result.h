@@ -54,7 +54,9 @@ struct ZELCheckSkipList {
     bool operator==(const ZELCheckSkipList&) const = default;
 };
 
-/// One integrity check's outcome, as values (ZELCheckIntegrityWithFindings).
+/// One integrity check's outcome, as values (ZELCheckIntegrityWithFindings). Like the other
+/// structures of this header, a value: copies are independent, one object is changed by one
+/// thread at a time.
 struct ZELCheckResult {
     /// What CheckIntegrity answers: 1 no problem, 0 problems, 2 co-requisite problems.
     int status = 1;
