@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "integrity/element_core.h"
 #include "integrity/examine_pool.h"
 #include "integrity/findings.h"
+#include "integrity/listed_path.h"
 #include "integrity/text_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
@@ -278,6 +280,19 @@ class SpkMaxima {
     std::unordered_map<std::string, int> maxima_;
 };
 
+// An entry of a walk on several threads, read ahead of its telling: the findings its control
+// text made, kept in order, and the listed lines its files are examined from.
+struct QueuedEntry {
+    const ZELINSUnitToc* entry = nullptr;
+    bool selected = false;
+    std::vector<Reporter::Deferred> findings;
+    std::string text;
+    ZELINSType type = ZELINS_code;
+    // Null when no file of the entry is examined.
+    const UnitBase* base = nullptr;
+    std::vector<std::string_view> lines;
+};
+
 // What the walk keeps from one entry to the next.
 struct Walk {
     const ZELINSInstToc& toc;
@@ -289,6 +304,9 @@ struct Walk {
     std::string controlDir;
     int spkLevelInst = 0;
     int checkLevel = 0;
+    // Where the entries go when their files are examined on several threads; none: each is
+    // examined and told in turn.
+    std::vector<std::unique_ptr<QueuedEntry>>* queue = nullptr;
 };
 
 // One entry: its control file is there, and (from level 1) the files its control text lists,
@@ -334,8 +352,104 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
         ownNames.push_back(highest);
         ownNames.push_back(base);
     }
-    CheckUnitFiles(walk.report, walk.root, text, ownNames,
-                   merged ? walk.controlDir + highest : controlPath, type, walk.checks);
+    const std::string controlFile = merged ? walk.controlDir + highest : controlPath;
+    if (!walk.queue) {
+        CheckUnitFiles(walk.report, walk.root, text, ownNames, controlFile, type, walk.checks);
+        return;
+    }
+    QueuedEntry& queued = *walk.queue->back();
+    queued.text = std::move(text);
+    queued.type = type;
+    queued.base = PlaceText(walk.report, walk.root, queued.text, ownNames, controlFile, type);
+    if (queued.base) {
+        queued.lines = ListedLines(queued.text);
+    }
+}
+
+// The walk's step into the next entry, as it is told: a stop requested ends the walk before
+// it (false); otherwise the observer hears of it if it is selected.
+bool EnterEntry(CheckContext& context, ZELUnicodeString& message, const ZELINSUnitToc& entry,
+                bool selected, int& reached, int selectedTotal) {
+    int signalNumber = 0;
+    if (StopRequested(signalNumber)) {
+        AppendInterrupted(context, message, signalNumber);
+        return false;
+    }
+    if (selected) {
+        NotifyEntry(context, ++reached, selectedTotal, entry.GetName());
+    }
+    return true;
+}
+
+// Every entry read first, in order, with the findings of its control text kept; then the
+// files of all of them examined by one pool and told back in order, each entry's step and
+// findings told before its files. A stop comes between two entries, as on one thread.
+void WalkQueued(Walk& walk, ExaminePool& pool, CheckContext& context, ZELUnicodeString& message,
+                std::span<const ZELINSUnitToc> entries, int selectedTotal) {
+    const std::unordered_set<std::string>* selection = context.selection;
+    std::vector<std::unique_ptr<QueuedEntry>> queue;
+    walk.queue = &queue;
+    for (const ZELINSUnitToc& entry : entries) {
+        auto queued = std::make_unique<QueuedEntry>();
+        queued->entry = &entry;
+        queued->selected = !selection || selection->count(entry.GetName()) != 0;
+        queue.push_back(std::move(queued));
+        walk.report.Defer(&queue.back()->findings);
+        ExamineEntry(walk, entry, queue.back()->selected);
+        walk.report.Defer(nullptr);
+    }
+    walk.queue = nullptr;
+
+    // The lines of every entry, by entry and line.
+    std::vector<std::pair<std::size_t, std::size_t>> jobs;
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+        for (std::size_t line = 0; line < queue[at]->lines.size(); ++line) {
+            jobs.emplace_back(at, line);
+        }
+    }
+    std::vector<LineOutcome> outcomes(jobs.size());
+    // Outside every entry until the first is entered, and again once the walk ends.
+    const UnitScope outside(context, nullptr);
+    std::size_t entered = 0;
+    int reached = 0;
+    bool stopped = false;
+    const auto enterUpTo = [&](std::size_t last) {
+        for (; entered <= last && entered < queue.size(); ++entered) {
+            QueuedEntry& queued = *queue[entered];
+            context.unit = nullptr;
+            if (!EnterEntry(context, message, *queued.entry, queued.selected, reached,
+                            selectedTotal)) {
+                stopped = true;
+                return false;
+            }
+            context.unit = queued.entry->GetName();
+            walk.report.Replay(queued.findings);
+            queued.findings.clear();
+        }
+        return true;
+    };
+    pool.Run(
+        jobs.size(),
+        [&](std::size_t i) {
+            // Each thread parses its lines into one buffer, which keeps its storage.
+            thread_local ListedLine parsed;
+            const QueuedEntry& queued = *queue[jobs[i].first];
+            outcomes[i] = ExamineLine(*queued.base, queued.lines[jobs[i].second], walk.checks,
+                                      parsed);
+        },
+        [&](std::size_t i) {
+            if (!enterUpTo(jobs[i].first)) {
+                return false;
+            }
+            const QueuedEntry& queued = *queue[jobs[i].first];
+            TellOutcome(walk.report, *queued.base, outcomes[i], queued.type, walk.checks);
+            // Told, it is needed no more.
+            outcomes[i] = LineOutcome();
+            return true;
+        });
+    if (!stopped) {
+        enterUpTo(queue.size());
+    }
 }
 
 void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
@@ -354,8 +468,7 @@ void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeStri
         if (context.jobs > 1 && checkLevel >= 1) {
             pool.emplace(context.jobs);
         }
-        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel,
-                                  pool ? &*pool : nullptr};
+        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel};
         InstallRoot root(dir);
         SeenIndex seen;
         SpkMaxima maxima(toc);
@@ -366,16 +479,15 @@ void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeStri
         const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);
         const std::unordered_set<std::string>* selection = context.selection;
         const int selectedTotal = SelectedEntries(entries, selection);
+        if (pool && pool->workers() > 0) {
+            WalkQueued(walk, *pool, context, message, entries, selectedTotal);
+            return;
+        }
         int reached = 0;
         for (const ZELINSUnitToc& entry : entries) {
-            int signalNumber = 0;
-            if (StopRequested(signalNumber)) {
-                AppendInterrupted(context, message, signalNumber);
-                break;
-            }
             const bool selected = !selection || selection->count(entry.GetName()) != 0;
-            if (selected) {
-                NotifyEntry(context, ++reached, selectedTotal, entry.GetName());
+            if (!EnterEntry(context, message, entry, selected, reached, selectedTotal)) {
+                break;
             }
             const UnitScope unit(context, entry.GetName());
             ExamineEntry(walk, entry, selected);

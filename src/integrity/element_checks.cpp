@@ -7,7 +7,6 @@
 #include "integrity/byte_sum.h"
 #include "integrity/control_file.h"
 #include "integrity/element_core.h"
-#include "integrity/examine_pool.h"
 #include "integrity/findings.h"
 #include "integrity/listed_path.h"
 #include "integrity/text_file.h"
@@ -537,6 +536,12 @@ const UnitBase* PlaceText(Reporter& report, InstallRoot& root, std::string_view 
     return base;
 }
 
+std::vector<std::string_view> ListedLines(std::string_view text) {
+    std::vector<std::string_view> lines = SplitLines(text);
+    std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+    return lines;
+}
+
 void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
                     const std::vector<std::string>& ownNames, const std::string& controlFile,
                     ZELINSType type, const ListedChecks& checks) {
@@ -544,28 +549,11 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     if (!base) {
         return;
     }
-    std::vector<std::string_view> lines = SplitLines(text);
-    std::erase_if(lines, [](std::string_view line) { return line.empty(); });
-    // Each thread parses its lines into one buffer, which keeps its storage.
-    if (!checks.pool || checks.pool->workers() == 0 || lines.size() < 2) {
-        ListedLine parsed;
-        for (const std::string_view line : lines) {
-            TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed), type, checks);
-        }
-        return;
+    // One buffer for the parts of every line, which keeps its storage.
+    ListedLine parsed;
+    for (const std::string_view line : ListedLines(text)) {
+        TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed), type, checks);
     }
-    std::vector<LineOutcome> outcomes(lines.size());
-    checks.pool->Run(
-        lines.size(),
-        [&](std::size_t i) {
-            thread_local ListedLine parsed;
-            outcomes[i] = ExamineLine(*base, lines[i], checks, parsed);
-        },
-        [&](std::size_t i) {
-            TellOutcome(report, *base, outcomes[i], type, checks);
-            // Told, it is needed no more.
-            outcomes[i] = LineOutcome();
-        });
 }
 
 void CheckMissingFile(Reporter& report, const std::string& filePath, const LanguageFlags& flags,

@@ -103,7 +103,7 @@ void ExaminePool::Examine(std::size_t index) {
 }
 
 void ExaminePool::Run(std::size_t count, const std::function<void(std::size_t)>& examine,
-                      const std::function<void(std::size_t)>& tell) {
+                      const std::function<bool(std::size_t)>& tell) {
     if (count == 0) {
         return;
     }
@@ -154,7 +154,9 @@ void ExaminePool::Run(std::size_t count, const std::function<void(std::size_t)>&
         if (slot.error) {
             std::rethrow_exception(slot.error);
         }
-        tell(i);
+        if (!tell(i)) {
+            return;
+        }
     }
 }
 

@@ -155,8 +155,35 @@ bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind 
     }
 }
 
+namespace {
+
+std::optional<std::string> Kept(const char* text) {
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+const char* Text(const std::optional<std::string>& text) {
+    return text ? text->c_str() : nullptr;
+}
+
+} // namespace
+
+void Reporter::Replay(const std::vector<Deferred>& findings) {
+    for (const Deferred& finding : findings) {
+        if (finding.problem) {
+            Problem(finding.kind, finding.type, Text(finding.first), Text(finding.second),
+                    finding.shortKey);
+        } else {
+            Tolerated(finding.kind, finding.type, Text(finding.first));
+        }
+    }
+}
+
 void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
                        const char* second, const char* shortKey) {
+    if (deferred_) {
+        deferred_->push_back(Deferred{true, kind, type, Kept(first), Kept(second), shortKey});
+        return;
+    }
     if (!Selected(kind, first, second)) {
         return;
     }
@@ -192,6 +219,10 @@ void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* fi
 }
 
 void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name) {
+    if (deferred_) {
+        deferred_->push_back(Deferred{false, kind, type, Kept(name), std::nullopt, nullptr});
+        return;
+    }
     if (!Selected(kind, name, nullptr)) {
         return;
     }

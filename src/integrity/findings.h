@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -171,6 +172,21 @@ class Reporter {
     // A tolerated finding: the observer alone hears of it.
     void Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name);
 
+    // A finding kept to be told later, in its place among the others.
+    struct Deferred {
+        bool problem = true;
+        ZELCheckFindingKind kind = ZELCHECK_PCFG_MISSING;
+        ZELINSType type = ZELINS_code;
+        std::optional<std::string> first;
+        std::optional<std::string> second;
+        // One of the short keys' own texts.
+        const char* shortKey = nullptr;
+    };
+    // While into is set, findings are kept there instead of told; null tells them again.
+    void Defer(std::vector<Deferred>* into) { deferred_ = into; }
+    // Tells findings kept before, in their order, as they would have been told then.
+    void Replay(const std::vector<Deferred>& findings);
+
     ZELUnicodeString& message() { return message_; }
     CheckContext& context() { return context_; }
 
@@ -180,6 +196,7 @@ class Reporter {
 
     CheckContext own_;
     CheckContext& context_;
+    std::vector<Deferred>* deferred_ = nullptr;
     ZELINSInstToc* toc_ = nullptr;
     ThrowError throwError_ = nullptr;
     ZELUnicodeString& message_;

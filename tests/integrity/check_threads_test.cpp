@@ -308,6 +308,7 @@ TEST(ExaminePool, TellsInOrderAndRaisesInPlace) {
         const auto tell = [&](std::size_t i) {
             EXPECT_EQ(values[i], i * 3);
             told.push_back(i);
+            return true;
         };
         std::string raised;
         try {
@@ -338,12 +339,33 @@ TEST(ExaminePool, ATellThatThrowsEndsTheRun) {
                              throw std::bad_alloc();
                          }
                          told.push_back(i);
+                         return true;
                      }),
                  std::bad_alloc);
     EXPECT_EQ(told.size(), 10u);
     std::atomic<std::size_t> sum{0};
     pool.Run(
-        100, [&](std::size_t i) { sum += i; }, [](std::size_t) {});
+        100, [&](std::size_t i) { sum += i; }, [](std::size_t) { return true; });
+    EXPECT_EQ(sum.load(), 4950u);
+}
+
+// A tell that answers false ends the run after it: no later tell, and the pool serves again.
+TEST(ExaminePool, ATellThatAnswersFalseEndsTheRun) {
+    zel::integrity::ExaminePool pool(3);
+    for (const std::size_t last : {std::size_t{0}, std::size_t{41}, std::size_t{499}}) {
+        std::vector<std::size_t> told;
+        pool.Run(
+            500, [](std::size_t) {},
+            [&](std::size_t i) {
+                told.push_back(i);
+                return i != last;
+            });
+        ASSERT_EQ(told.size(), last + 1);
+        EXPECT_EQ(told.back(), last);
+    }
+    std::atomic<std::size_t> sum{0};
+    pool.Run(
+        100, [&](std::size_t i) { sum += i; }, [](std::size_t) { return true; });
     EXPECT_EQ(sum.load(), 4950u);
 }
 
