@@ -16,6 +16,7 @@
 #include "integ_support.h"
 #include "integrity/examine_pool.h"
 #include "zeltoc/check_result.h"
+#include "zeltoc/check_units.h"
 
 namespace {
 
@@ -228,6 +229,57 @@ TEST_F(ManyOutcomes, EveryNumberOfThreadsFindsWhatOneFinds) {
         "FilenotFound " + base + "/data/gone1",
     };
     EXPECT_EQ(keys, expectedKeys);
+}
+
+// The threads and the observer a check is given are its own: they stand in for the settings
+// of the process, which stay as they are, and a check narrowed to units finds on several
+// threads what it finds on one.
+TEST_F(ManyOutcomes, TheThreadsAndObserverGivenToACheckAreItsOwn) {
+    const StopGuard guard;
+    ZELCheckSetJobs(1);
+    Observed installed;
+    const Observer unused(installed, std::nullopt);
+    for (const std::vector<std::string>& units :
+         {std::vector<std::string>{"V"}, std::vector<std::string>{"U", "W"},
+          std::vector<std::string>{}}) {
+        std::vector<Observed> byJobs;
+        for (const int jobs : {1, 2, 4}) {
+            Observed observed;
+            const ZELCheckObserver own{
+                [](void* user, int index, int total, const char* name) {
+                    static_cast<Observed*>(user)->calls.push_back(
+                        "entry " + std::to_string(index) + "/" + std::to_string(total) + " " +
+                        name);
+                },
+                [](void* user, const ZELCheckFinding* finding) {
+                    static_cast<Observed*>(user)->calls.push_back(integtest::Describe(*finding) +
+                                                                  " [" + finding->message + "]");
+                },
+                &observed};
+            ZELCheckOptions options;
+            options.jobs = jobs;
+            options.observer = &own;
+            const std::size_t before = ThreadsOfProcess();
+            ZELUnicodeString message;
+            observed.result =
+                ZELCheckUnitsWithFindings(inst.toc(), message, inst.dir().c_str(), 2, 0, units,
+                                          options);
+            observed.status = observed.result.status;
+            observed.message = message.str();
+            EXPECT_EQ(ThreadsOfProcess(), before);
+            byJobs.push_back(std::move(observed));
+        }
+        ASSERT_FALSE(byJobs[0].calls.empty());
+        EXPECT_EQ(byJobs[0].calls.front(),
+                  "entry 1/" + std::to_string(units.empty() ? 4 : units.size()) + " " +
+                      (units.empty() ? "A" : units.front()));
+        for (std::size_t i = 1; i < byJobs.size(); ++i) {
+            ExpectSame(byJobs[0], byJobs[i], "units " + std::to_string(units.size()));
+        }
+    }
+    // The observer of the process heard nothing, and the setting is as it was.
+    EXPECT_TRUE(installed.calls.empty());
+    EXPECT_EQ(ZELCheckJobs(), 1);
 }
 
 // The walk stops before the entry after the one where the stop came, and the findings end
