@@ -75,7 +75,8 @@ int ZELCheckStopRequested(int* signalNumber) {
 }
 
 void ZELCheckSetObserver(const ZELCheckObserver* observer) {
-    const ZELCheckObserver copy = observer ? *observer : ZELCheckObserver{nullptr, nullptr, nullptr};
+    const ZELCheckObserver copy =
+        observer ? *observer : ZELCheckObserver{nullptr, nullptr, nullptr};
     const std::lock_guard lock(gObserverMutex);
     gObserver = copy;
 }
@@ -218,8 +219,8 @@ ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc, ZELUnicodeStrin
 }
 
 ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
-                                             const char* installDir, int checkLevel,
-                                             int docRecords, const ZELCheckOptions& options) {
+                                             const char* installDir, int checkLevel, int docRecords,
+                                             const ZELCheckOptions& options) {
     zel::integrity::CheckContext context = zel::integrity::CheckContext::For(options);
     return zel::integrity::CollectFindings(context, toc.GetNbToc(), [&] {
         return zel::integrity::RunCheck(toc, context, message, installDir, checkLevel, docRecords);

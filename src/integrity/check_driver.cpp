@@ -434,8 +434,8 @@ void WalkQueued(Walk& walk, ExaminePool& pool, CheckContext& context, ZELUnicode
             // Each thread parses its lines into one buffer, which keeps its storage.
             thread_local ListedLine parsed;
             const QueuedEntry& queued = *queue[jobs[i].first];
-            outcomes[i] = ExamineLine(*queued.base, queued.lines[jobs[i].second], walk.checks,
-                                      parsed);
+            outcomes[i] =
+                ExamineLine(*queued.base, queued.lines[jobs[i].second], walk.checks, parsed);
         },
         [&](std::size_t i) {
             if (!enterUpTo(jobs[i].first)) {
@@ -472,8 +472,9 @@ void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeStri
         InstallRoot root(dir);
         SeenIndex seen;
         SpkMaxima maxima(toc);
-        Walk walk{toc,   report, root, seen, maxima, checks, dir + "/control/", toc.GetSPKLevel(1),
-                  checkLevel};
+        Walk walk{
+            toc,       report, root, seen, maxima, checks, dir + "/control/", toc.GetSPKLevel(1),
+            checkLevel};
 
         // A check narrowed to some units examines only their entries, and counts only them.
         const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);

@@ -135,8 +135,9 @@ bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind 
 // The entries of an inventory, in file order.
 inline std::span<const ZELINSUnitToc> EntriesOf(const ZELINSToc& toc) {
     const int count = toc.GetNbToc();
-    return count > 0 ? std::span<const ZELINSUnitToc>(toc.GetEntry(0), static_cast<std::size_t>(count))
-                     : std::span<const ZELINSUnitToc>();
+    return count > 0
+               ? std::span<const ZELINSUnitToc>(toc.GetEntry(0), static_cast<std::size_t>(count))
+               : std::span<const ZELINSUnitToc>();
 }
 
 // The whole check of CheckIntegrity within context: the relation passes, the walk of the

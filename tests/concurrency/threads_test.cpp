@@ -32,8 +32,7 @@ const std::string kExample = kFixtures + "/../../examples/install/linux64";
 const std::string kDamaged = kFixtures + "/../cli/fixtures/damaged/linux64";
 
 // Runs body(thread) on count threads that start together, and answers what each gave.
-template <class Answer, class Body>
-std::vector<Answer> OnThreads(int count, Body body) {
+template <class Answer, class Body> std::vector<Answer> OnThreads(int count, Body body) {
     std::vector<Answer> answers(static_cast<std::size_t>(count));
     std::latch start(count);
     std::vector<std::thread> threads;
@@ -59,8 +58,8 @@ struct CheckAnswer {
 };
 
 void HeardEntry(void* user, int index, int total, const char* name) {
-    static_cast<std::vector<std::string>*>(user)->push_back(
-        "entry " + std::to_string(index) + "/" + std::to_string(total) + " " + name);
+    static_cast<std::vector<std::string>*>(user)->push_back("entry " + std::to_string(index) + "/" +
+                                                            std::to_string(total) + " " + name);
 }
 
 void HeardFinding(void* user, const ZELCheckFinding* finding) {
@@ -234,7 +233,8 @@ std::vector<std::string> LoadAndLookUp(const std::string& present, const std::st
     answers.push_back("products " + Listed(media, ZELINS_PRD));
     answers.push_back("frameworks " + Listed(inst, ZELINS_FWK));
     answers.push_back("levels " + std::string(inst.GetGALevel()) + " " +
-                      std::to_string(inst.GetSPKLevel(1)) + " " + std::to_string(inst.GetHFXLevel()));
+                      std::to_string(inst.GetSPKLevel(1)) + " " +
+                      std::to_string(inst.GetHFXLevel()));
     return answers;
 }
 

@@ -224,18 +224,15 @@ TEST_F(HiddenFailures, EachAnswersItsFailureValue) {
          "n=0 info [ZELINSToc::GetPrerequing: not enough memory; no entry listed\n]|",
          // With no memory for the message either, the empty list alone.
          [](const std::string& answer) { return answer == "n=0 info []|"; }},
-        {"sGetInfoMsg",
-         infoScene,
+        {"sGetInfoMsg", infoScene,
          [&] {
              char* out = nullptr;
              ZELINSToc::sGetInfoMsg(&out);
              gFailAt = 0;
              return std::string(out ? out : "null");
          },
-         "first\nsecond\n",
-         "null|"},
-        {"GetSPKMaxAndControlNameBase",
-         [] {},
+         "first\nsecond\n", "null|"},
+        {"GetSPKMaxAndControlNameBase", [] {},
          [&] {
              int spkMax = 77;
              char base[48] = "untouched";
@@ -243,8 +240,7 @@ TEST_F(HiddenFailures, EachAnswersItsFailureValue) {
              gFailAt = 0;
              return std::to_string(spkMax) + " [" + base + "]";
          },
-         "3 [" + longBase + "]",
-         "-1 []|"},
+         "3 [" + longBase + "]", "-1 []|"},
         {"ZELGetSPKLevel",
          [&] {
              zel::ResetLevels();
@@ -265,8 +261,7 @@ TEST_F(HiddenFailures, EachAnswersItsFailureValue) {
                     answer.rfind("2 after GA4 5 9|Cannot open file ", 0) == 0 ||
                     answer.rfind("2 after GA4 5 9|ZELINSInstToc: Init of line number 1", 0) == 0;
          }},
-        {"GetLabelForProductLine",
-         [] {},
+        {"GetLabelForProductLine", [] {},
          [] {
              const ZELUnicodeString text = ZELSysEnvManager::GetLabelForProductLine("ENG");
              gFailAt = 0;

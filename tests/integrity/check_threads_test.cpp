@@ -247,9 +247,9 @@ TEST_F(ManyOutcomes, TheThreadsAndObserverGivenToACheckAreItsOwn) {
             Observed observed;
             const ZELCheckObserver own{
                 [](void* user, int index, int total, const char* name) {
-                    static_cast<Observed*>(user)->calls.push_back(
-                        "entry " + std::to_string(index) + "/" + std::to_string(total) + " " +
-                        name);
+                    static_cast<Observed*>(user)->calls.push_back("entry " + std::to_string(index) +
+                                                                  "/" + std::to_string(total) +
+                                                                  " " + name);
                 },
                 [](void* user, const ZELCheckFinding* finding) {
                     static_cast<Observed*>(user)->calls.push_back(integtest::Describe(*finding) +
@@ -261,18 +261,17 @@ TEST_F(ManyOutcomes, TheThreadsAndObserverGivenToACheckAreItsOwn) {
             options.observer = &own;
             const std::size_t before = ThreadsOfProcess();
             ZELUnicodeString message;
-            observed.result =
-                ZELCheckUnitsWithFindings(inst.toc(), message, inst.dir().c_str(), 2, 0, units,
-                                          options);
+            observed.result = ZELCheckUnitsWithFindings(inst.toc(), message, inst.dir().c_str(), 2,
+                                                        0, units, options);
             observed.status = observed.result.status;
             observed.message = message.str();
             EXPECT_EQ(ThreadsOfProcess(), before);
             byJobs.push_back(std::move(observed));
         }
         ASSERT_FALSE(byJobs[0].calls.empty());
-        EXPECT_EQ(byJobs[0].calls.front(),
-                  "entry 1/" + std::to_string(units.empty() ? 4 : units.size()) + " " +
-                      (units.empty() ? "A" : units.front()));
+        EXPECT_EQ(byJobs[0].calls.front(), "entry 1/" +
+                                               std::to_string(units.empty() ? 4 : units.size()) +
+                                               " " + (units.empty() ? "A" : units.front()));
         for (std::size_t i = 1; i < byJobs.size(); ++i) {
             ExpectSame(byJobs[0], byJobs[i], "units " + std::to_string(units.size()));
         }
