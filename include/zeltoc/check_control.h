@@ -117,9 +117,10 @@ ZEL_EXPORT void ZELCheckSetObserver(const ZELCheckObserver* observer);
 
 /// The threads that the checks that follow use to examine and verify listed files, the
 /// caller's included: 1, the default, keeps a check on the caller's thread alone. With more,
-/// the files of each unit are opened and summed side by side, while the findings, the
-/// messages, the observer calls and the status stay exactly those of one thread, in the same
-/// order, on the caller's thread; a stop still ends the walk before the next entry. Values
+/// the control texts of the units are read first and the files of all of them are opened and
+/// summed side by side, while the findings, the messages, the observer calls and the status
+/// stay exactly those of one thread, in the same order, on the caller's thread; a stop still
+/// ends the walk before the next entry. Values
 /// below 1 count as 1, above 1024 as 1024. It is the default of the process: each check
 /// reads it when it starts (a check given its own number, check_result.h, ignores it).
 /// Threads: any thread, at any time.
