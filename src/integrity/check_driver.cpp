@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
@@ -381,75 +382,123 @@ bool EnterEntry(CheckContext& context, ZELUnicodeString& message, const ZELINSUn
     return true;
 }
 
-// Every entry read first, in order, with the findings of its control text kept; then the
-// files of all of them examined by one pool and told back in order, each entry's step and
-// findings told before its files. A stop comes between two entries, as on one thread.
-void WalkQueued(Walk& walk, ExaminePool& pool, CheckContext& context, ZELUnicodeString& message,
-                std::span<const ZELINSUnitToc> entries, int selectedTotal) {
-    const std::unordered_set<std::string>* selection = context.selection;
-    std::vector<std::unique_ptr<QueuedEntry>> queue;
-    walk.queue = &queue;
-    for (const ZELINSUnitToc& entry : entries) {
+// The listed lines that a walk on several threads holds read ahead at most (and the entry
+// that passes the mark): memory stays bounded however large the installation is, and a
+// pool waits for its last file once a batch, not once a unit.
+constexpr std::size_t kQueuedLines = 16384;
+// What the tests set instead, to put the batches' bounds anywhere; 0: kQueuedLines.
+std::atomic<std::size_t> sQueuedLinesForTests{0};
+
+// Entries read ahead of their telling, and told: their steps, findings and files in order.
+class QueuedWalk {
+  public:
+    QueuedWalk(Walk& walk, ExaminePool& pool, CheckContext& context, ZELUnicodeString& message,
+               int selectedTotal)
+        : walk_(walk), pool_(pool), context_(context), message_(message),
+          selectedTotal_(selectedTotal) {}
+
+    // Reads an entry ahead: its control text, with the findings it makes kept.
+    void Read(const ZELINSUnitToc& entry, bool selected) {
         auto queued = std::make_unique<QueuedEntry>();
         queued->entry = &entry;
-        queued->selected = !selection || selection->count(entry.GetName()) != 0;
-        queue.push_back(std::move(queued));
-        walk.report.Defer(&queue.back()->findings);
-        ExamineEntry(walk, entry, queue.back()->selected);
-        walk.report.Defer(nullptr);
+        queued->selected = selected;
+        queue_.push_back(std::move(queued));
+        walk_.queue = &queue_;
+        walk_.report.Defer(&queue_.back()->findings);
+        ExamineEntry(walk_, entry, selected);
+        walk_.report.Defer(nullptr);
+        walk_.queue = nullptr;
+        lines_ += queue_.back()->lines.size();
     }
-    walk.queue = nullptr;
+    bool Full() const {
+        const std::size_t wanted = sQueuedLinesForTests.load(std::memory_order_relaxed);
+        return lines_ >= (wanted != 0 ? wanted : kQueuedLines);
+    }
 
-    // The lines of every entry, by entry and line.
-    std::vector<std::pair<std::size_t, std::size_t>> jobs;
-    for (std::size_t at = 0; at < queue.size(); ++at) {
-        for (std::size_t line = 0; line < queue[at]->lines.size(); ++line) {
-            jobs.emplace_back(at, line);
+    // Examines the files of the entries read, on the pool, and tells everything in order;
+    // false when a stop ended the walk.
+    bool Tell() {
+        std::vector<std::pair<std::size_t, std::size_t>> jobs;
+        jobs.reserve(lines_);
+        for (std::size_t at = 0; at < queue_.size(); ++at) {
+            for (std::size_t line = 0; line < queue_[at]->lines.size(); ++line) {
+                jobs.emplace_back(at, line);
+            }
         }
+        std::vector<LineOutcome> outcomes(jobs.size());
+        entered_ = 0;
+        bool going = true;
+        pool_.Run(
+            jobs.size(),
+            [&](std::size_t i) {
+                // Each thread parses its lines into one buffer, which keeps its storage.
+                thread_local ListedLine parsed;
+                const QueuedEntry& queued = *queue_[jobs[i].first];
+                outcomes[i] =
+                    ExamineLine(*queued.base, queued.lines[jobs[i].second], walk_.checks, parsed);
+            },
+            [&](std::size_t i) {
+                going = EnterUpTo(jobs[i].first);
+                if (!going) {
+                    return false;
+                }
+                const QueuedEntry& queued = *queue_[jobs[i].first];
+                TellOutcome(walk_.report, *queued.base, outcomes[i], queued.type, walk_.checks);
+                // Told, it is needed no more.
+                outcomes[i] = LineOutcome();
+                return true;
+            });
+        going = going && EnterUpTo(queue_.size());
+        queue_.clear();
+        lines_ = 0;
+        return going;
     }
-    std::vector<LineOutcome> outcomes(jobs.size());
-    // Outside every entry until the first is entered, and again once the walk ends.
-    const UnitScope outside(context, nullptr);
-    std::size_t entered = 0;
-    int reached = 0;
-    bool stopped = false;
-    const auto enterUpTo = [&](std::size_t last) {
-        for (; entered <= last && entered < queue.size(); ++entered) {
-            QueuedEntry& queued = *queue[entered];
-            context.unit = nullptr;
-            if (!EnterEntry(context, message, *queued.entry, queued.selected, reached,
-                            selectedTotal)) {
-                stopped = true;
+
+  private:
+    // Steps into the entries up to last that are not entered yet, each with its findings.
+    bool EnterUpTo(std::size_t last) {
+        for (; entered_ <= last && entered_ < queue_.size(); ++entered_) {
+            QueuedEntry& queued = *queue_[entered_];
+            context_.unit = nullptr;
+            if (!EnterEntry(context_, message_, *queued.entry, queued.selected, reached_,
+                            selectedTotal_)) {
                 return false;
             }
-            context.unit = queued.entry->GetName();
-            walk.report.Replay(queued.findings);
+            context_.unit = queued.entry->GetName();
+            walk_.report.Replay(queued.findings);
             queued.findings.clear();
         }
         return true;
-    };
-    pool.Run(
-        jobs.size(),
-        [&](std::size_t i) {
-            // Each thread parses its lines into one buffer, which keeps its storage.
-            thread_local ListedLine parsed;
-            const QueuedEntry& queued = *queue[jobs[i].first];
-            outcomes[i] =
-                ExamineLine(*queued.base, queued.lines[jobs[i].second], walk.checks, parsed);
-        },
-        [&](std::size_t i) {
-            if (!enterUpTo(jobs[i].first)) {
-                return false;
-            }
-            const QueuedEntry& queued = *queue[jobs[i].first];
-            TellOutcome(walk.report, *queued.base, outcomes[i], queued.type, walk.checks);
-            // Told, it is needed no more.
-            outcomes[i] = LineOutcome();
-            return true;
-        });
-    if (!stopped) {
-        enterUpTo(queue.size());
     }
+
+    Walk& walk_;
+    ExaminePool& pool_;
+    CheckContext& context_;
+    ZELUnicodeString& message_;
+    int selectedTotal_;
+    int reached_ = 0;
+    std::vector<std::unique_ptr<QueuedEntry>> queue_;
+    std::size_t lines_ = 0;
+    std::size_t entered_ = 0;
+};
+
+// The walk on several threads: entries read ahead in batches, with the findings of their
+// control texts kept; the files of a batch examined by one pool and told back in order, each
+// entry's step and findings before its files. A stop comes between two entries, as on one
+// thread.
+void WalkQueued(Walk& walk, ExaminePool& pool, CheckContext& context, ZELUnicodeString& message,
+                std::span<const ZELINSUnitToc> entries, int selectedTotal) {
+    const std::unordered_set<std::string>* selection = context.selection;
+    // Outside every entry between two, and once the walk ends.
+    const UnitScope outside(context, nullptr);
+    QueuedWalk queued(walk, pool, context, message, selectedTotal);
+    for (const ZELINSUnitToc& entry : entries) {
+        queued.Read(entry, !selection || selection->count(entry.GetName()) != 0);
+        if (queued.Full() && !queued.Tell()) {
+            return;
+        }
+    }
+    queued.Tell();
 }
 
 void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
@@ -502,6 +551,14 @@ void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeStri
 } // namespace
 
 } // namespace zel::integrity
+
+namespace zel::integrity::testing {
+
+void SetQueuedLines(std::size_t lines) {
+    sQueuedLinesForTests.store(lines, std::memory_order_relaxed);
+}
+
+} // namespace zel::integrity::testing
 
 int ZELINSInstToc::CheckIntegrity(ZELUnicodeString& message, const char* installDir, int checkLevel,
                                   int docRecords) {

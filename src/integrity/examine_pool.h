@@ -71,3 +71,12 @@ class ExaminePool {
 };
 
 } // namespace zel::integrity
+
+// A process-wide knob, for the tests alone.
+namespace zel::integrity::testing {
+
+// The listed lines a check on several threads reads ahead before it examines them (0: its
+// own number), so that a test puts the bounds of its batches anywhere.
+void SetQueuedLines(std::size_t lines);
+
+} // namespace zel::integrity::testing

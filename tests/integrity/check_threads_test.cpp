@@ -89,6 +89,16 @@ class Observer {
     std::thread::id caller_ = std::this_thread::get_id();
 };
 
+// How many listed lines a check on several threads reads ahead before it examines them;
+// 0 for its own number.
+class QueuedLines {
+  public:
+    explicit QueuedLines(std::size_t lines) { zel::integrity::testing::SetQueuedLines(lines); }
+    ~QueuedLines() { zel::integrity::testing::SetQueuedLines(0); }
+    QueuedLines(const QueuedLines&) = delete;
+    QueuedLines& operator=(const QueuedLines&) = delete;
+};
+
 // One check of dir with jobs threads; stopAt asks for a stop when the walk reaches that entry.
 Observed CheckOn(int jobs, ZELINSInstToc& toc, const std::string& dir, int level, int docRecords,
                  std::optional<int> stopAt = std::nullopt) {
@@ -202,6 +212,19 @@ TEST_F(ManyOutcomes, EveryNumberOfThreadsFindsWhatOneFinds) {
                            "level " + std::to_string(level) + " records " +
                                std::to_string(docRecords) + " jobs " + std::to_string(jobs));
             }
+        }
+    }
+    // Files read ahead in batches that end within a unit, after one, or every line.
+    for (const std::size_t lines : {std::size_t{1}, std::size_t{7}, std::size_t{561}}) {
+        const QueuedLines batches(lines);
+        const Observed one = CheckOn(1, inst.toc(), inst.dir(), 2, 0);
+        ExpectSame(one, CheckOn(3, inst.toc(), inst.dir(), 2, 0),
+                   "batches of " + std::to_string(lines));
+        for (int stopAt = 1; stopAt <= 4; ++stopAt) {
+            ExpectSame(CheckOn(1, inst.toc(), inst.dir(), 2, 0, stopAt),
+                       CheckOn(2, inst.toc(), inst.dir(), 2, 0, stopAt),
+                       "batches of " + std::to_string(lines) + " stop at " +
+                           std::to_string(stopAt));
         }
     }
     // The fixture does hold what it is meant to: every outcome, told in list order.
