@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
+// The threads of the checks that are given no number (ZELCheckSetJobs): a default of the
+// process, as its setter is; each check reads it once, when it starts.
 std::atomic<int> gJobs{1};
 
 } // namespace

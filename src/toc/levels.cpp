@@ -20,7 +20,8 @@
 
 namespace {
 
-// The levels of the last successful read, kept until a caller passes a path list.
+// The levels of the last successful read, kept until a caller passes a path list: one for
+// the process, as the level queries define them, so read from one thread at a time.
 struct Levels {
     int toLoad = 1;
     // A fresh copy at each read; the one handed out before stays valid until then.
