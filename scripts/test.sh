@@ -53,6 +53,16 @@ run_suite build/gcc -DCMAKE_CXX_COMPILER=g++
 echo "== g++ build with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_CXX_COMPILER=g++ -DZELTOC_SANITIZE=ON
+echo "== the concurrency tests under ThreadSanitizer"
+# One more build of just the program that calls the library from several threads at once:
+# any report fails the suite.
+rm -rf build/tsan
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-Werror -O1" \
+  -DCMAKE_CXX_COMPILER=g++ -DZELTOC_TSAN=ON -DZELTOC_TOOLS=OFF -DZELTOC_TESTS=ON \
+  -DZELTOC_BENCH=OFF -DZELTOC_DOCS=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target test_concurrency
+ZELMsgCatalogPath= ZELTraceNames= TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+  build/tsan/tests/test_concurrency
 echo "== clang build"
 run_suite build/clang -DCMAKE_CXX_COMPILER=clang++
 echo "== formatting"

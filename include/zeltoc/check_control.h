@@ -14,12 +14,14 @@ extern "C" {
 /// Asks a running check to stop: the walk stops before its next entry with the message
 /// "CheckIntegrity.Interrupted" (naming signalNumber when it is not 0), and the prerequisite
 /// and co-requisite pass is skipped. The request stays until ZELCheckClearStop, so a check
-/// started while it stands stops before its first entry. Async-signal-safe.
+/// started while it stands stops before its first entry. Async-signal-safe. Threads: any
+/// thread, at any time; the request is one for the process, as a signal is: it stops every
+/// check that runs, on whatever thread.
 ZEL_EXPORT void ZELCheckRequestStop(int signalNumber);
-/// Withdraws the request. Async-signal-safe.
+/// Withdraws the request. Async-signal-safe; any thread, at any time.
 ZEL_EXPORT void ZELCheckClearStop(void);
 /// 1 when a stop is requested, with *signalNumber (when not null) set to its signal number;
-/// 0 otherwise.
+/// 0 otherwise. Any thread, at any time.
 ZEL_EXPORT int ZELCheckStopRequested(int* signalNumber);
 
 /// The kinds of findings. Problems put a message (or a raw record) into the caller's string;
@@ -110,17 +112,24 @@ typedef struct ZELCheckObserver {
     void* user; ///< handed back to both functions
 } ZELCheckObserver;
 
-/// Installs a copy of observer for the checks that follow; null removes it.
+/// Installs a copy of observer for the checks that follow; null removes it. It is the default
+/// of the process: each check copies it when it starts (a check given its own observer,
+/// check_result.h, ignores it). Threads: any thread, at any time; a check that runs keeps
+/// the observer it started with. Its functions are called on the thread of the check, and
+/// so from several threads at once when checks run on several.
 ZEL_EXPORT void ZELCheckSetObserver(const ZELCheckObserver* observer);
 
 /// The threads that the checks that follow use to examine and verify listed files, the
 /// caller's included: 1, the default, keeps a check on the caller's thread alone. With more,
-/// the files of each unit are opened and summed side by side, while the findings, the
-/// messages, the observer calls and the status stay exactly those of one thread, in the same
-/// order, on the caller's thread; a stop still ends the walk before the next entry. Values
-/// below 1 count as 1, above 1024 as 1024.
+/// the control texts of the units are read first and the files of all of them are opened and
+/// summed side by side, while the findings, the messages, the observer calls and the status
+/// stay exactly those of one thread, in the same order, on the caller's thread; a stop still
+/// ends the walk before the next entry. Values
+/// below 1 count as 1, above 1024 as 1024. It is the default of the process: each check
+/// reads it when it starts (a check given its own number, check_result.h, ignores it).
+/// Threads: any thread, at any time.
 ZEL_EXPORT void ZELCheckSetJobs(int jobs);
-/// The number that ZELCheckSetJobs last set (1 when it was never called).
+/// The number that ZELCheckSetJobs last set (1 when it was never called). Any thread.
 ZEL_EXPORT int ZELCheckJobs(void);
 
 #ifdef __cplusplus

@@ -57,7 +57,9 @@ struct ZELCheckSkipList {
     bool operator==(const ZELCheckSkipList&) const = default;
 };
 
-/// One integrity check's outcome, as values (ZELCheckIntegrityWithFindings).
+/// One integrity check's outcome, as values (ZELCheckIntegrityWithFindings). Like the other
+/// structures of this header, a value: copies are independent, one object is changed by one
+/// thread at a time.
 struct ZELCheckResult {
     /// What CheckIntegrity answers: 1 no problem, 0 problems, 2 co-requisite problems.
     int status = 1;
@@ -82,12 +84,33 @@ struct ZELCheckResult {
     bool operator==(const ZELCheckResult&) const = default;
 };
 
+/// How one check runs: what is left at its default comes from the flat settings of
+/// check_control.h as they stand when the check starts.
+struct ZELCheckOptions {
+    /// The threads the check uses, the caller's included, as ZELCheckSetJobs describes them
+    /// (below 1 counts as 1, above 1024 as 1024); 0: the number ZELCheckJobs() answers.
+    int jobs = 0;
+    /// The observer told of this check alone, copied when it starts; null: the one that
+    /// ZELCheckSetObserver installed. An observer whose functions are null tells nothing.
+    const ZELCheckObserver* observer = nullptr;
+};
+
 /// Runs toc.CheckIntegrity(message, installDir, checkLevel, docRecords) and collects its
 /// findings. The message string receives what CheckIntegrity puts there; each reported
 /// finding's message is its part of it, in order. Nothing is thrown: when the findings
 /// cannot be kept (no memory), the result has status 0, as a check that cannot vouch for the
 /// installation.
+///
+/// Threads: checks of different inventories, or of one inventory that no thread changes
+/// meanwhile, may run on several threads at once, each with its own message string; each
+/// keeps its state to itself. The observer is called on the thread that called the check.
 ZEL_EXPORT ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc,
                                                         ZELUnicodeString& message,
                                                         const char* installDir, int checkLevel,
                                                         int docRecords);
+/// The same check with its threads and observer given by options.
+ZEL_EXPORT ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc,
+                                                        ZELUnicodeString& message,
+                                                        const char* installDir, int checkLevel,
+                                                        int docRecords,
+                                                        const ZELCheckOptions& options);

@@ -16,7 +16,7 @@
 /// unit, from whichever entry of them the walk reaches first); a frameworks-nothing-requires,
 /// service-pack, prerequisite or co-requisite finding concerns the units it names; any other
 /// finding ("PCFG.list", "NLS.txt", the skip list, a stop, a pass that could not finish)
-/// concerns the whole installation, and so every unit.
+/// concerns the whole installation, and so every unit. Any thread, at any time.
 ZEL_EXPORT bool ZELCheckFindingConcerns(const ZELCheckFindingValue& finding,
                                         const std::vector<std::string>& units);
 
@@ -24,7 +24,14 @@ ZEL_EXPORT bool ZELCheckFindingConcerns(const ZELCheckFindingValue& finding,
 /// ZELCheckIntegrityWithFindings that concern them, in the same order, with the status they
 /// give. Only their entries are examined and counted (entriesReached, entriesTotal); an
 /// installed observer hears of those only. An empty list names every unit. Nothing is thrown.
+/// Threads: as ZELCheckIntegrityWithFindings.
 ZEL_EXPORT ZELCheckResult ZELCheckUnitsWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
                                                     const char* installDir, int checkLevel,
                                                     int docRecords,
                                                     const std::vector<std::string>& units);
+/// The same check with its threads and observer given by options.
+ZEL_EXPORT ZELCheckResult ZELCheckUnitsWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
+                                                    const char* installDir, int checkLevel,
+                                                    int docRecords,
+                                                    const std::vector<std::string>& units,
+                                                    const ZELCheckOptions& options);

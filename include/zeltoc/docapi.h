@@ -4,6 +4,10 @@
 /// Loaders answer 0 on success and 1 on failure; the other functions answer 0, or -1 for a
 /// position out of range. Positions count from 1. Buffers carry no size: a label buffer
 /// must hold the longest label, a name buffer 48 bytes.
+///
+/// Threads: every function here works on that one state of the process (the medium's TOC,
+/// the inventories and the lists it loads): call them from one thread only, and not while
+/// another thread uses the information message (zeltoc/toc.h).
 #pragma once
 
 #include "zeltoc/export.h"

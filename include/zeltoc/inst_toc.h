@@ -19,6 +19,11 @@ class ZELINSMediaToc;
 /// The inventory "PRESENT" of an installation: a TOC whose entries are the installed
 /// units, with one name table a content type, the installed queries, the write-back
 /// (UpdatePresent) and the integrity check against the control files.
+///
+/// Threads: different inventories may be used on several threads at once. One inventory may
+/// be read on several threads at once (its const operations, and CheckIntegrity and its
+/// passes, which change nothing in it) while no thread changes it (InitInst, Remove,
+/// assignment). Operations that append to the information message share it (zeltoc/toc.h).
 class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
   public:
     /// An empty inventory: nothing loaded.
@@ -148,6 +153,7 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
 extern "C" {
 /// 1 installed as code, 0 not installed, -1 no answer. The inventory is read from the
 /// PRESENT found along the path list (or "ZELInstallPath") and kept until a path list
-/// is given again.
+/// is given again. Threads: the held inventory is one for the process: one thread at a
+/// time, and not while the level queries (zeltoc/levels.h) run.
 ZEL_EXPORT int ZELIsInstalled(const char* name, const char* installPathList);
 }

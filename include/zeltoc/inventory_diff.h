@@ -32,12 +32,14 @@ struct ZEL_EXPORT ZELINSUnitSummary {
 
 /// Every entry of a loaded TOC, in TOC order; none for a TOC whose load failed. nullopt when
 /// the list could not be made (out of memory).
+/// Threads: any thread, on a TOC that no thread changes meanwhile.
 ZEL_EXPORT std::optional<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc);
 
 /// The PRESENT that the installed queries read: D/control/PRESENT of the first directory D of
 /// installPathList (directories separated by ';'; "ZELInstallPath" when null) that has one.
 /// Empty when none has one or there is no list, after the locator's message on standard
-/// error, which names "ZELLocatePresent".
+/// error, which names "ZELLocatePresent". Threads: it names itself in the caller name that
+/// the level queries share: one thread at a time, and not while they run.
 ZEL_EXPORT std::string ZELLocatePresent(const char* installPathList);
 
 /// A field in which one unit differs between two inventories. Definition stands for the rest
@@ -78,6 +80,7 @@ struct ZEL_EXPORT ZELINSInventoryDiff {
 };
 
 /// Compares two loaded TOCs unit by unit, a unit being a name with its type. nullopt when the
-/// comparison could not be made (out of memory).
+/// comparison could not be made (out of memory). Threads: any thread, on TOCs that no thread
+/// changes meanwhile.
 ZEL_EXPORT std::optional<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a,
                                                                     const ZELINSToc& b);

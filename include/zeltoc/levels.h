@@ -16,7 +16,11 @@ extern "C" {
 /// "code:SPK:" line and the hot-fix level from the name of its last "code:HFX:" line. With a
 /// null list, the levels read before are answered without reading again. When no inventory
 /// is found or its first line does not parse ("ZELINSInstToc.Error_Init" on standard error),
-/// the levels of the last read stand. Not for concurrent use.
+/// the levels of the last read stand. A read that fails on its own (no memory) leaves them
+/// too, says why on standard error, and leaves the next call to read again.
+///
+/// Threads: the levels are one for the process: the three functions are called from one
+/// thread at a time, and not while ZELIsInstalled or ZELLocatePresent runs.
 ZEL_EXPORT const char* ZELGetGALevel(const char* installPathList);
 /// The service-pack level, read as ZELGetGALevel() reads; 0 when the inventory has no
 /// service pack, or when none was ever read.

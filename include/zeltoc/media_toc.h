@@ -24,6 +24,12 @@ struct ZEL_EXPORT ZELINSMediaPrefix {
 /// The TOC of an installation medium: each entry with its prefix (mark, sequence number,
 /// media size), the lookups on them, and the planners that decide what to install from it
 /// onto an installation and how much room that takes.
+///
+/// Threads: different media may be used on several threads at once, and one medium read on
+/// several at once (its const operations: lookups, GetPlan) while no thread changes it
+/// (InitMedia, Remove, assignment, the non-const operations). GetPlan writes nothing outside
+/// its value; GetSize and the other planners append to the information message, which is
+/// one for the process (zeltoc/toc.h).
 class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
   public:
     /// An empty medium's TOC: nothing loaded.

@@ -67,7 +67,9 @@ struct ZELINSPlanUnit {
     bool operator==(const ZELINSPlanUnit&) const = default;
 };
 
-/// One planner run's plan, whole (ZELINSMediaToc::GetPlan).
+/// One planner run's plan, whole (ZELINSMediaToc::GetPlan). Like the other structures of
+/// this header, a value: copies are independent, one object is changed by one thread at a
+/// time.
 struct ZELINSPlan {
     ZELINSPlanner planner = ZELINS_PLANNER_SIZE;   ///< the planner that made it
     ZELINSPlanStatus status = ZELINS_PLAN_REFUSED; ///< planned, nothing to do, or refused

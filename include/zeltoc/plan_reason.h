@@ -76,7 +76,8 @@ struct ZEL_EXPORT ZELINSPlanReason {
 /// given, it receives them as the planner's own message string would (GetSize's are
 /// appended; GetSizeGA's and GetSizeSPK's are put as those planners put them).
 /// All bits set, with nothing written, when media, nbReasons or reasons is null or the
-/// planner is unknown.
+/// planner is unknown. Threads: any thread, on a medium and an inventory that no thread
+/// changes meanwhile.
 ZEL_EXPORT uint64_t ZELExplainPlan(const ZELINSMediaToc* media, ZELINSPlanner planner,
                                    const _TabcharNameLength* names, uint64_t nbNames,
                                    ZELINSType type, int mediaSizeFlag, int withOnMedia,

@@ -18,6 +18,8 @@ extern "C" {
 /// another process (or another thread) held it past the wait, with *holderPid, when given,
 /// set to the holder's pid (0 if it could not be read); -1 when the lock cannot be taken
 /// (its directory is missing, the lock file cannot be made or locked).
+/// Threads: any thread; a lock is held by the thread that took it, so another thread of
+/// the process waits for it as another process does.
 ZEL_EXPORT int ZELLockStateFile(const char* path, int waitMilliseconds, int* holderPid);
 /// Lets go of the lock of a handle. 0 done; -1 for a handle that is not held.
 ZEL_EXPORT int ZELUnlockStateFile(int handle);
@@ -26,7 +28,8 @@ ZEL_EXPORT int ZELUnlockStateFile(int handle);
 ZEL_EXPORT int ZELSetLockWait(int milliseconds);
 }
 
-/// The lock for the length of a scope.
+/// The lock for the length of a scope. Threads: as ZELLockStateFile; one object is used by
+/// the thread that made it.
 class ZEL_EXPORT ZELPresentLock {
   public:
     /// Takes the lock as ZELLockStateFile does.

@@ -52,6 +52,7 @@ struct ZEL_EXPORT ZELINSNeed {
 /// depth, then in TOC order, then prerequisites, pairs and framework in the unit's own order.
 /// `name` itself never comes. A TOC whose load failed needs nothing. nullopt when the
 /// relation could not be computed (out of memory): never an empty answer that is not one.
+/// Threads: any thread, on a TOC that no thread changes meanwhile.
 ZEL_EXPORT std::optional<std::vector<ZELINSNeed>>
 ZELGetNeededBy(const ZELINSToc& toc, const char* name, ZELINSType type, bool recursive);
 
@@ -110,7 +111,8 @@ struct ZEL_EXPORT ZELINSRemovalCheck {
 
 /// Checks the removal of `names` of `type` from a loaded inventory, as Remove and
 /// UpdatePresent would make it, without changing `inventory`. The inventory that would be
-/// written is checked as its load checks it, in memory.
+/// written is checked as its load checks it, in memory. Threads: any thread, on an
+/// inventory that no thread changes meanwhile.
 ZEL_EXPORT ZELINSRemovalCheck ZELCheckRemoval(const ZELINSInstToc& inventory,
                                               const std::vector<std::string>& names,
                                               ZELINSType type);

@@ -12,6 +12,8 @@
 /// A list of up to zel::kMaxNames names with their labels, in fixed arrays (about 200 KiB:
 /// allocate it rather than put it on a small stack). The queries replace its content; the
 /// caller reads GetNbName() names. Its count is not set until a query or Reset() sets it.
+/// Threads (this list and the two below): different lists may be filled on several
+/// threads at once; one list is filled or read by one thread at a time.
 class ZEL_EXPORT ZELINSStockName {
   public:
     /// Count 0; returns the names array to append to.

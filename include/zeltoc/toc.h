@@ -40,6 +40,10 @@ enum ZELINSLoadError : int {
 /// the entries and the names "PCFG.list" beside it makes visible. The base of the installed
 /// inventory (ZELINSInstToc) and of the medium's TOC (ZELINSMediaToc), which load it; on its
 /// own it holds nothing. Copies are deep: a copy owns its lines, entries and indexes.
+///
+/// Threads: different TOCs may be used on several threads at once; one TOC may be read on
+/// several at once (its const operations, whose indexes are built under a lock at the first
+/// lookup) while no thread changes it.
 class ZEL_EXPORT ZELINSToc {
   public:
     /// An empty container: no file, GetNbToc() -1.
@@ -98,6 +102,10 @@ class ZEL_EXPORT ZELINSToc {
 
     /// The information message, to which queries and planners append. Reset releases it
     /// and its narrow copy and creates an empty one; Clear releases both and leaves none.
+    /// Threads: the message is one for the process. The library's own appends, resets and
+    /// copies may come from several threads at once (their texts then interleave); the
+    /// string that sGetInfoMsg() hands out is read or changed while no other thread uses
+    /// the message.
     static void sResetInfoMsg();
     /// Releases the information message and its narrow copy; appends are then dropped.
     static void sClearInfoMsg();
@@ -107,7 +115,7 @@ class ZEL_EXPORT ZELINSToc {
     /// *out receives the library's narrow copy of the information message, made afresh
     /// when the message exists and is not empty (else the previous copy, or null). The
     /// copy stays valid until the next sGetInfoMsg(char**), sResetInfoMsg or sClearInfoMsg;
-    /// the caller never releases it.
+    /// the caller never releases it. Without memory for the copy, *out receives null.
     static void sGetInfoMsg(char** out);
     /// Appends to the information message when it exists.
     static void sAppendInfoMsg(const ZELUnicodeString& text);

@@ -58,7 +58,9 @@ struct ZELUnitFiles {
 
 /// The files of the first entry named unit, from the control text the check examines for it
 /// (a service pack's control file merged with its base unit's), against the installation
-/// directory installDir. Nothing is thrown: without memory, status is 0.
+/// directory installDir. Nothing is thrown: without memory, status is 0. Threads: any
+/// thread, on an inventory that no thread changes meanwhile; an observer installed with
+/// ZELCheckSetObserver hears of its findings, on the calling thread.
 ZEL_EXPORT ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir,
                                          const char* unit);
 
@@ -81,6 +83,9 @@ struct ZELFileOwner {
 /// read once, when the index is made. A service pack's control file names its own lines
 /// only, so a file that a service pack changed has both the service pack and its base unit
 /// as owners.
+///
+/// Threads: different indexes may be made and used on several threads at once; one index
+/// may be read (its const operations) on several at once.
 class ZEL_EXPORT ZELOwnerIndex {
   public:
     /// Reads the control files of toc's entries in installDir. Nothing is thrown: without

@@ -77,6 +77,8 @@ struct ZELINSLoadWarning {
 /// One unit: one line of a TOC file, its type, package kind, name, lists (extras,
 /// prerequisites, if-requisite pairs, size slots), size, time stamp, operating system, levels
 /// and label. The record owns its lists and label; copies are deep, so nothing is shared.
+/// Threads: different records may be used on several threads at once, and one read on
+/// several (its const operations) while no thread changes it.
 class ZEL_EXPORT ZELINSUnitToc {
   public:
     /// A record that no line filled: code FWK, no name, no list, no label, every number 0.

@@ -22,6 +22,7 @@ extern "C" {
 #endif
 
 /// The version text of the library loaded at run time ("1.0.0"); a constant, never released.
+/// Any thread, at any time.
 ZEL_EXPORT const char* ZELVersion(void);
 
 #ifdef __cplusplus

@@ -19,6 +19,8 @@ namespace {
 // The most that CheckIntegMsg copies into the caller's buffer, before the NUL.
 constexpr int kIntegMessageMax = 1023;
 
+// The documentation interface's state, one for the process as the interface defines it: its
+// functions are called from one thread only.
 std::unique_ptr<State>& StateHolder() {
     static std::unique_ptr<State> state = std::make_unique<State>();
     return state;

@@ -9,7 +9,8 @@
 
 namespace {
 
-// The inventory read from the last PRESENT found, and whether the next call must read it.
+// The inventory read from the last PRESENT found, and whether the next call must read it:
+// one for the process, as ZELIsInstalled defines them, so called from one thread at a time.
 std::unique_ptr<ZELINSInstToc> sInventory;
 int sInventoryToLoad = 1;
 

@@ -1,10 +1,13 @@
 #include "zeltoc/check_control.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "integrity/examine_pool.h"
 #include "integrity/findings.h"
 #include "zeltoc/check_result.h"
 
@@ -16,31 +19,32 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> gStopSignal{0};
 std::atomic<int> gStopRequested{0};
 
-// The observer and the unit under examination. The library is used from one thread at a
-// time, so plain statics serve; they are confined to this file.
+// The stop request is process-wide by nature: a signal is sent to the process, and its
+// handler can reach nothing else.
+
+// The observer of the checks that are given none (CheckIntegrity and the operations called
+// on their own), process-wide as its setter is; each check copies it when it starts, under
+// the lock, so that a setter on another thread never tears it.
+std::mutex gObserverMutex;
 ZELCheckObserver gObserver{nullptr, nullptr, nullptr};
-const char* gCurrentUnit = nullptr;
-// The result that ZELCheckIntegrityWithFindings fills while its check runs.
-ZELCheckResult* gCollector = nullptr;
 
 std::optional<std::string> Owned(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
-// The units the running check is narrowed to, if any.
-const std::unordered_set<std::string>* gSelection = nullptr;
-
 // The collector stands for one check and is withdrawn however the check ends.
 class CollectorScope {
   public:
-    explicit CollectorScope(ZELCheckResult& result) : previous_(gCollector) {
-        gCollector = &result;
+    CollectorScope(zel::integrity::CheckContext& context, ZELCheckResult& result)
+        : context_(context), previous_(context.collector) {
+        context_.collector = &result;
     }
-    ~CollectorScope() { gCollector = previous_; }
+    ~CollectorScope() { context_.collector = previous_; }
     CollectorScope(const CollectorScope&) = delete;
     CollectorScope& operator=(const CollectorScope&) = delete;
 
   private:
+    zel::integrity::CheckContext& context_;
     ZELCheckResult* previous_;
 };
 
@@ -71,7 +75,10 @@ int ZELCheckStopRequested(int* signalNumber) {
 }
 
 void ZELCheckSetObserver(const ZELCheckObserver* observer) {
-    gObserver = observer ? *observer : ZELCheckObserver{nullptr, nullptr, nullptr};
+    const ZELCheckObserver copy =
+        observer ? *observer : ZELCheckObserver{nullptr, nullptr, nullptr};
+    const std::lock_guard lock(gObserverMutex);
+    gObserver = copy;
 }
 
 } // extern "C"
@@ -86,9 +93,31 @@ bool StopRequested(int& signalNumber) {
     return true;
 }
 
-void NotifyFinding(const FindingFacts& facts) {
+CheckContext CheckContext::Installed() {
+    CheckContext context;
+    {
+        const std::lock_guard lock(gObserverMutex);
+        context.observer = gObserver;
+    }
+    context.jobs = CheckJobs();
+    return context;
+}
+
+CheckContext CheckContext::For(const ZELCheckOptions& options) {
+    CheckContext context = Installed();
+    if (options.observer) {
+        context.observer = *options.observer;
+    }
+    if (options.jobs != 0) {
+        context.jobs = ClampJobs(options.jobs);
+    }
+    return context;
+}
+
+void NotifyFinding(CheckContext& context, const FindingFacts& facts) {
     const char* path = IsUnitKind(facts.kind) ? nullptr : facts.name;
-    if (gObserver.finding) {
+    const ZELCheckObserver& observer = context.observer;
+    if (observer.finding) {
         std::vector<const char*> params;
         for (const std::string& param : facts.params) {
             params.push_back(param.c_str());
@@ -98,7 +127,7 @@ void NotifyFinding(const FindingFacts& facts) {
         const ZELCheckFinding finding{facts.kind,
                                       facts.shortKey,
                                       static_cast<int>(facts.type),
-                                      gCurrentUnit,
+                                      context.unit,
                                       facts.name,
                                       facts.secondName,
                                       facts.reported ? 1 : 0,
@@ -108,15 +137,15 @@ void NotifyFinding(const FindingFacts& facts) {
                                       params.empty() ? nullptr : params.data(),
                                       message.c_str(),
                                       facts.reason && *facts.reason ? facts.reason : nullptr};
-        gObserver.finding(gObserver.user, &finding);
+        observer.finding(observer.user, &finding);
     }
-    if (gCollector) {
+    if (context.collector) {
         ZELCheckFindingValue value;
         value.kind = facts.kind;
         value.key = facts.shortKey ? facts.shortKey : "";
         value.messageKey = facts.messageKey ? facts.messageKey : "";
         value.type = static_cast<int>(facts.type);
-        value.unit = Owned(gCurrentUnit);
+        value.unit = Owned(context.unit);
         value.name = Owned(facts.name);
         value.secondName = Owned(facts.secondName);
         value.path = Owned(path);
@@ -124,41 +153,38 @@ void NotifyFinding(const FindingFacts& facts) {
         value.reported = facts.reported;
         value.message = std::string(facts.message);
         value.reason = Owned(facts.reason && *facts.reason ? facts.reason : nullptr);
-        gCollector->findings.push_back(std::move(value));
+        context.collector->findings.push_back(std::move(value));
     }
 }
 
-void NotifyEntry(int index, int total, const char* name) {
-    if (gCollector) {
-        gCollector->entriesReached = index;
+void NotifyEntry(CheckContext& context, int index, int total, const char* name) {
+    if (context.collector) {
+        context.collector->entriesReached = index;
     }
-    if (gObserver.entry) {
-        gObserver.entry(gObserver.user, index, total, name);
-    }
-}
-
-void NoteInterrupted(int signalNumber) {
-    if (gCollector) {
-        gCollector->interrupted = true;
-        gCollector->signal = signalNumber;
+    if (context.observer.entry) {
+        context.observer.entry(context.observer.user, index, total, name);
     }
 }
 
-void NoteSkipList(ZELCheckSkipListState state, const std::string& path) {
-    if (gCollector) {
-        gCollector->skipList = ZELCheckSkipList{state, path};
+void NoteInterrupted(CheckContext& context, int signalNumber) {
+    if (context.collector) {
+        context.collector->interrupted = true;
+        context.collector->signal = signalNumber;
     }
 }
 
-const char* CurrentUnit() {
-    return gCurrentUnit;
+void NoteSkipList(CheckContext& context, ZELCheckSkipListState state, const std::string& path) {
+    if (context.collector) {
+        context.collector->skipList = ZELCheckSkipList{state, path};
+    }
 }
 
-ZELCheckResult CollectFindings(int entriesTotal, const std::function<int()>& check) {
+ZELCheckResult CollectFindings(CheckContext& context, int entriesTotal,
+                               const std::function<int()>& check) {
     ZELCheckResult result;
     try {
         result.entriesTotal = entriesTotal;
-        const CollectorScope collect(result);
+        const CollectorScope collect(context, result);
         result.status = check();
     } catch (...) {
         // Findings that could not be kept leave a check that vouches for nothing.
@@ -167,34 +193,22 @@ ZELCheckResult CollectFindings(int entriesTotal, const std::function<int()>& che
     return result;
 }
 
-const std::unordered_set<std::string>* CurrentSelection() {
-    return gSelection;
-}
-
-SelectionScope::SelectionScope(const std::unordered_set<std::string>& units)
-    : previous_(gSelection) {
-    gSelection = &units;
-}
-
-SelectionScope::~SelectionScope() {
-    gSelection = previous_;
-}
-
-void NoteFileChecked(bool verified) {
-    if (gCollector) {
-        ++gCollector->filesChecked;
+void NoteFileChecked(CheckContext& context, bool verified) {
+    if (context.collector) {
+        ++context.collector->filesChecked;
         if (verified) {
-            ++gCollector->checksumsComputed;
+            ++context.collector->checksumsComputed;
         }
     }
 }
 
-UnitScope::UnitScope(const char* unit) : previous_(gCurrentUnit) {
-    gCurrentUnit = unit;
+UnitScope::UnitScope(CheckContext& context, const char* unit)
+    : context_(context), previous_(context.unit) {
+    context_.unit = unit;
 }
 
 UnitScope::~UnitScope() {
-    gCurrentUnit = previous_;
+    context_.unit = previous_;
 }
 
 } // namespace zel::integrity
@@ -202,7 +216,15 @@ UnitScope::~UnitScope() {
 ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
                                              const char* installDir, int checkLevel,
                                              int docRecords) {
-    return zel::integrity::CollectFindings(toc.GetNbToc(), [&] {
-        return toc.CheckIntegrity(message, installDir, checkLevel, docRecords);
+    return ZELCheckIntegrityWithFindings(toc, message, installDir, checkLevel, docRecords,
+                                         ZELCheckOptions());
+}
+
+ZELCheckResult ZELCheckIntegrityWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
+                                             const char* installDir, int checkLevel, int docRecords,
+                                             const ZELCheckOptions& options) {
+    zel::integrity::CheckContext context = zel::integrity::CheckContext::For(options);
+    return zel::integrity::CollectFindings(context, toc.GetNbToc(), [&] {
+        return zel::integrity::RunCheck(toc, context, message, installDir, checkLevel, docRecords);
     });
 }

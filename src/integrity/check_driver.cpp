@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -7,9 +10,11 @@
 #include <vector>
 
 #include "integrity/control_file.h"
+#include "integrity/dependency_checks.h"
 #include "integrity/element_core.h"
 #include "integrity/examine_pool.h"
 #include "integrity/findings.h"
+#include "integrity/listed_path.h"
 #include "integrity/text_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
@@ -126,7 +131,7 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
     std::string content;
     const zel::ReadStatus read = zel::ReadRegularFile(path, content);
     const ZELCheckSkipListState state = SkipListState(read, content.empty());
-    NoteSkipList(state, path);
+    NoteSkipList(report.context(), state, path);
     if (read == zel::ReadStatus::NotRegular) {
         report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
     }
@@ -147,11 +152,8 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
     return SkipList(std::move(text));
 }
 
-// Whether the check running now has told of its interruption: once is enough.
-bool sInterruptionTold = false;
-
-void AppendInterrupted(ZELUnicodeString& message, int signalNumber) {
-    sInterruptionTold = true;
+void AppendInterrupted(CheckContext& context, ZELUnicodeString& message, int signalNumber) {
+    context.interruptionTold = true;
     constexpr const char* kKey = "CheckIntegrity.Interrupted";
     FindingFacts facts;
     facts.kind = ZELCHECK_INTERRUPTED;
@@ -168,8 +170,8 @@ void AppendInterrupted(ZELUnicodeString& message, int signalNumber) {
         message.Append(zel::Message(kKey, {}, "CheckIntegrity has been interrupted"));
     }
     facts.message = std::string_view(message.str()).substr(before);
-    NoteInterrupted(signalNumber);
-    NotifyFinding(facts);
+    NoteInterrupted(context, signalNumber);
+    NotifyFinding(context, facts);
 }
 
 // Units named B, two digits and a point have a control file but no listed files to verify.
@@ -178,51 +180,23 @@ bool IsUnverifiedUnit(std::string_view name) {
            name[3] == '.';
 }
 
-} // namespace
+void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+                 const char* installDir, int checkLevel, int docRecords, int& status);
 
-} // namespace zel::integrity
-
-using zel::integrity::Reporter;
-
-int ZELINSInstToc::CheckIntegrity(ZELUnicodeString& message, const char* installDir, int checkLevel,
-                                  int docRecords) {
-    int status = 1;
-    try {
-        std::optional<std::string> dir;
-        if (installDir) {
-            dir = zel::integrity::CleanInstallDir(installDir);
-        }
-        zel::integrity::sInterruptionTold = false;
-        CheckAllFWKPrerequed(message, docRecords, status);
-        CheckAllFSPIfrequed(message, status);
-        MainChecks(message, dir ? dir->c_str() : nullptr, checkLevel, docRecords, status);
-        // A stop that came after the walk's last look (during the last entry, or with no walk
-        // at all) still skips the prerequisite pass: the caller must hear of it, or the
-        // check would pass for a whole one.
-        int signalNumber = 0;
-        if (zel::integrity::StopRequested(signalNumber) && !zel::integrity::sInterruptionTold) {
-            zel::integrity::AppendInterrupted(message, signalNumber);
-        }
-        CheckPrereqIfreq(message, docRecords, status);
-    } catch (...) {
-        // A check that could not run to its end found no proof of integrity.
-        return 0;
-    }
-    return status;
-}
-
-void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir, int checkLevel,
-                               int docRecords, int& status) {
+// The walk without the dependency passes: "PCFG.list", then every entry.
+void MainWalk(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+              const char* installDir, int checkLevel, int docRecords, int& status) {
     if (!installDir) {
         return;
     }
     try {
         // A documentation installation has no configuration list. An inventory without
         // entries is taken as a code one.
+        const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);
         if (entries.empty() || entries.front().GetType() != ZELINS_documentation) {
             const std::string pcfg = std::string(installDir) + "/control/PCFG.list";
-            if (!zel::integrity::Exists(pcfg)) {
-                Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+            if (!Exists(pcfg)) {
+                Reporter report(context, message, docRecords, status);
                 report.Problem(ZELCHECK_PCFG_MISSING, ZELINS_code, pcfg.c_str());
             }
         }
@@ -230,15 +204,49 @@ void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir
         status = 0;
         return;
     }
-    CheckIntegAllTOCElements(message, installDir, checkLevel, docRecords, status);
+    WalkEntries(toc, context, message, installDir, checkLevel, docRecords, status);
 }
 
-namespace zel::integrity {
+} // namespace
+
+int RunCheck(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+             const char* installDir, int checkLevel, int docRecords) {
+    int status = 1;
+    try {
+        std::optional<std::string> dir;
+        if (installDir) {
+            dir = CleanInstallDir(installDir);
+        }
+        context.interruptionTold = false;
+        {
+            Reporter report(context, message, docRecords, status);
+            CheckAloneFrameworks(toc, report, status);
+            // The catalog form always: docRecords plays no part.
+            Reporter catalog(context, message, 0, status);
+            CheckAloneServicePacks(toc, catalog, status);
+        }
+        MainWalk(toc, context, message, dir ? dir->c_str() : nullptr, checkLevel, docRecords,
+                 status);
+        // A stop that came after the walk's last look (during the last entry, or with no walk
+        // at all) still skips the prerequisite pass: the caller must hear of it, or the
+        // check would pass for a whole one.
+        int signalNumber = 0;
+        if (StopRequested(signalNumber) && !context.interruptionTold) {
+            AppendInterrupted(context, message, signalNumber);
+        }
+        Reporter report(context, message, docRecords, status);
+        CheckRelations(toc, report, status);
+    } catch (...) {
+        // A check that could not run to its end found no proof of integrity.
+        return 0;
+    }
+    return status;
+}
 
 namespace {
 
 // How many entries a check narrowed to some units examines (every entry when it is not).
-int SelectedEntries(const std::vector<ZELINSUnitToc>& entries,
+int SelectedEntries(std::span<const ZELINSUnitToc> entries,
                     const std::unordered_set<std::string>* selection) {
     if (!selection) {
         return static_cast<int>(entries.size());
@@ -273,6 +281,19 @@ class SpkMaxima {
     std::unordered_map<std::string, int> maxima_;
 };
 
+// An entry of a walk on several threads, read ahead of its telling: the findings its control
+// text made, kept in order, and the listed lines its files are examined from.
+struct QueuedEntry {
+    const ZELINSUnitToc* entry = nullptr;
+    bool selected = false;
+    std::vector<Reporter::Deferred> findings;
+    std::string text;
+    ZELINSType type = ZELINS_code;
+    // Null when no file of the entry is examined.
+    const UnitBase* base = nullptr;
+    std::vector<std::string_view> lines;
+};
+
 // What the walk keeps from one entry to the next.
 struct Walk {
     const ZELINSInstToc& toc;
@@ -284,6 +305,9 @@ struct Walk {
     std::string controlDir;
     int spkLevelInst = 0;
     int checkLevel = 0;
+    // Where the entries go when their files are examined on several threads; none: each is
+    // examined and told in turn.
+    std::vector<std::unique_ptr<QueuedEntry>>* queue = nullptr;
 };
 
 // One entry: its control file is there, and (from level 1) the files its control text lists,
@@ -329,58 +353,242 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
         ownNames.push_back(highest);
         ownNames.push_back(base);
     }
-    CheckUnitFiles(walk.report, walk.root, text, ownNames,
-                   merged ? walk.controlDir + highest : controlPath, type, walk.checks);
+    const std::string controlFile = merged ? walk.controlDir + highest : controlPath;
+    if (!walk.queue) {
+        CheckUnitFiles(walk.report, walk.root, text, ownNames, controlFile, type, walk.checks);
+        return;
+    }
+    QueuedEntry& queued = *walk.queue->back();
+    queued.text = std::move(text);
+    queued.type = type;
+    queued.base = PlaceText(walk.report, walk.root, queued.text, ownNames, controlFile, type);
+    if (queued.base) {
+        queued.lines = ListedLines(queued.text);
+    }
 }
 
-} // namespace
+// The walk's step into the next entry, as it is told: a stop requested ends the walk before
+// it (false); otherwise the observer hears of it if it is selected.
+bool EnterEntry(CheckContext& context, ZELUnicodeString& message, const ZELINSUnitToc& entry,
+                bool selected, int& reached, int selectedTotal) {
+    int signalNumber = 0;
+    if (StopRequested(signalNumber)) {
+        AppendInterrupted(context, message, signalNumber);
+        return false;
+    }
+    if (selected) {
+        NotifyEntry(context, ++reached, selectedTotal, entry.GetName());
+    }
+    return true;
+}
 
-} // namespace zel::integrity
+// The listed lines that a walk on several threads holds read ahead at most (and the entry
+// that passes the mark): memory stays bounded however large the installation is, and a
+// pool waits for its last file once a batch, not once a unit.
+constexpr std::size_t kQueuedLines = 16384;
+// What the tests set instead, to put the batches' bounds anywhere; 0: kQueuedLines.
+std::atomic<std::size_t> sQueuedLinesForTests{0};
 
-void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir,
-                                             int checkLevel, int docRecords, int& status) {
-    using namespace zel::integrity;
+// Entries read ahead of their telling, and told: their steps, findings and files in order.
+class QueuedWalk {
+  public:
+    QueuedWalk(Walk& walk, ExaminePool& pool, CheckContext& context, ZELUnicodeString& message,
+               int selectedTotal)
+        : walk_(walk), pool_(pool), context_(context), message_(message),
+          selectedTotal_(selectedTotal) {}
+
+    // Reads an entry ahead: its control text, with the findings it makes kept.
+    void Read(const ZELINSUnitToc& entry, bool selected) {
+        auto queued = std::make_unique<QueuedEntry>();
+        queued->entry = &entry;
+        queued->selected = selected;
+        queue_.push_back(std::move(queued));
+        walk_.queue = &queue_;
+        walk_.report.Defer(&queue_.back()->findings);
+        ExamineEntry(walk_, entry, selected);
+        walk_.report.Defer(nullptr);
+        walk_.queue = nullptr;
+        lines_ += queue_.back()->lines.size();
+    }
+    bool Full() const {
+        const std::size_t wanted = sQueuedLinesForTests.load(std::memory_order_relaxed);
+        return lines_ >= (wanted != 0 ? wanted : kQueuedLines);
+    }
+
+    // Examines the files of the entries read, on the pool, and tells everything in order;
+    // false when a stop ended the walk.
+    bool Tell() {
+        std::vector<std::pair<std::size_t, std::size_t>> jobs;
+        jobs.reserve(lines_);
+        for (std::size_t at = 0; at < queue_.size(); ++at) {
+            for (std::size_t line = 0; line < queue_[at]->lines.size(); ++line) {
+                jobs.emplace_back(at, line);
+            }
+        }
+        std::vector<LineOutcome> outcomes(jobs.size());
+        entered_ = 0;
+        bool going = true;
+        pool_.Run(
+            jobs.size(),
+            [&](std::size_t i) {
+                // Each thread parses its lines into one buffer, which keeps its storage.
+                thread_local ListedLine parsed;
+                const QueuedEntry& queued = *queue_[jobs[i].first];
+                outcomes[i] =
+                    ExamineLine(*queued.base, queued.lines[jobs[i].second], walk_.checks, parsed);
+            },
+            [&](std::size_t i) {
+                going = EnterUpTo(jobs[i].first);
+                if (!going) {
+                    return false;
+                }
+                const QueuedEntry& queued = *queue_[jobs[i].first];
+                TellOutcome(walk_.report, *queued.base, outcomes[i], queued.type, walk_.checks);
+                // Told, it is needed no more.
+                outcomes[i] = LineOutcome();
+                return true;
+            });
+        going = going && EnterUpTo(queue_.size());
+        queue_.clear();
+        lines_ = 0;
+        return going;
+    }
+
+  private:
+    // Steps into the entries up to last that are not entered yet, each with its findings.
+    bool EnterUpTo(std::size_t last) {
+        for (; entered_ <= last && entered_ < queue_.size(); ++entered_) {
+            QueuedEntry& queued = *queue_[entered_];
+            context_.unit = nullptr;
+            if (!EnterEntry(context_, message_, *queued.entry, queued.selected, reached_,
+                            selectedTotal_)) {
+                return false;
+            }
+            context_.unit = queued.entry->GetName();
+            walk_.report.Replay(queued.findings);
+            queued.findings.clear();
+        }
+        return true;
+    }
+
+    Walk& walk_;
+    ExaminePool& pool_;
+    CheckContext& context_;
+    ZELUnicodeString& message_;
+    int selectedTotal_;
+    int reached_ = 0;
+    std::vector<std::unique_ptr<QueuedEntry>> queue_;
+    std::size_t lines_ = 0;
+    std::size_t entered_ = 0;
+};
+
+// The walk on several threads: entries read ahead in batches, with the findings of their
+// control texts kept; the files of a batch examined by one pool and told back in order, each
+// entry's step and findings before its files. A stop comes between two entries, as on one
+// thread.
+void WalkQueued(Walk& walk, ExaminePool& pool, CheckContext& context, ZELUnicodeString& message,
+                std::span<const ZELINSUnitToc> entries, int selectedTotal) {
+    const std::unordered_set<std::string>* selection = context.selection;
+    // Outside every entry between two, and once the walk ends.
+    const UnitScope outside(context, nullptr);
+    QueuedWalk queued(walk, pool, context, message, selectedTotal);
+    for (const ZELINSUnitToc& entry : entries) {
+        queued.Read(entry, !selection || selection->count(entry.GetName()) != 0);
+        if (queued.Full() && !queued.Tell()) {
+            return;
+        }
+    }
+    queued.Tell();
+}
+
+void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+                 const char* installDir, int checkLevel, int docRecords, int& status) {
     if (!installDir) {
         return;
     }
     try {
-        Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        Reporter report(context, message, docRecords, status);
         const std::string dir(installDir);
         const LanguageFlags flags = ReadLanguageFlags(report, dir + "/NLS.txt");
         bool skipListLoaded = false;
         const SkipList skipList = LoadSkipList(report, skipListLoaded);
         // Listed files are looked at from level 1 on; below, no thread would have work.
         std::optional<ExaminePool> pool;
-        if (CheckJobs() > 1 && checkLevel >= 1) {
-            pool.emplace(CheckJobs());
+        if (context.jobs > 1 && checkLevel >= 1) {
+            pool.emplace(context.jobs);
         }
-        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel,
-                                  pool ? &*pool : nullptr};
+        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel};
         InstallRoot root(dir);
         SeenIndex seen;
-        SpkMaxima maxima(*this);
-        Walk walk{*this,          report,    root, seen, maxima, checks, dir + "/control/",
-                  GetSPKLevel(1), checkLevel};
+        SpkMaxima maxima(toc);
+        Walk walk{
+            toc,       report, root, seen, maxima, checks, dir + "/control/", toc.GetSPKLevel(1),
+            checkLevel};
 
         // A check narrowed to some units examines only their entries, and counts only them.
-        const std::unordered_set<std::string>* selection = CurrentSelection();
+        const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);
+        const std::unordered_set<std::string>* selection = context.selection;
         const int selectedTotal = SelectedEntries(entries, selection);
+        if (pool && pool->workers() > 0) {
+            WalkQueued(walk, *pool, context, message, entries, selectedTotal);
+            return;
+        }
         int reached = 0;
         for (const ZELINSUnitToc& entry : entries) {
-            int signalNumber = 0;
-            if (StopRequested(signalNumber)) {
-                AppendInterrupted(message, signalNumber);
+            const bool selected = !selection || selection->count(entry.GetName()) != 0;
+            if (!EnterEntry(context, message, entry, selected, reached, selectedTotal)) {
                 break;
             }
-            const bool selected = !selection || selection->count(entry.GetName()) != 0;
-            if (selected) {
-                NotifyEntry(++reached, selectedTotal, entry.GetName());
-            }
-            const UnitScope unit(entry.GetName());
+            const UnitScope unit(context, entry.GetName());
             ExamineEntry(walk, entry, selected);
         }
     } catch (...) {
         // A walk cut short by a lack of memory cannot vouch for the installation.
+        status = 0;
+    }
+}
+
+} // namespace
+
+} // namespace zel::integrity
+
+namespace zel::integrity::testing {
+
+void SetQueuedLines(std::size_t lines) {
+    sQueuedLinesForTests.store(lines, std::memory_order_relaxed);
+}
+
+} // namespace zel::integrity::testing
+
+int ZELINSInstToc::CheckIntegrity(ZELUnicodeString& message, const char* installDir, int checkLevel,
+                                  int docRecords) {
+    try {
+        zel::integrity::CheckContext context = zel::integrity::CheckContext::Installed();
+        return zel::integrity::RunCheck(*this, context, message, installDir, checkLevel,
+                                        docRecords);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir, int checkLevel,
+                               int docRecords, int& status) {
+    try {
+        zel::integrity::CheckContext context = zel::integrity::CheckContext::Installed();
+        zel::integrity::MainWalk(*this, context, message, installDir, checkLevel, docRecords,
+                                 status);
+    } catch (...) {
+        status = 0;
+    }
+}
+
+void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const char* installDir,
+                                             int checkLevel, int docRecords, int& status) {
+    try {
+        zel::integrity::CheckContext context = zel::integrity::CheckContext::Installed();
+        zel::integrity::WalkEntries(*this, context, message, installDir, checkLevel, docRecords,
+                                    status);
+    } catch (...) {
         status = 0;
     }
 }

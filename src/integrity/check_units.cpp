@@ -24,8 +24,17 @@ bool ZELCheckFindingConcerns(const ZELCheckFindingValue& finding,
 ZELCheckResult ZELCheckUnitsWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
                                          const char* installDir, int checkLevel, int docRecords,
                                          const std::vector<std::string>& units) {
+    return ZELCheckUnitsWithFindings(toc, message, installDir, checkLevel, docRecords, units,
+                                     ZELCheckOptions());
+}
+
+ZELCheckResult ZELCheckUnitsWithFindings(ZELINSInstToc& toc, ZELUnicodeString& message,
+                                         const char* installDir, int checkLevel, int docRecords,
+                                         const std::vector<std::string>& units,
+                                         const ZELCheckOptions& options) {
     if (units.empty()) {
-        return ZELCheckIntegrityWithFindings(toc, message, installDir, checkLevel, docRecords);
+        return ZELCheckIntegrityWithFindings(toc, message, installDir, checkLevel, docRecords,
+                                             options);
     }
     try {
         const std::unordered_set<std::string> names(units.begin(), units.end());
@@ -34,9 +43,11 @@ ZELCheckResult ZELCheckUnitsWithFindings(ZELINSInstToc& toc, ZELUnicodeString& m
             const ZELINSUnitToc* entry = toc.GetEntry(i);
             selected += entry && names.count(entry->GetName()) != 0 ? 1 : 0;
         }
-        const zel::integrity::SelectionScope scope(names);
-        return zel::integrity::CollectFindings(selected, [&] {
-            return toc.CheckIntegrity(message, installDir, checkLevel, docRecords);
+        zel::integrity::CheckContext context = zel::integrity::CheckContext::For(options);
+        context.selection = &names;
+        return zel::integrity::CollectFindings(context, selected, [&] {
+            return zel::integrity::RunCheck(toc, context, message, installDir, checkLevel,
+                                            docRecords);
         });
     } catch (...) {
         ZELCheckResult failed;

@@ -52,12 +52,13 @@ void ClearPassFailures() {
 
 } // namespace zel::integrity::testing
 
-void ZELINSInstToc::CheckAllFWKPrerequed(ZELUnicodeString& message, int docRecords, int& status) {
-    Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+namespace zel::integrity {
+
+void CheckAloneFrameworks(const ZELINSInstToc& toc, Reporter& report, int& status) {
     try {
         // The names that some product, solution or documentation product requires.
         std::unordered_set<std::string> required;
-        for (const ZELINSUnitToc& entry : entries) {
+        for (const ZELINSUnitToc& entry : EntriesOf(toc)) {
             Step(Pass::AloneFramework);
             const ZELINSPkg pkg = entry.GetPkg();
             if (pkg == ZELINS_PRD || pkg == ZELINS_SLT || pkg == ZELINS_PDO) {
@@ -66,7 +67,7 @@ void ZELINSInstToc::CheckAllFWKPrerequed(ZELUnicodeString& message, int docRecor
                 }
             }
         }
-        for (const ZELINSUnitToc& entry : entries) {
+        for (const ZELINSUnitToc& entry : EntriesOf(toc)) {
             if (entry.GetPkg() != ZELINS_FWK) {
                 continue;
             }
@@ -83,12 +84,10 @@ void ZELINSInstToc::CheckAllFWKPrerequed(ZELUnicodeString& message, int docRecor
     }
 }
 
-void ZELINSInstToc::CheckAllFSPIfrequed(ZELUnicodeString& message, int& status) {
-    // The catalog form always: docRecords plays no part.
-    Reporter report(*this, &ZELINSInstToc::throwError, message, 0, status);
+void CheckAloneServicePacks(const ZELINSInstToc& toc, Reporter& report, int& status) {
     try {
         std::unordered_set<std::string> required;
-        for (const ZELINSUnitToc& entry : entries) {
+        for (const ZELINSUnitToc& entry : EntriesOf(toc)) {
             Step(Pass::AloneServicePack);
             if (entry.GetPkg() == ZELINS_SPK) {
                 for (int i = 0; i < entry.GetNbIfreq(); ++i) {
@@ -96,7 +95,7 @@ void ZELINSInstToc::CheckAllFSPIfrequed(ZELUnicodeString& message, int& status) 
                 }
             }
         }
-        for (const ZELINSUnitToc& entry : entries) {
+        for (const ZELINSUnitToc& entry : EntriesOf(toc)) {
             if (entry.GetPkg() == ZELINS_FSP && required.count(entry.GetName()) == 0) {
                 report.Problem(ZELCHECK_ALONE_FSP, entry.GetType(), entry.GetName());
             }
@@ -106,25 +105,24 @@ void ZELINSInstToc::CheckAllFSPIfrequed(ZELUnicodeString& message, int& status) 
     }
 }
 
-void ZELINSInstToc::CheckPrereqIfreq(ZELUnicodeString& message, int docRecords, int& status) {
-    Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+void CheckRelations(const ZELINSInstToc& toc, Reporter& report, int& status) {
     try {
         int signalNumber = 0;
-        if (zel::integrity::StopRequested(signalNumber)) {
+        if (StopRequested(signalNumber)) {
             return;
         }
-        for (const ZELINSUnitToc& entry : entries) {
+        for (const ZELINSUnitToc& entry : EntriesOf(toc)) {
             Step(Pass::Prerequisite);
             // The requiring entry's type, whatever the prerequisite's own type is.
             for (int i = 0; i < entry.GetNbPrereq(); ++i) {
-                if (IsInstalled(entry.GetPrereq(i), entry.GetType()) != 0) {
+                if (toc.IsInstalled(entry.GetPrereq(i), entry.GetType()) != 0) {
                     report.Problem(ZELCHECK_PREREQ, entry.GetType(), entry.GetPrereq(i),
                                    entry.GetName());
                 }
             }
         }
-        const int spkLevelInst = GetSPKLevel(1);
-        for (const ZELINSUnitToc& entry : entries) {
+        const int spkLevelInst = toc.GetSPKLevel(1);
+        for (const ZELINSUnitToc& entry : EntriesOf(toc)) {
             Step(Pass::Corequisite);
             // Service packs below the installation's level have been superseded.
             if (entry.GetPkg() == ZELINS_SPK && entry.GetSPKLevel() < spkLevelInst) {
@@ -132,8 +130,8 @@ void ZELINSInstToc::CheckPrereqIfreq(ZELUnicodeString& message, int docRecords, 
             }
             for (int i = 0; i < entry.GetNbIfreq(); ++i) {
                 const ZELINSIfreq* pair = entry.GetIfreq(i);
-                if (IsInstalled(pair->condition, entry.GetType()) == 0 &&
-                    IsInstalled(pair->required, entry.GetType()) != 0) {
+                if (toc.IsInstalled(pair->condition, entry.GetType()) == 0 &&
+                    toc.IsInstalled(pair->required, entry.GetType()) != 0) {
                     report.Problem(ZELCHECK_COREQ, entry.GetType(), pair->required,
                                    entry.GetName());
                 }
@@ -142,4 +140,22 @@ void ZELINSInstToc::CheckPrereqIfreq(ZELUnicodeString& message, int docRecords, 
     } catch (...) {
         TellFailure(report, status, "CheckPrereqIfreq");
     }
+}
+
+} // namespace zel::integrity
+
+void ZELINSInstToc::CheckAllFWKPrerequed(ZELUnicodeString& message, int docRecords, int& status) {
+    Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+    zel::integrity::CheckAloneFrameworks(*this, report, status);
+}
+
+void ZELINSInstToc::CheckAllFSPIfrequed(ZELUnicodeString& message, int& status) {
+    // The catalog form always: docRecords plays no part.
+    Reporter report(*this, &ZELINSInstToc::throwError, message, 0, status);
+    zel::integrity::CheckAloneServicePacks(*this, report, status);
+}
+
+void ZELINSInstToc::CheckPrereqIfreq(ZELUnicodeString& message, int docRecords, int& status) {
+    Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+    zel::integrity::CheckRelations(*this, report, status);
 }

@@ -7,7 +7,6 @@
 #include "integrity/byte_sum.h"
 #include "integrity/control_file.h"
 #include "integrity/element_core.h"
-#include "integrity/examine_pool.h"
 #include "integrity/findings.h"
 #include "integrity/listed_path.h"
 #include "integrity/text_file.h"
@@ -485,7 +484,7 @@ void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outc
                  ZELINSType type, const ListedChecks& checks) {
     const bool verified = outcome.found == LineOutcome::Found::Present &&
                           outcome.verification == Verification::Wanted;
-    NoteFileChecked(verified);
+    NoteFileChecked(report.context(), verified);
     const Verdict verdict = verified ? JudgeSum(outcome.sum, outcome.checkSumText) : Verdict::Match;
     // A file there, not spared, and verified if it has to be: nothing to tell, nothing to name.
     if (outcome.found == LineOutcome::Found::Present &&
@@ -536,6 +535,12 @@ const UnitBase* PlaceText(Reporter& report, InstallRoot& root, std::string_view 
     return base;
 }
 
+std::vector<std::string_view> ListedLines(std::string_view text) {
+    std::vector<std::string_view> lines = SplitLines(text);
+    std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+    return lines;
+}
+
 void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
                     const std::vector<std::string>& ownNames, const std::string& controlFile,
                     ZELINSType type, const ListedChecks& checks) {
@@ -543,14 +548,16 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     if (!base) {
         return;
     }
-    std::vector<std::string_view> lines = SplitLines(text);
-    std::erase_if(lines, [](std::string_view line) { return line.empty(); });
-    // Below level 2 no file is read: each directory is looked up once, before any thread
-    // starts, and each file is then one status call in it.
+    const std::vector<std::string_view> lines = ListedLines(text);
+    // Below level 2 no file is read: each directory is looked up once, and each file is then
+    // one status call in it. (The walk on several threads reads many units ahead and looks
+    // each file up whole: held directories of every unit read ahead would take too many
+    // descriptors.)
     std::optional<zel::HeldDirectories> held;
+    // One buffer for the parts of every line, which keeps its storage.
+    ListedLine parsed;
     if (checks.checkLevel < 2) {
         held.emplace(base->beneath());
-        ListedLine parsed;
         for (const std::string_view line : lines) {
             ParseListedLine(line, parsed);
             if (!parsed.listed.empty() && parsed.listed.front() == '/') {
@@ -559,27 +566,9 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
         }
     }
     const zel::HeldDirectories* const dirs = held ? &*held : nullptr;
-    // Each thread parses its lines into one buffer, which keeps its storage.
-    if (!checks.pool || checks.pool->workers() == 0 || lines.size() < 2) {
-        ListedLine parsed;
-        for (const std::string_view line : lines) {
-            TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed, dirs), type,
-                        checks);
-        }
-        return;
+    for (const std::string_view line : lines) {
+        TellOutcome(report, *base, ExamineLine(*base, line, checks, parsed, dirs), type, checks);
     }
-    std::vector<LineOutcome> outcomes(lines.size());
-    checks.pool->Run(
-        lines.size(),
-        [&](std::size_t i) {
-            thread_local ListedLine parsed;
-            outcomes[i] = ExamineLine(*base, lines[i], checks, parsed, dirs);
-        },
-        [&](std::size_t i) {
-            TellOutcome(report, *base, outcomes[i], type, checks);
-            // Told, it is needed no more.
-            outcomes[i] = LineOutcome();
-        });
 }
 
 void CheckMissingFile(Reporter& report, const std::string& filePath, const LanguageFlags& flags,
@@ -708,5 +697,9 @@ void ZELINSInstToc::GetSPKMaxAndControlNameBase(const char* name, ZELINSType typ
         spkMax = zel::integrity::SpkMaximum(*this, base, type);
         std::memcpy(baseName, base.c_str(), base.size() + 1);
     } catch (...) {
+        // Out of memory: no maximum rather than the caller's values, which would pass for
+        // an answer.
+        spkMax = -1;
+        baseName[0] = '\0';
     }
 }

@@ -150,16 +150,12 @@ class InstallRoot {
     std::unordered_map<int, std::unique_ptr<UnitBase>> bases_;
 };
 
-class ExaminePool;
-
 // What every listed file of a walk is checked with.
 struct ListedChecks {
     const LanguageFlags& flags;
     const SkipList& skipList;
     bool skipListLoaded;
     int checkLevel;
-    // The threads that examine the files of a unit; none: the caller's thread alone.
-    ExaminePool* pool = nullptr;
 };
 
 // What examining one listed line found, kept until it is told: examining touches the file
@@ -198,8 +194,12 @@ const UnitBase* PlaceText(Reporter& report, InstallRoot& root, std::string_view 
                           const std::vector<std::string>& names, const std::string& controlFile,
                           ZELINSType type);
 
+// The non-empty lines of a control text, in order.
+std::vector<std::string_view> ListedLines(std::string_view text);
+
 // The listed files of a unit's control text, against the base directory its own line
-// places. controlFile names the text in a finding when the own line climbs too far.
+// places, examined and told one after the other. controlFile names the text in a finding
+// when the own line climbs too far.
 void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text,
                     const std::vector<std::string>& ownNames, const std::string& controlFile,
                     ZELINSType type, const ListedChecks& checks);

@@ -14,12 +14,18 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
+// The threads of the checks that are given no number (ZELCheckSetJobs): a default of the
+// process, as its setter is; each check reads it once, when it starts.
 std::atomic<int> gJobs{1};
 
 } // namespace
 
 int CheckJobs() {
     return gJobs.load(std::memory_order_relaxed);
+}
+
+int ClampJobs(int jobs) {
+    return std::clamp(jobs, 1, kMaxJobs);
 }
 
 ExaminePool::ExaminePool(int threads) {
@@ -99,7 +105,7 @@ void ExaminePool::Examine(std::size_t index) {
 }
 
 void ExaminePool::Run(std::size_t count, const std::function<void(std::size_t)>& examine,
-                      const std::function<void(std::size_t)>& tell) {
+                      const std::function<bool(std::size_t)>& tell) {
     if (count == 0) {
         return;
     }
@@ -150,7 +156,9 @@ void ExaminePool::Run(std::size_t count, const std::function<void(std::size_t)>&
         if (slot.error) {
             std::rethrow_exception(slot.error);
         }
-        tell(i);
+        if (!tell(i)) {
+            return;
+        }
     }
 }
 
@@ -159,8 +167,7 @@ void ExaminePool::Run(std::size_t count, const std::function<void(std::size_t)>&
 extern "C" {
 
 void ZELCheckSetJobs(int jobs) {
-    zel::integrity::gJobs.store(std::clamp(jobs, 1, zel::integrity::kMaxJobs),
-                                std::memory_order_relaxed);
+    zel::integrity::gJobs.store(zel::integrity::ClampJobs(jobs), std::memory_order_relaxed);
 }
 
 int ZELCheckJobs(void) {

@@ -1,4 +1,4 @@
-// The listed files of a unit examined on several threads and told back on the caller's
+// The listed files of a check examined on several threads and told back on the caller's
 // thread in list order, so that findings, messages and observer calls come exactly as
 // from a walk on one thread.
 #pragma once
@@ -16,8 +16,11 @@
 
 namespace zel::integrity {
 
-// The threads a check may use, the caller's included, as ZELCheckSetJobs last set them.
+// The threads a check may use, the caller's included, as ZELCheckSetJobs last set them: the
+// default of the checks that are given no number. Process-wide as its setter is.
 int CheckJobs();
+// jobs within the range a check takes: 1 to 1024.
+int ClampJobs(int jobs);
 
 class ExaminePool {
   public:
@@ -33,10 +36,11 @@ class ExaminePool {
 
     // Calls examine(i) for every i below count, on the workers and on this thread while it
     // waits, and tell(i) on this thread in the order of i, each as soon as examine(i) has
-    // returned. An exception from examine(i) is raised here in place of tell(i); one from
-    // either ends the run, and Run returns only when no worker is left in it.
+    // returned; a tell that answers false ends the run there. An exception from examine(i)
+    // is raised here in place of tell(i); one from either ends the run, and Run returns only
+    // when no worker is left in it.
     void Run(std::size_t count, const std::function<void(std::size_t)>& examine,
-             const std::function<void(std::size_t)>& tell);
+             const std::function<bool(std::size_t)>& tell);
 
   private:
     struct Slot {
@@ -67,3 +71,12 @@ class ExaminePool {
 };
 
 } // namespace zel::integrity
+
+// A process-wide knob, for the tests alone.
+namespace zel::integrity::testing {
+
+// The listed lines a check on several threads reads ahead before it examines them (0: its
+// own number), so that a test puts the bounds of its batches anywhere.
+void SetQueuedLines(std::size_t lines);
+
+} // namespace zel::integrity::testing

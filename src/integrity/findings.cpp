@@ -132,15 +132,11 @@ bool IsUnitKind(ZELCheckFindingKind kind) {
     }
 }
 
-namespace {
-
 // A check narrowed to some units hears nothing of the others: no status, no message.
-bool Selected(ZELCheckFindingKind kind, const char* first, const char* second) {
-    const std::unordered_set<std::string>* units = CurrentSelection();
-    return !units || Concerns(*units, kind, CurrentUnit(), first, second);
+bool Reporter::Selected(ZELCheckFindingKind kind, const char* first, const char* second) const {
+    const std::unordered_set<std::string>* units = context_.selection;
+    return !units || Concerns(*units, kind, context_.unit, first, second);
 }
-
-} // namespace
 
 bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind kind,
               const char* unit, const char* name, const char* secondName) {
@@ -159,8 +155,36 @@ bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind 
     }
 }
 
+namespace {
+
+std::optional<std::string> Kept(const char* text) {
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+const char* Text(const std::optional<std::string>& text) {
+    return text ? text->c_str() : nullptr;
+}
+
+} // namespace
+
+void Reporter::Replay(const std::vector<Deferred>& findings) {
+    for (const Deferred& finding : findings) {
+        if (finding.problem) {
+            Problem(finding.kind, finding.type, Text(finding.first), Text(finding.second),
+                    finding.shortKey, Text(finding.reason));
+        } else {
+            Tolerated(finding.kind, finding.type, Text(finding.first));
+        }
+    }
+}
+
 void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
                        const char* second, const char* shortKey, const char* reason) {
+    if (deferred_) {
+        deferred_->push_back(
+            Deferred{true, kind, type, Kept(first), Kept(second), shortKey, Kept(reason)});
+        return;
+    }
     if (!Selected(kind, first, second)) {
         return;
     }
@@ -193,10 +217,15 @@ void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* fi
     facts.reported = info.form != Form::Silent;
     facts.message = std::string_view(message_.str()).substr(before);
     facts.reason = reason;
-    NotifyFinding(facts);
+    NotifyFinding(context_, facts);
 }
 
 void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name) {
+    if (deferred_) {
+        deferred_->push_back(
+            Deferred{false, kind, type, Kept(name), std::nullopt, nullptr, std::nullopt});
+        return;
+    }
     if (!Selected(kind, name, nullptr)) {
         return;
     }
@@ -205,7 +234,7 @@ void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* 
     facts.shortKey = Describe(kind).shortKey;
     facts.type = type;
     facts.name = name;
-    NotifyFinding(facts);
+    NotifyFinding(context_, facts);
 }
 
 void AppendReport(ZELINSType type, const char* shortKey, const char* firstName,

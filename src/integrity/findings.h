@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -72,50 +74,58 @@ struct FindingFacts {
 // Whether a kind concerns units rather than a path.
 bool IsUnitKind(ZELCheckFindingKind kind);
 
-// Tells the installed observer and the collector of the check (if any).
-void NotifyFinding(const FindingFacts& facts);
-void NotifyEntry(int index, int total, const char* name);
-// Tells the collector of the check that it stopped on request, and the signal named.
-void NoteInterrupted(int signalNumber);
-// Tells the collector of the check what became of the skip list.
-void NoteSkipList(ZELCheckSkipListState state, const std::string& path);
-// Tells the collector of the check that the walk examined a listed file, and whether it
-// computed the file's checksum.
-void NoteFileChecked(bool verified);
+// What one check (or one reading of control files) keeps while it runs. Each call owns
+// its own and hands it down to every pass, so that checks on several threads at once
+// share nothing but the stop request.
+struct CheckContext {
+    // Told of each entry and finding; copied when the call starts.
+    ZELCheckObserver observer{nullptr, nullptr, nullptr};
+    // The result the findings go into; none for the specified operations alone.
+    ZELCheckResult* collector = nullptr;
+    // The units the check is narrowed to; none: every unit.
+    const std::unordered_set<std::string>* selection = nullptr;
+    // The entry the walk examines now, named in the findings told meanwhile.
+    const char* unit = nullptr;
+    // The threads the walk may use, the caller's included.
+    int jobs = 1;
+    // Whether the check has told of its interruption: once is enough.
+    bool interruptionTold = false;
+
+    // The defaults of the flat functions: the observer ZELCheckSetObserver installed and
+    // the threads ZELCheckSetJobs set, as they stand now.
+    static CheckContext Installed();
+    // Those defaults with what options set instead.
+    static CheckContext For(const ZELCheckOptions& options);
+};
+
+// Tells the context's observer and collector (if any).
+void NotifyFinding(CheckContext& context, const FindingFacts& facts);
+void NotifyEntry(CheckContext& context, int index, int total, const char* name);
+// Tells the collector that the check stopped on request, and the signal named.
+void NoteInterrupted(CheckContext& context, int signalNumber);
+// Tells the collector what became of the skip list.
+void NoteSkipList(CheckContext& context, ZELCheckSkipListState state, const std::string& path);
+// Tells the collector that the walk examined a listed file, and whether it computed the
+// file's checksum.
+void NoteFileChecked(CheckContext& context, bool verified);
 
 // The entry the walk examines, named in the findings told meanwhile.
 class UnitScope {
   public:
-    explicit UnitScope(const char* unit);
+    UnitScope(CheckContext& context, const char* unit);
     ~UnitScope();
     UnitScope(const UnitScope&) = delete;
     UnitScope& operator=(const UnitScope&) = delete;
 
   private:
+    CheckContext& context_;
     const char* previous_;
 };
 
-// The entry the walk examines now; null outside the walk.
-const char* CurrentUnit();
-
-// Runs check with a collector installed: the findings told meanwhile go into the result,
-// whose status is what check answers (0 when it throws). entriesTotal starts the result.
-ZELCheckResult CollectFindings(int entriesTotal, const std::function<int()>& check);
-
-// The units a check is narrowed to; none while no selection stands: every unit then.
-const std::unordered_set<std::string>* CurrentSelection();
-
-// A check narrowed to units for as long as it lives.
-class SelectionScope {
-  public:
-    explicit SelectionScope(const std::unordered_set<std::string>& units);
-    ~SelectionScope();
-    SelectionScope(const SelectionScope&) = delete;
-    SelectionScope& operator=(const SelectionScope&) = delete;
-
-  private:
-    const std::unordered_set<std::string>* previous_;
-};
+// Runs check with the context collecting into a new result: the findings told meanwhile go
+// into it, whose status is what check answers (0 when it throws). entriesTotal starts it.
+ZELCheckResult CollectFindings(CheckContext& context, int entriesTotal,
+                               const std::function<int()>& check);
 
 // Whether a finding belongs to the units: a finding of the walk to the entry it was made
 // for, a finding about units (alone framework or service pack, prerequisite, co-requisite)
@@ -123,6 +133,19 @@ class SelectionScope {
 // pass that failed) to the whole installation and so to every selection.
 bool Concerns(const std::unordered_set<std::string>& units, ZELCheckFindingKind kind,
               const char* unit, const char* name, const char* secondName);
+
+// The entries of an inventory, in file order.
+inline std::span<const ZELINSUnitToc> EntriesOf(const ZELINSToc& toc) {
+    const int count = toc.GetNbToc();
+    return count > 0
+               ? std::span<const ZELINSUnitToc>(toc.GetEntry(0), static_cast<std::size_t>(count))
+               : std::span<const ZELINSUnitToc>();
+}
+
+// The whole check of CheckIntegrity within context: the relation passes, the walk of the
+// entries, and the prerequisite pass unless a stop came. 1, 0 or 2 as CheckIntegrity.
+int RunCheck(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
+             const char* installDir, int checkLevel, int docRecords);
 
 // True when a stop is requested; signalNumber receives its number.
 bool StopRequested(int& signalNumber);
@@ -134,14 +157,16 @@ class Reporter {
     using ThrowError = void (ZELINSInstToc::*)(ZELINSType, const char*, const char*, const char*,
                                                const char*, const char*, ZELUnicodeString&, int);
 
+    // For an operation of the inventory called on its own: the flat functions' observer.
     Reporter(ZELINSInstToc& toc, ThrowError throwError, ZELUnicodeString& message, int docRecords,
              int& status)
-        : toc_(&toc), throwError_(throwError), message_(message), docRecords_(docRecords),
-          status_(status) {}
-    // Reports as throwError does, for the library's readers outside the inventory's own
-    // operations.
-    Reporter(ZELUnicodeString& message, int docRecords, int& status)
-        : message_(message), docRecords_(docRecords), status_(status) {}
+        : own_(CheckContext::Installed()), context_(own_), toc_(&toc), throwError_(throwError),
+          message_(message), docRecords_(docRecords), status_(status) {}
+    // Reports as throwError does, within the check or reading that owns context.
+    Reporter(CheckContext& context, ZELUnicodeString& message, int docRecords, int& status)
+        : context_(context), message_(message), docRecords_(docRecords), status_(status) {}
+    Reporter(const Reporter&) = delete;
+    Reporter& operator=(const Reporter&) = delete;
 
     // A problem: status 0 (2 for a co-requisite), then the message. shortKey selects among
     // the short keys of the control-file kind. reason: the system's, which the finding
@@ -152,9 +177,33 @@ class Reporter {
     // A tolerated finding: the observer alone hears of it.
     void Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name);
 
+    // A finding kept to be told later, in its place among the others.
+    struct Deferred {
+        bool problem = true;
+        ZELCheckFindingKind kind = ZELCHECK_PCFG_MISSING;
+        ZELINSType type = ZELINS_code;
+        std::optional<std::string> first;
+        std::optional<std::string> second;
+        // One of the short keys' own texts.
+        const char* shortKey = nullptr;
+        // The system's reason, when there is one.
+        std::optional<std::string> reason;
+    };
+    // While into is set, findings are kept there instead of told; null tells them again.
+    void Defer(std::vector<Deferred>* into) { deferred_ = into; }
+    // Tells findings kept before, in their order, as they would have been told then.
+    void Replay(const std::vector<Deferred>& findings);
+
     ZELUnicodeString& message() { return message_; }
+    CheckContext& context() { return context_; }
 
   private:
+    // Whether a finding reaches the caller: a narrowed check hears of its units only.
+    bool Selected(ZELCheckFindingKind kind, const char* first, const char* second) const;
+
+    CheckContext own_;
+    CheckContext& context_;
+    std::vector<Deferred>* deferred_ = nullptr;
     ZELINSInstToc* toc_ = nullptr;
     ThrowError throwError_ = nullptr;
     ZELUnicodeString& message_;

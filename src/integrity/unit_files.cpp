@@ -159,11 +159,12 @@ ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir, 
             return files;
         }
         const std::string dir = CleanInstallDir(installDir);
-        ZELCheckResult collected = CollectFindings(1, [&] {
+        CheckContext context = CheckContext::Installed();
+        ZELCheckResult collected = CollectFindings(context, 1, [&] {
             ZELUnicodeString message;
             int status = 1;
-            Reporter report(message, 0, status);
-            const UnitScope scope(entry->GetName());
+            Reporter report(context, message, 0, status);
+            const UnitScope scope(context, entry->GetName());
             UnitText text;
             if (!ObtainUnitText(toc, report, dir, *entry, text)) {
                 return 0;
@@ -268,15 +269,16 @@ ZELOwnerIndex::ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir) {
         Impl& impl = *impl_;
         const std::string dir = CleanInstallDir(installDir ? installDir : "");
         const std::string controlDir = dir + "/control/";
-        ZELCheckResult collected = CollectFindings(toc.GetNbToc(), [&] {
+        CheckContext context = CheckContext::Installed();
+        ZELCheckResult collected = CollectFindings(context, toc.GetNbToc(), [&] {
             ZELUnicodeString message;
             int status = 1;
-            Reporter report(message, 0, status);
+            Reporter report(context, message, 0, status);
             InstallRoot root(dir);
             PathKeys keys;
             for (int i = 0; installDir && i < toc.GetNbToc(); ++i) {
                 const ZELINSUnitToc& entry = *toc.GetEntry(i);
-                const UnitScope scope(entry.GetName());
+                const UnitScope scope(context, entry.GetName());
                 const ZELINSType type = entry.GetType();
                 const std::string controlPath = controlDir + entry.GetName();
                 std::string text;

@@ -47,7 +47,8 @@ bool Injected(testing::FileStep step) {
 // replacement of target, its kept version's included, has this form, so that a later
 // writer can tell the ones a killed writer left.
 std::string TemporaryName(const std::string& target) {
-    static std::mt19937 generator{std::random_device{}()};
+    // One generator a thread: writers of different files on several threads share nothing.
+    thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, kTemporaryChars.size() - 1);
     std::string name = target;
     name.append(kTemporaryInfix);

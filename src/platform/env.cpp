@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include "platform/message.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -14,7 +16,19 @@ ZELUnicodeString ProductLineText(const char* productLine, std::string_view field
     try {
         const char* file = std::getenv("ZELProductLineFile");
         std::string content;
-        if (!productLine || !file || zel::ReadRegularFile(file, content) != zel::ReadStatus::Ok) {
+        if (!productLine || !file) {
+            return ZELUnicodeString();
+        }
+        const zel::ReadStatus read = zel::ReadRegularFile(file, content);
+        if (read != zel::ReadStatus::Ok) {
+            // A file that is there but cannot be read (or no memory to read it) is said so;
+            // the text is empty all the same.
+            if (read != zel::ReadStatus::NotFound) {
+                zel::PrintFailure("ZELSysEnvManager.Error_Read",
+                                  "ZELSysEnvManager: the product-line texts of %s could not be "
+                                  "read (%s)",
+                                  productLine, file);
+            }
             return ZELUnicodeString();
         }
         const std::string wanted = std::string(productLine) + "." + std::string(field);
@@ -34,7 +48,15 @@ ZELUnicodeString ProductLineText(const char* productLine, std::string_view field
                 return ZELUnicodeString(std::string(line.substr(equal + 1)));
             }
         }
+    } catch (const std::exception& failure) {
+        // The empty text stands, but not unexplained; the next call reads the file again.
+        zel::PrintFailure("ZELSysEnvManager.Error_Read",
+                          "ZELSysEnvManager: the product-line texts of %s could not be read (%s)",
+                          productLine, failure.what());
     } catch (...) {
+        zel::PrintFailure("ZELSysEnvManager.Error_Read",
+                          "ZELSysEnvManager: the product-line texts of %s could not be read (%s)",
+                          productLine, "unknown failure");
     }
     return ZELUnicodeString();
 }

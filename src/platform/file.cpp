@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -26,8 +27,11 @@ struct OpenFile {
     bool text = true;
 };
 
-// Handles are never reused, so a stale handle cannot reach a file opened later.
+// Handles are never reused, so a stale handle cannot reach a file opened later. The table is
+// one for the process, as handles are: its mutex lets threads open and close their own files
+// at once. A file itself is used by one thread at a time; the map never moves it.
 struct HandleTable {
+    std::mutex mutex;
     std::unordered_map<uint32_t, OpenFile> files;
     uint32_t next = 1;
 };
@@ -41,9 +45,10 @@ OpenFile* Find(uint32_t handle) {
     if (handle == 0) {
         return nullptr;
     }
-    auto& files = Table().files;
-    const auto it = files.find(handle);
-    return it == files.end() ? nullptr : &it->second;
+    HandleTable& table = Table();
+    const std::lock_guard lock(table.mutex);
+    const auto it = table.files.find(handle);
+    return it == table.files.end() ? nullptr : &it->second;
 }
 
 // The next character as text mode sees it, or EOF.
@@ -93,8 +98,11 @@ int ZELFOpen(const ZELUnicodeString& path, const char* mode, uint32_t& handle) {
             return EINVAL;
         }
         HandleTable& table = Table();
-        if (table.next == 0) {
-            return EMFILE;
+        {
+            const std::lock_guard lock(table.mutex);
+            if (table.next == 0) {
+                return EMFILE;
+            }
         }
         errno = 0;
         std::unique_ptr<std::FILE, FileCloser> file;
@@ -129,6 +137,10 @@ int ZELFOpen(const ZELUnicodeString& path, const char* mode, uint32_t& handle) {
                 return EISDIR;
             }
         }
+        const std::lock_guard lock(table.mutex);
+        if (table.next == 0) {
+            return EMFILE;
+        }
         const uint32_t id = table.next++;
         table.files.emplace(id, OpenFile{std::move(file), reading, text});
         handle = id;
@@ -139,13 +151,17 @@ int ZELFOpen(const ZELUnicodeString& path, const char* mode, uint32_t& handle) {
 }
 
 int ZELFClose(uint32_t handle) {
-    auto& files = Table().files;
-    const auto it = files.find(handle);
-    if (it == files.end()) {
-        return -1;
+    HandleTable& table = Table();
+    std::FILE* file = nullptr;
+    {
+        const std::lock_guard lock(table.mutex);
+        const auto it = table.files.find(handle);
+        if (it == table.files.end()) {
+            return -1;
+        }
+        file = it->second.file.release();
+        table.files.erase(it);
     }
-    std::FILE* file = it->second.file.release();
-    files.erase(it);
     return std::fclose(file) == 0 ? 0 : -1;
 }
 

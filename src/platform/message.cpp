@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "zeltoc/platform/msg_catalog.h"
@@ -32,6 +33,40 @@ ZELUnicodeString Message(const char* key, std::initializer_list<std::string> par
     return ZELMsgCatalog::BuildMessage(ZELString("ZELWFToc"), ZELString(key),
                                        values.empty() ? nullptr : values.data(), count,
                                        ZELUnicodeString(defaultText));
+}
+
+void PrintFailure(const char* key, const char* defaultFormat, const char* first,
+                  const char* second) noexcept {
+    try {
+        const char* params[2] = {first ? first : "", second ? second : ""};
+        std::string text;
+        int next = 0;
+        for (const char* p = defaultFormat; *p; ++p) {
+            if (p[0] == '%' && p[1] == 's') {
+                text.append(next < 2 ? params[next] : "");
+                ++next;
+                ++p;
+                continue;
+            }
+            text.push_back(*p);
+        }
+        PrintToStderr(Message(key, {params[0], params[1]}, text));
+    } catch (...) {
+        // No memory for the text: the same text, written piece by piece.
+        int next = 0;
+        for (const char* p = defaultFormat; *p; ++p) {
+            if (p[0] == '%' && p[1] == 's') {
+                const char* param = next == 0 ? first : next == 1 ? second : nullptr;
+                std::fputs(param ? param : "", stderr);
+                ++next;
+                ++p;
+                continue;
+            }
+            std::fputc(*p, stderr);
+        }
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
 }
 
 void PrintToStderr(const ZELUnicodeString& text) {

@@ -17,5 +17,10 @@ ZELUnicodeString Message(const char* key, std::initializer_list<std::string> par
                          const std::string& defaultText);
 // Writes text and a line feed on standard error, and flushes.
 void PrintToStderr(const ZELUnicodeString& text);
+// Tells on standard error why an operation that answers no failure failed: the message of
+// key with the parameters first and second, else defaultFormat with its two "%s" replaced
+// by them. Without memory for the message, defaultFormat itself is written, unfilled.
+void PrintFailure(const char* key, const char* defaultFormat, const char* first,
+                  const char* second) noexcept;
 
 } // namespace zel

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The caller named in the locator's messages: one for the process, as the level queries
+// and ZELIsInstalled define it, so set from one thread at a time.
 std::string& CallerNameStatic() {
     static std::string name;
     return name;

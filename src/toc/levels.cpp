@@ -1,8 +1,11 @@
 #include "zeltoc/levels.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,7 +20,8 @@
 
 namespace {
 
-// The levels of the last successful read, kept until a caller passes a path list.
+// The levels of the last successful read, kept until a caller passes a path list: one for
+// the process, as the level queries define them, so read from one thread at a time.
 struct Levels {
     int toLoad = 1;
     // A fresh copy at each read; the one handed out before stays valid until then.
@@ -83,6 +87,16 @@ std::string UnitName(const std::string& line) {
     return fields.GetNextToken(colon).Strip(3, ZELUnicodeChar(' ')).str();
 }
 
+// The next line; false at the end of the file. A read that fails (no memory) is no end of
+// the file: it fails the whole read.
+bool NextLine(VORReadFile& file, ZELUnicodeString& line) {
+    const int result = file.GetNextLine(line);
+    if (result == ENOMEM) {
+        throw std::bad_alloc();
+    }
+    return result == 0;
+}
+
 void LoadLevels(const char* pathList) {
     Levels& levels = State();
     if (pathList) {
@@ -105,7 +119,7 @@ void LoadLevels(const char* pathList) {
     }
 
     ZELUnicodeString line;
-    if (file.GetNextLine(line) != 0) {
+    if (!NextLine(file, line)) {
         // An empty inventory: nothing to read, and nothing to read again.
         levels.toLoad = 0;
         return;
@@ -122,18 +136,20 @@ void LoadLevels(const char* pathList) {
         return;
     }
 
-    auto gaLevel = std::make_unique<char[]>(zel::kGALevelField);
-    std::memcpy(gaLevel.get(), first.GetGALevel(),
+    // The statics change only once the whole file is read: a read that fails half way
+    // leaves them as they stood.
+    Levels read;
+    read.gaLevel = std::make_unique<char[]>(zel::kGALevelField);
+    std::memcpy(read.gaLevel.get(), first.GetGALevel(),
                 strnlen(first.GetGALevel(), zel::kGALevelField - 1));
-    levels.gaLevel = std::move(gaLevel);
-    levels.spkLevel = 0;
-    levels.hfxLevel = 0;
+    read.spkLevel = 0;
+    read.hfxLevel = 0;
 
     std::string spkText;
     std::string hfxText;
     bool spkFound = false;
     bool hfxFound = false;
-    while (file.GetNextLine(line) == 0 && line.GetLengthInChar() != 0) {
+    while (NextLine(file, line) && line.GetLengthInChar() != 0) {
         const std::string text = WithoutLineEnd(line);
         // A name without the wanted part gives no text, and an earlier one stands.
         if (text.find("code:SPK:") != std::string::npos) {
@@ -151,20 +167,31 @@ void LoadLevels(const char* pathList) {
         }
     }
     if (spkFound) {
-        ConvertLeadingDigits(spkText, levels.spkLevel);
+        ConvertLeadingDigits(spkText, read.spkLevel);
     }
     if (hfxFound) {
-        ConvertLeadingDigits(hfxText, levels.hfxLevel);
+        ConvertLeadingDigits(hfxText, read.hfxLevel);
     }
-    levels.toLoad = 0;
+    read.toLoad = 0;
+    levels = std::move(read);
 }
 
-// Runs the read for an export; a failure inside leaves the statics as they stand.
+// Runs the read for an export; a failure inside leaves the statics as they stand, says so on
+// standard error, and leaves the next call to read again.
 void LoadLevelsFor(const char* caller, const char* pathList) noexcept {
     try {
         zel::SetCallerName(caller);
         LoadLevels(pathList);
+    } catch (const std::exception& failure) {
+        State().toLoad = 1;
+        zel::PrintFailure("ZELINSTocLib.Error_Read",
+                          " Error ( %s ) : the levels could not be read (%s).\n", caller,
+                          failure.what());
     } catch (...) {
+        State().toLoad = 1;
+        zel::PrintFailure("ZELINSTocLib.Error_Read",
+                          " Error ( %s ) : the levels could not be read (%s).\n", caller,
+                          "unknown failure");
     }
 }
 

@@ -186,7 +186,15 @@ void ZELINSToc::FillIndexList(const char* area, Relation relation, const char* n
             list->indexes[list->nbIndex++] = at;
         }
     } catch (...) {
-        // Out of memory: the list keeps what it holds.
+        // A list cut short would pass for the whole answer: none, and the message says why.
+        list->Reset();
+        try {
+            sAppendInfoMsg(zel::Message(
+                "ZELINSToc.Error_Memory", {area},
+                zel::Format("ZELINSToc::%s: not enough memory; no entry listed\n", area)));
+        } catch (...) {
+            // No memory for the message either: the empty list still tells.
+        }
     }
 }
 

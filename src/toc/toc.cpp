@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/file_read.h"
@@ -18,7 +19,16 @@
 
 namespace {
 
-// The information message and the narrow copy handed out of it, process-wide.
+// The information message and the narrow copy handed out of it, process-wide as the
+// interface defines them. The library's own appends, resets and copies take the mutex, so
+// that planners on several threads do not break the message (their texts interleave); a
+// caller that reads or changes it through sGetInfoMsg() does so while no other thread
+// plans.
+std::mutex& InfoMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 std::unique_ptr<ZELUnicodeString>& InfoMsg() {
     static std::unique_ptr<ZELUnicodeString> infoMsg;
     return infoMsg;
@@ -743,6 +753,7 @@ void ZELINSToc::LoadedFileWritten(const char* path) {
 }
 
 void ZELINSToc::sResetInfoMsg() {
+    const std::lock_guard lock(InfoMutex());
     StrMsg().reset();
     InfoMsg().reset();
     try {
@@ -753,16 +764,21 @@ void ZELINSToc::sResetInfoMsg() {
 }
 
 void ZELINSToc::sClearInfoMsg() {
+    const std::lock_guard lock(InfoMutex());
     StrMsg().reset();
     InfoMsg().reset();
 }
 
 ZELUnicodeString& ZELINSToc::sGetInfoMsg() {
-    if (InfoMsg()) {
-        return *InfoMsg();
+    {
+        const std::lock_guard lock(InfoMutex());
+        if (InfoMsg()) {
+            return *InfoMsg();
+        }
     }
-    // Callers create the message first; without one they read an empty text.
-    static ZELUnicodeString scratch;
+    // Callers create the message first; without one they read an empty text, each thread
+    // its own.
+    thread_local ZELUnicodeString scratch;
     scratch = ZELUnicodeString();
     return scratch;
 }
@@ -771,6 +787,7 @@ void ZELINSToc::sGetInfoMsg(char** out) {
     if (!out) {
         return;
     }
+    const std::lock_guard lock(InfoMutex());
     const std::unique_ptr<ZELUnicodeString>& info = InfoMsg();
     if (info && info->GetLengthInChar() > 0) {
         try {
@@ -780,13 +797,16 @@ void ZELINSToc::sGetInfoMsg(char** out) {
             // The copy handed out before is released here, not leaked.
             StrMsg() = std::move(copy);
         } catch (...) {
-            // Out of memory: the previous copy is handed out again.
+            // Out of memory: no copy, rather than the previous one, which would pass for
+            // the message as it stands.
+            StrMsg().reset();
         }
     }
     *out = StrMsg().get();
 }
 
 void ZELINSToc::sAppendInfoMsg(const ZELUnicodeString& text) {
+    const std::lock_guard lock(InfoMutex());
     if (InfoMsg()) {
         try {
             InfoMsg()->Append(text);

@@ -16,6 +16,7 @@
 #include "integ_support.h"
 #include "integrity/examine_pool.h"
 #include "zeltoc/check_result.h"
+#include "zeltoc/check_units.h"
 
 namespace {
 
@@ -86,6 +87,16 @@ class Observer {
     Observed& into_;
     std::optional<int> stopAt_;
     std::thread::id caller_ = std::this_thread::get_id();
+};
+
+// How many listed lines a check on several threads reads ahead before it examines them;
+// 0 for its own number.
+class QueuedLines {
+  public:
+    explicit QueuedLines(std::size_t lines) { zel::integrity::testing::SetQueuedLines(lines); }
+    ~QueuedLines() { zel::integrity::testing::SetQueuedLines(0); }
+    QueuedLines(const QueuedLines&) = delete;
+    QueuedLines& operator=(const QueuedLines&) = delete;
 };
 
 // One check of dir with jobs threads; stopAt asks for a stop when the walk reaches that entry.
@@ -203,6 +214,19 @@ TEST_F(ManyOutcomes, EveryNumberOfThreadsFindsWhatOneFinds) {
             }
         }
     }
+    // Files read ahead in batches that end within a unit, after one, or every line.
+    for (const std::size_t lines : {std::size_t{1}, std::size_t{7}, std::size_t{561}}) {
+        const QueuedLines batches(lines);
+        const Observed one = CheckOn(1, inst.toc(), inst.dir(), 2, 0);
+        ExpectSame(one, CheckOn(3, inst.toc(), inst.dir(), 2, 0),
+                   "batches of " + std::to_string(lines));
+        for (int stopAt = 1; stopAt <= 4; ++stopAt) {
+            ExpectSame(CheckOn(1, inst.toc(), inst.dir(), 2, 0, stopAt),
+                       CheckOn(2, inst.toc(), inst.dir(), 2, 0, stopAt),
+                       "batches of " + std::to_string(lines) + " stop at " +
+                           std::to_string(stopAt));
+        }
+    }
     // The fixture does hold what it is meant to: every outcome, told in list order.
     const Observed one = CheckOn(1, inst.toc(), inst.dir(), 2, 0);
     EXPECT_EQ(one.result.filesChecked, 1u + 2 * 40 * 14 + 2);
@@ -228,6 +252,56 @@ TEST_F(ManyOutcomes, EveryNumberOfThreadsFindsWhatOneFinds) {
         "FilenotFound " + base + "/data/gone1",
     };
     EXPECT_EQ(keys, expectedKeys);
+}
+
+// The threads and the observer a check is given are its own: they stand in for the settings
+// of the process, which stay as they are, and a check narrowed to units finds on several
+// threads what it finds on one.
+TEST_F(ManyOutcomes, TheThreadsAndObserverGivenToACheckAreItsOwn) {
+    const StopGuard guard;
+    ZELCheckSetJobs(1);
+    Observed installed;
+    const Observer unused(installed, std::nullopt);
+    for (const std::vector<std::string>& units :
+         {std::vector<std::string>{"V"}, std::vector<std::string>{"U", "W"},
+          std::vector<std::string>{}}) {
+        std::vector<Observed> byJobs;
+        for (const int jobs : {1, 2, 4}) {
+            Observed observed;
+            const ZELCheckObserver own{
+                [](void* user, int index, int total, const char* name) {
+                    static_cast<Observed*>(user)->calls.push_back("entry " + std::to_string(index) +
+                                                                  "/" + std::to_string(total) +
+                                                                  " " + name);
+                },
+                [](void* user, const ZELCheckFinding* finding) {
+                    static_cast<Observed*>(user)->calls.push_back(integtest::Describe(*finding) +
+                                                                  " [" + finding->message + "]");
+                },
+                &observed};
+            ZELCheckOptions options;
+            options.jobs = jobs;
+            options.observer = &own;
+            const std::size_t before = ThreadsOfProcess();
+            ZELUnicodeString message;
+            observed.result = ZELCheckUnitsWithFindings(inst.toc(), message, inst.dir().c_str(), 2,
+                                                        0, units, options);
+            observed.status = observed.result.status;
+            observed.message = message.str();
+            EXPECT_EQ(ThreadsOfProcess(), before);
+            byJobs.push_back(std::move(observed));
+        }
+        ASSERT_FALSE(byJobs[0].calls.empty());
+        EXPECT_EQ(byJobs[0].calls.front(), "entry 1/" +
+                                               std::to_string(units.empty() ? 4 : units.size()) +
+                                               " " + (units.empty() ? "A" : units.front()));
+        for (std::size_t i = 1; i < byJobs.size(); ++i) {
+            ExpectSame(byJobs[0], byJobs[i], "units " + std::to_string(units.size()));
+        }
+    }
+    // The observer of the process heard nothing, and the setting is as it was.
+    EXPECT_TRUE(installed.calls.empty());
+    EXPECT_EQ(ZELCheckJobs(), 1);
 }
 
 // The walk stops before the entry after the one where the stop came, and the findings end
@@ -308,6 +382,7 @@ TEST(ExaminePool, TellsInOrderAndRaisesInPlace) {
         const auto tell = [&](std::size_t i) {
             EXPECT_EQ(values[i], i * 3);
             told.push_back(i);
+            return true;
         };
         std::string raised;
         try {
@@ -338,12 +413,33 @@ TEST(ExaminePool, ATellThatThrowsEndsTheRun) {
                              throw std::bad_alloc();
                          }
                          told.push_back(i);
+                         return true;
                      }),
                  std::bad_alloc);
     EXPECT_EQ(told.size(), 10u);
     std::atomic<std::size_t> sum{0};
     pool.Run(
-        100, [&](std::size_t i) { sum += i; }, [](std::size_t) {});
+        100, [&](std::size_t i) { sum += i; }, [](std::size_t) { return true; });
+    EXPECT_EQ(sum.load(), 4950u);
+}
+
+// A tell that answers false ends the run after it: no later tell, and the pool serves again.
+TEST(ExaminePool, ATellThatAnswersFalseEndsTheRun) {
+    zel::integrity::ExaminePool pool(3);
+    for (const std::size_t last : {std::size_t{0}, std::size_t{41}, std::size_t{499}}) {
+        std::vector<std::size_t> told;
+        pool.Run(
+            500, [](std::size_t) {},
+            [&](std::size_t i) {
+                told.push_back(i);
+                return i != last;
+            });
+        ASSERT_EQ(told.size(), last + 1);
+        EXPECT_EQ(told.back(), last);
+    }
+    std::atomic<std::size_t> sum{0};
+    pool.Run(
+        100, [&](std::size_t i) { sum += i; }, [](std::size_t) { return true; });
     EXPECT_EQ(sum.load(), 4950u);
 }
 

@@ -5,10 +5,11 @@
 #include "zeltoc/export.h"
 #include "zeltoc/platform/unicode_string.h"
 
-/// The value of an environment variable, or null when unset.
+/// The value of an environment variable, or null when unset. Threads: any thread, while no
+/// thread changes the environment (setenv, putenv).
 ZEL_EXPORT const char* ZELGetEnv(const char* name);
 
-/// The kinds of component the documentation installer names.
+/// The kinds of component the documentation installer names. Any thread, at any time.
 class ZEL_EXPORT ZELComponent {
   public:
     /// The name suffix of a kind of component: 8 documentation products ("Doc.prd"),
@@ -17,7 +18,9 @@ class ZEL_EXPORT ZELComponent {
 };
 
 /// Product-line texts from the file named by ZELProductLineFile (lines LINE.label=,
-/// LINE.copyright=, LINE.homepage=); an empty text when not listed.
+/// LINE.copyright=, LINE.homepage=); an empty text when not listed. The file is read at
+/// each call; when it cannot be read, the text is empty and standard error says why.
+/// Threads: any thread, at any time.
 class ZEL_EXPORT ZELSysEnvManager {
   public:
     /// The text of the line "productLine.label=".
@@ -28,5 +31,5 @@ class ZEL_EXPORT ZELSysEnvManager {
     static ZELUnicodeString GetDocHomepageForProductLine(const char* productLine);
 };
 
-/// The documentation interface's message box: standard error on Linux.
+/// The documentation interface's message box: standard error on Linux. Any thread.
 ZEL_EXPORT void ZELMessageBox(const char* text);

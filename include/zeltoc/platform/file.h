@@ -1,6 +1,9 @@
 /// @file
 /// File access by handle. Paths may use '\' or '/'; on Linux '\' becomes '/' before the
 /// file system is touched. Text mode: a CR before a LF is dropped when reading.
+///
+/// Threads: handles are numbers of the process; files may be opened, used and closed on
+/// several threads at once, each handle by one thread at a time.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,8 @@
 #include "zeltoc/platform/unicode_string.h"
 
 /// The messages of the library, by catalog and key, so that an installation can translate
-/// or reword them without a rebuild.
+/// or reword them without a rebuild. Threads: any thread, at any time (the catalog is read
+/// at each call).
 class ZEL_EXPORT ZELMsgCatalog {
   public:
     /// The text of key in the catalog file `CATALOG.msg` (CATALOG the catalog's name) found along

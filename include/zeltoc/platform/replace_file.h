@@ -17,6 +17,7 @@ extern "C" {
 /// The new file keeps the permissions of the one it replaces. 0 on success; 1 when the
 /// temporary file cannot be created; 2 when it cannot be written or renamed (it is removed,
 /// and the old file stays as it was).
+/// Threads: several threads at once, on different paths.
 ZEL_EXPORT int ZELReplaceFile(const char* path, const void* data, size_t length);
 
 #ifdef __cplusplus

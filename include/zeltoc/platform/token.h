@@ -7,7 +7,8 @@
 #include "zeltoc/export.h"
 #include "zeltoc/platform/unicode_string.h"
 
-/// Cuts a copy of a string into fields, from the left.
+/// Cuts a copy of a string into fields, from the left. Threads: different objects on
+/// several threads at once; one object on one thread at a time.
 class ZEL_EXPORT ZELToken {
   public:
     /// A tokenizer over a copy of text, at its start.

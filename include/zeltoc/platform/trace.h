@@ -4,7 +4,9 @@
 
 #include "zeltoc/export.h"
 
-/// A named trace: lines printed on standard error while ZELTraceNames names it.
+/// A named trace: lines printed on standard error while ZELTraceNames names it. Threads:
+/// different objects on several threads at once (their lines may interleave); one object
+/// on one thread at a time.
 class ZEL_EXPORT ZELTrace {
   public:
     /// output "STDERR" is standard error; size is the line buffer hint.

@@ -9,7 +9,7 @@
 
 #include "zeltoc/export.h"
 
-/// One byte of a ZELUnicodeString.
+/// One byte of a ZELUnicodeString. A value: any thread.
 class ZEL_EXPORT ZELUnicodeChar {
   public:
     /// The byte c.
@@ -23,6 +23,8 @@ class ZEL_EXPORT ZELUnicodeChar {
 
 /// The library's string: the bytes of a text, owned, with value semantics (copies are
 /// independent). Positions and lengths count bytes; no encoding is assumed or checked.
+/// Threads: as a std::string: different objects on several threads at once, one object
+/// read on several (its const operations) while no thread changes it.
 class ZEL_EXPORT ZELUnicodeString {
   public:
     /// The empty string.
@@ -101,7 +103,7 @@ class ZEL_EXPORT ZELUnicodeString {
     std::string s_;
 };
 
-/// The catalog and key names of the message catalog.
+/// The catalog and key names of the message catalog. Threads: as ZELUnicodeString.
 class ZEL_EXPORT ZELString {
   public:
     /// A copy of text; null gives "".
