@@ -146,6 +146,9 @@ int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& 
     case zel::ReplaceResult::OpenFailed:
         PrintWriteOpenFailed(newPath);
         return 0;
+    case zel::ReplaceResult::BadTarget:
+        zel::PrintToStderr(zel::TargetRefusal(newPath, zel::ResolveWriteTarget(newPath)));
+        return 0;
     case zel::ReplaceResult::WriteFailed:
     case zel::ReplaceResult::Refused:
         break;
@@ -210,6 +213,11 @@ int ZELAddCheckSumCounted(const char* oldControl, const char* newControl, uint64
         }
         if (locked == zel::LockStatus::Failed) {
             PrintWriteOpenFailed(newControl);
+            return 0;
+        }
+        // A device, a FIFO or a link to nothing is never replaced by a control file.
+        if (locked == zel::LockStatus::BadTarget || locked == zel::LockStatus::Unsafe) {
+            zel::PrintToStderr(zel::LockRefusal(newControl, lock));
             return 0;
         }
         return AddCheckSums(oldControl, newControl, added);
