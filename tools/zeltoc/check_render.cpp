@@ -261,6 +261,20 @@ std::optional<std::string> SkipListNotice(const ZELCheckSkipList& skipList) {
     }
 }
 
+std::optional<std::string> UnterminatedLineNotice(const std::string& present,
+                                                  const ZELINSToc& inventory) {
+    for (int i = 0; i < inventory.GetNbLoadWarnings(); ++i) {
+        const ZELINSLoadWarning* warning = inventory.GetLoadWarning(i);
+        if (warning->kind == ZELINS_UnterminatedLine) {
+            return Message("zeltoc.Notice_UnterminatedLine",
+                           "zeltoc: notice: %s:%s: the last line has no line feed, so it is not "
+                           "an entry and is not checked",
+                           {present, std::to_string(warning->line)});
+        }
+    }
+    return std::nullopt;
+}
+
 int CheckExitStatus(const ZELCheckResult& result, int caughtSignal) {
     if (caughtSignal != 0) {
         return 128 + caughtSignal;
