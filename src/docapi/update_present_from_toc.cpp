@@ -237,9 +237,8 @@ int AppendRecord(const char* presentPath, std::string content, const std::string
     if (HoldsEntryOf(content, record)) {
         std::string productLine;
         if (std::strstr(name, ".prd") == nullptr || !FindProductLine(content, name, productLine)) {
-            return terminated
-                       ? WritePresent(presentPath, content, kPresentNotOpenedForAppend)
-                       : kDone;
+            return terminated ? WritePresent(presentPath, content, kPresentNotOpenedForAppend)
+                              : kDone;
         }
         return MergePrerequisites(presentPath, std::move(content), productLine, name, onFailure,
                                   terminated);

@@ -330,14 +330,14 @@ ZELUnicodeString TargetRefusal(const std::string& path, const WriteTarget& targe
                               target.link.c_str(), target.path.c_str()));
     case TargetProblem::NotADirectory: {
         const std::string dir = DirName(target.path);
-        return Message("ZELReplaceFile.NotADirectory", {dir, target.path},
-                       Format("%s is not a directory; %s not written", dir.c_str(),
-                              target.path.c_str()));
+        return Message(
+            "ZELReplaceFile.NotADirectory", {dir, target.path},
+            Format("%s is not a directory; %s not written", dir.c_str(), target.path.c_str()));
     }
     case TargetProblem::Unresolved:
-        return Message("ZELReplaceFile.Unresolved", {path},
-                       Format("%s: its symbolic links loop or cannot be read; nothing written",
-                              path.c_str()));
+        return Message(
+            "ZELReplaceFile.Unresolved", {path},
+            Format("%s: its symbolic links loop or cannot be read; nothing written", path.c_str()));
     case TargetProblem::None:
         break;
     }

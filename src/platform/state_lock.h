@@ -6,10 +6,10 @@
 // end of its chain of links). Its holder writes its pid into the lock file, since the
 // kernel reports no pid for such locks, and removes the file when it lets go. A lock file
 // is never followed through a link, never taken when it is not a regular file of one name
-// (a hard link to another file would be truncated), and only a lock file that the writer
-// has just created (readable by it alone) is given the owner and mode of the file it guards. Within one
-// process the lock is re-entrant for the thread that holds it, so a caller holding it
-// can call the library's writers; another thread waits as another process does.
+// (a hard link to another file would be truncated), and only one that the writer has just
+// created (readable by it alone) is given the owner and mode of the file it guards.
+// Within one process the lock is re-entrant for the thread that holds it, so a caller
+// holding it can call the library's writers; another thread waits as another process does.
 #pragma once
 
 #include <string>

@@ -227,38 +227,38 @@ TEST_F(AtomicFile, WhatIsNoRegularFileIsNeverReplaced) {
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     const std::string file = dir.Write("file", "a file\n");
     const std::vector<std::pair<const char*, const char*>> links = {
-        {"store", "to-directory"}, {"fifo", "to-fifo"},          {"absent", "dangling"},
-        {"dangling", "chain"},     {"store/absent", "into-store"}, {"file/x", "under-file"}};
+        {"store", "to-directory"},      {"fifo", "to-fifo"},
+        {"absent", "dangling"},         {"dangling", "chain"},
+        {"store/absent", "into-store"}, {"file/x", "under-file"}};
     for (const auto& [to, name] : links) {
         ASSERT_EQ(::symlink(to, dir.File(name).c_str()), 0);
     }
     const std::string fifo = dir.File("fifo");
-    ExpectRefused(
-        dir,
-        {
-            {"a directory", dir.File("store"), "directory",
-             dir.File("store") + " is not a regular file; nothing written"},
-            {"a directory with a slash", dir.File("store") + "/", "directory",
-             dir.File("store") + "/ is not a regular file; nothing written"},
-            {"a FIFO", fifo, "fifo", fifo + " is not a regular file; nothing written"},
-            {"a link to a directory", dir.File("to-directory"), "link",
-             dir.File("store") + " is not a regular file; nothing written"},
-            {"a link to a FIFO", dir.File("to-fifo"), "link",
-             fifo + " is not a regular file; nothing written"},
-            {"a dangling link", dir.File("dangling"), "link",
-             dir.File("dangling") + " is a symbolic link to " + dir.File("absent") +
-                 ", which does not exist; nothing written"},
-            {"a chain ending nowhere", dir.File("chain"), "link",
-             dir.File("dangling") + " is a symbolic link to " + dir.File("absent") +
-                 ", which does not exist; nothing written"},
-            {"a link into an existing directory", dir.File("into-store"), "link",
-             dir.File("into-store") + " is a symbolic link to " + dir.File("store/absent") +
-                 ", which does not exist; nothing written"},
-            {"under a regular file", file + "/PRESENT", "missing",
-             file + " is not a directory; " + file + "/PRESENT not written"},
-            {"a link under a regular file", dir.File("under-file"), "link",
-             file + " is not a directory; " + file + "/x not written"},
-        });
+    ExpectRefused(dir,
+                  {
+                      {"a directory", dir.File("store"), "directory",
+                       dir.File("store") + " is not a regular file; nothing written"},
+                      {"a directory with a slash", dir.File("store") + "/", "directory",
+                       dir.File("store") + "/ is not a regular file; nothing written"},
+                      {"a FIFO", fifo, "fifo", fifo + " is not a regular file; nothing written"},
+                      {"a link to a directory", dir.File("to-directory"), "link",
+                       dir.File("store") + " is not a regular file; nothing written"},
+                      {"a link to a FIFO", dir.File("to-fifo"), "link",
+                       fifo + " is not a regular file; nothing written"},
+                      {"a dangling link", dir.File("dangling"), "link",
+                       dir.File("dangling") + " is a symbolic link to " + dir.File("absent") +
+                           ", which does not exist; nothing written"},
+                      {"a chain ending nowhere", dir.File("chain"), "link",
+                       dir.File("dangling") + " is a symbolic link to " + dir.File("absent") +
+                           ", which does not exist; nothing written"},
+                      {"a link into an existing directory", dir.File("into-store"), "link",
+                       dir.File("into-store") + " is a symbolic link to " +
+                           dir.File("store/absent") + ", which does not exist; nothing written"},
+                      {"under a regular file", file + "/PRESENT", "missing",
+                       file + " is not a directory; " + file + "/PRESENT not written"},
+                      {"a link under a regular file", dir.File("under-file"), "link",
+                       file + " is not a directory; " + file + "/x not written"},
+                  });
     // The same writer replaces a regular file, and one reached through a link.
     ASSERT_EQ(::symlink("file", dir.File("to-file").c_str()), 0);
     EXPECT_EQ(ZELReplaceFile(dir.File("to-file").c_str(), "new\n", 4), 0);

@@ -163,8 +163,9 @@ TEST_F(StateLockTest, ALockFileThatIsNoPlainFileOfItsOwnIsLeftUntouched) {
         EXPECT_EQ(lock.Acquire(present, 0), LockStatus::Unsafe);
         EXPECT_FALSE(lock.Held());
         EXPECT_EQ(zel::LockRefusal(present, lock).str(),
-                  lockPath + " is not a regular file of a single name, so it is not taken as the "
-                             "lock of " +
+                  lockPath +
+                      " is not a regular file of a single name, so it is not taken as the "
+                      "lock of " +
                       present + "; nothing written");
         EXPECT_EQ(ZELLockStateFile(present.c_str(), 0, nullptr), -1);
         EXPECT_EQ(KindOf(lockPath), c.kind);
