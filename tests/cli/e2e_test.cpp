@@ -527,4 +527,47 @@ TEST(CliWriters, NoWriterReplacesWhatIsNoRegularFile) {
     }
 }
 
+// A lock file that is a hard link to another file is never taken: the other file is not
+// truncated to a pid nor given PRESENT's owner and mode, by a dry run, a refused removal or
+// one that would go ahead (and then writes nothing).
+TEST(CliWriters, ALockFileLinkedToAnotherFileIsLeftAlone) {
+    TempDir tmp;
+    fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
+    const std::string present = tmp.path() + "/linux64/control/PRESENT";
+    const std::string before = ReadFile(present);
+    const std::string victim = tmp.path() + "/victim";
+    WriteFile(victim, "keep me\n");
+    ASSERT_EQ(0, ::chmod(victim.c_str(), 0620));
+    ASSERT_EQ(0, ::chmod(present.c_str(), 0644));
+    ASSERT_EQ(0, ::link(victim.c_str(), (present + ".lock").c_str()));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"remove", "--dry-run", "--present", present, "PartDraftLink.prd"}, 0, ""},
+        {{"remove", "--present", present, "MATH"}, 1, ""},
+        {{"remove", "--present", present, "PartDraftLink.prd"},
+         2,
+         present + ".lock is not a regular file of a single name, so it is not taken as the "
+                   "lock of " +
+             present + "; nothing written\n" + present + ": not written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const cli_test::Outcome outcome = cli_test::Run(kTool, c.args, Environment({}), tmp.path());
+        EXPECT_EQ(c.status, outcome.status) << outcome.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(c.err, outcome.err);
+        }
+        EXPECT_EQ("keep me\n", ReadFile(victim));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(victim.c_str(), &st));
+        EXPECT_EQ(0620u, st.st_mode & 07777);
+        EXPECT_EQ(2u, st.st_nlink);
+        EXPECT_EQ(before, ReadFile(present));
+    }
+}
+
 } // namespace
