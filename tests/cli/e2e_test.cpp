@@ -550,8 +550,9 @@ TEST(CliWriters, ALockFileLinkedToAnotherFileIsLeftAlone) {
         {{"remove", "--present", present, "MATH"}, 1, ""},
         {{"remove", "--present", present, "PartDraftLink.prd"},
          2,
-         present + ".lock is not a regular file of a single name, so it is not taken as the "
-                   "lock of " +
+         present +
+             ".lock is not a regular file of a single name, so it is not taken as the "
+             "lock of " +
              present + "; nothing written\n" + present + ": not written\n"},
     };
     for (const Case& c : cases) {
