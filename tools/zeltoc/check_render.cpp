@@ -263,16 +263,14 @@ std::optional<std::string> SkipListNotice(const ZELCheckSkipList& skipList) {
 
 std::optional<std::string> UnterminatedLineNotice(const std::string& present,
                                                   const ZELINSToc& inventory) {
-    for (int i = 0; i < inventory.GetNbLoadWarnings(); ++i) {
-        const ZELINSLoadWarning* warning = inventory.GetLoadWarning(i);
-        if (warning->kind == ZELINS_UnterminatedLine) {
-            return Message("zeltoc.Notice_UnterminatedLine",
-                           "zeltoc: notice: %s:%s: the last line has no line feed, so it is not "
-                           "an entry and is not checked",
-                           {present, std::to_string(warning->line)});
-        }
+    const int line = UnterminatedLastLine(inventory);
+    if (line == 0) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return Message("zeltoc.Notice_UnterminatedLine",
+                   "zeltoc: notice: %s:%s: the last line has no line feed, so it is not an entry "
+                   "and is not checked",
+                   {present, std::to_string(line)});
 }
 
 int CheckExitStatus(const ZELCheckResult& result, int caughtSignal) {
