@@ -221,8 +221,8 @@ LockStatus StateLock::Acquire(const std::string& path, int waitMilliseconds) {
                 RemoveStaleTemporaries(target);
                 return LockStatus::Held;
             }
-            if (attempt == Attempt::Failed || attempt == Attempt::Unsafe) {
-                return attempt == Attempt::Failed ? LockStatus::Failed : LockStatus::Unsafe;
+            if (attempt == Attempt::Failed) {
+                return LockStatus::Failed;
             }
             if (attempt == Attempt::Busy) {
                 const auto now = std::chrono::steady_clock::now();
