@@ -4,7 +4,8 @@
 //   - holds one entry a line of its file: no line is lost or merged into another;
 //   - written to another file, loads back with the same entries, field for field, the
 //     same header levels and the same name tables, and writes the same bytes again;
-//   - written back over its own file, keeps the file it replaced as PRESENT-old;
+//   - written back over its own file, keeps the file it replaced as PRESENT-old, or, when
+//     the file's last line has no line feed, is refused and leaves the file as it was;
 //   - less one of its entries (Remove), writes the lines of the others, in their order.
 #include <cstddef>
 #include <cstdint>
@@ -110,13 +111,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              "\n    second: " + Escaped(zelfuzz::ReadFile(copyPath)));
     }
 
-    // Written back over its own file.
-    Write(inst, path, "the inventory over its own file");
-    if (zelfuzz::ReadFile(path + "-old") != input.toc) {
-        Fail("PRESENT-old is not the file that was replaced");
-    }
-    if (zelfuzz::ReadFile(path) != written) {
-        Fail("the inventory written over its own file differs from its copy");
+    // Written back over its own file, which is refused when its last line has no line feed
+    // (that line is no entry and would be lost) and then left as it was.
+    if (!input.toc.empty() && input.toc.back() != '\n') {
+        if (inst.UpdatePresent(path.c_str(), message) != -1) {
+            Fail("UpdatePresent replaces a file whose last line has no line feed:\n    " +
+                 Escaped(input.toc));
+        }
+        if (zelfuzz::ReadFile(path) != input.toc || std::filesystem::exists(path + "-old")) {
+            Fail("a refused UpdatePresent changes the file:\n    " + Escaped(input.toc));
+        }
+    } else {
+        Write(inst, path, "the inventory over its own file");
+        if (zelfuzz::ReadFile(path + "-old") != input.toc) {
+            Fail("PRESENT-old is not the file that was replaced");
+        }
+        if (zelfuzz::ReadFile(path) != written) {
+            Fail("the inventory written over its own file differs from its copy");
+        }
     }
 
     // Less one entry: the others' lines, in their order.

@@ -190,7 +190,10 @@ bool Record(const std::string& toc, const std::string& tocPath, const std::strin
         Fail(what + " replaces PRESENT and does not keep the old one as PRESENT-old");
     }
     const std::string was = before.value_or("");
-    if (!IsAppended(was, *after, toc) && !(before && IsMerged(was, *after, name))) {
+    // A last line without its line feed gets one, when it then loads as the item's entry.
+    const std::string ended = !was.empty() && was.back() != '\n' ? was + "\n" : was;
+    if (!IsAppended(was, *after, toc) && !(before && IsMerged(ended, *after, name)) &&
+        !(before && *after == ended)) {
         Fail(what + " makes of\n    " + Escaped(was) + "\n    the inventory\n    " +
              Escaped(*after));
     }

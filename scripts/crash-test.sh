@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Kills each writer of an installation's state at random moments and checks what it
 # leaves: the target whole old or whole new, its "-old" version one of the versions it
-# had, and no temporary or lock file once the next writer of the same file has run.
+# had, and no temporary or lock file once the next writer of the same file has run. The
+# new content is worked out by this script from the old one (the removed line taken out,
+# the recorded line added, the checksums summed here), never taken from a writer's run, and
+# whole files are compared: a writer that writes the wrong content fails every round.
 #
 #   scripts/crash-test.sh [N]      N rounds a writer (default 300)
 #
@@ -82,13 +85,14 @@ same() {
     if [[ -e $1 || -e $2 ]]; then cmp -s "$1" "$2"; fi
 }
 
-# run_writer NAME TARGET SETUP COMMAND...: N rounds of SETUP (prepares round $round),
-# COMMAND killed after a random delay, checks, COMMAND run again to its end, checks.
-# COMMAND execs the writer, so that the process killed is the writer itself; it always
-# runs in a subshell of its own.
+# run_writer NAME TARGET SETUP EXPECT COMMAND...: N rounds of SETUP (prepares round $round),
+# EXPECT (writes the content the round must give to the file $3, from the content before
+# it in $2), COMMAND killed after a random delay, checks, COMMAND run again to its end,
+# checks. COMMAND execs the writer, so that the process killed is the writer itself; it
+# always runs in a subshell of its own.
 run_writer() {
-    local name=$1 target=$2 setup=$3
-    shift 3
+    local name=$1 target=$2 setup=$3 expect=$4
+    shift 4
     local old_kept=0 new_kept=0 temps=0 temp_bytes=0 round pid left limit start
     local s=$work/snap
     # The longest delay: a little more than one whole run takes.
@@ -100,6 +104,7 @@ run_writer() {
         $setup "$round"
         snapshot "$target" "$s.before"
         snapshot "$target-old" "$s.backup-before"
+        $expect "$round" "$s.before" "$s.expected"
 
         "$@" >/dev/null 2>&1 &
         pid=$!
@@ -120,10 +125,11 @@ run_writer() {
                 fail "$name round $round: the run after the kill failed: $(cat "$work/rerun.err")"
         fi
         snapshot "$target" "$s.final"
-        same "$s.final" "$s.before" && fail "$name round $round: the writer changed nothing"
+        same "$s.final" "$s.expected" ||
+            fail "$name round $round: $target is not the new content: $(diff "$s.expected" "$s.final" | head -c 300)"
         if same "$s.after" "$s.before"; then
             old_kept=$((old_kept + 1))
-        elif same "$s.after" "$s.final"; then
+        elif same "$s.after" "$s.expected"; then
             new_kept=$((new_kept + 1))
         else
             fail "$name round $round: $target is neither the old nor the new version"
@@ -146,8 +152,10 @@ for ((i = 0; i < 4000; i++)); do
     echo "code:PRD:P$i::::$stamp:$label:"
 done >"$inst/PRESENT"
 setup_remove() { unit=P$1; }
+# The old inventory without the removed unit's line.
+expect_remove() { awk -v gone="code:PRD:P$1::::$stamp:$label:" '$0 != gone' "$2" >"$3"; }
 remove_unit() { exec "$tool" remove --present "$inst/PRESENT" "$unit"; }
-run_writer remove "$inst/PRESENT" setup_remove remove_unit
+run_writer remove "$inst/PRESENT" setup_remove expect_remove remove_unit
 
 # UpdatePresentFromToc through the driver: each round records one more item.
 doc=$work/doc/control
@@ -159,8 +167,10 @@ for ((i = 0; i <= rounds; i++)); do
     echo "A:3:10:documentation:FWK:D$i::::$stamp:Recorded $i:"
 done >"$work/doc/TOC"
 setup_record() { item=D$1; }
+# The old inventory and, as its last line, the item's TOC line less its medium fields.
+expect_record() { { cat "$2"; echo "documentation:FWK:D$1::::$stamp:Recorded $1:"; } >"$3"; }
 record_item() { exec "$driver" "$work/doc/TOC" "$item" "$doc/PRESENT"; }
-run_writer record-from-toc "$doc/PRESENT" setup_record record_item
+run_writer record-from-toc "$doc/PRESENT" setup_record expect_record record_item
 
 # ZELAddCheckSum through "zeltoc add-checksums", in place: each round starts from a control
 # file without checksums, and the listed files change from round to round.
@@ -179,8 +189,20 @@ setup_sums() {
         echo ".\\data\\f$((i % 20))"
     done
 } >"$work/sums/UNIT"
+# The control file with each listed file's checksum, the sum of its bytes (modulo 2^32),
+# summed here; the unit's own line gets none.
+expect_sums() {
+    local i
+    for ((i = 0; i < 20; i++)); do
+        printf '%d ' "$i"
+        od -An -v -tu1 "$sums/data/f$i" | awk '{ for (j = 1; j <= NF; j++) t += $j } END { print t % 4294967296 }'
+    done >"$work/sums/expected-sums"
+    awk 'NR == FNR { sum[$1] = $2; next }
+         /^\.\\data\\f[0-9]+$/ { n = $0; sub(/.*f/, "", n); print $0 " " sum[n]; next }
+         { print }' "$work/sums/expected-sums" "$work/sums/UNIT" >"$3"
+}
 add_sums() { exec "$tool" add-checksums "$sums/control/UNIT"; }
-run_writer add-checksums "$sums/control/UNIT" setup_sums add_sums
+run_writer add-checksums "$sums/control/UNIT" setup_sums expect_sums add_sums
 
 if ((failures > 0)); then
     echo "crash-test: $failures failures" >&2

@@ -33,6 +33,10 @@ typedef enum ZELAddCheckSumNoticeKind {
     /// Another writer held the new control file's lock past the wait ("ZELCheckSum.locked"):
     /// result 0.
     ZELADDSUM_LOCKED = 7,
+    /// The new control file, or its lock file, is what no writer replaces (a directory, a
+    /// device, a FIFO, a symbolic link to nothing; a lock file that is a link or has other
+    /// names): nothing is written, result 0; the message says which and why.
+    ZELADDSUM_NEW_REFUSED = 8,
 } ZELAddCheckSumNoticeKind;
 
 /// One thing the writer tells.

@@ -17,7 +17,9 @@ extern "C" {
 /// the library's wait, see ZELSetLockWait). Answers a handle (1 or more) when held; 0 when
 /// another process (or another thread) held it past the wait, with *holderPid, when given,
 /// set to the holder's pid (0 if it could not be read); -1 when the lock cannot be taken
-/// (its directory is missing, the lock file cannot be made or locked).
+/// (its directory is missing, the lock file cannot be made or locked, the file is not a
+/// regular file or a symbolic link to nothing, or the lock file is a link, not a regular
+/// file, or has another name too: a lock file found so is left untouched).
 /// Threads: any thread; a lock is held by the thread that took it, so another thread of
 /// the process waits for it as another process does.
 ZEL_EXPORT int ZELLockStateFile(const char* path, int waitMilliseconds, int* holderPid);

@@ -58,7 +58,10 @@ enum ZELINSLoadWarningKind : int {
     /// past 2^64 - 1): its value is read as 0.
     ZELINS_BadNumber = 0,
     /// A medium's sequence number that an earlier line already carries.
-    ZELINS_DuplicateSeq = 1
+    ZELINS_DuplicateSeq = 1,
+    /// The file's last line has no line feed: it is no entry (a rewrite of the file from its
+    /// entries would drop it). Its line number, and its text in the warning's text.
+    ZELINS_UnterminatedLine = 2
 };
 
 /// One warning of a load or of a parse, as a value (ZELINSToc::GetLoadWarning).

@@ -158,6 +158,8 @@ int WritePresent(const char* presentPath, const std::string& content, int openFa
     case zel::ReplaceResult::Ok:
         return kDone;
     case zel::ReplaceResult::OpenFailed:
+    // Become a device or a dangling link since the lock looked: it cannot be opened either.
+    case zel::ReplaceResult::BadTarget:
         return openFailure;
     case zel::ReplaceResult::Refused:
         return kPresentWouldNotLoad;
@@ -168,9 +170,10 @@ int WritePresent(const char* presentPath, const std::string& content, int openFa
 }
 
 // Adds to the product's line of the PRESENT text the prerequisites that the medium names
-// and the line lacks, and writes the text back when it changed.
+// and the line lacks, and writes the text back when it changed (or, with changed set, when
+// the caller changed it already).
 int MergePrerequisites(const char* presentPath, std::string content, const std::string& oldLine,
-                       const char* name, int& onFailure) {
+                       const char* name, int& onFailure, bool changed = false) {
     zel::LineFields fields(oldLine);
     for (int i = 1; i < kPresentPrereqField; ++i) {
         fields.Next();
@@ -200,7 +203,7 @@ int MergePrerequisites(const char* presentPath, std::string content, const std::
         }
     }
     if (added.empty()) {
-        return kDone;
+        return changed ? WritePresent(presentPath, content, kPresentNotOpenedForWrite) : kDone;
     }
     // A list written without its final blank must not run into the first name added.
     if (!existing.empty() && existing.back() != ' ' && existing.back() != '\t') {
@@ -218,21 +221,27 @@ int MergePrerequisites(const char* presentPath, std::string content, const std::
 }
 
 // Appends the record as the last line of the PRESENT text and writes it back. A last line
-// without its line feed gets one first, so the two lines stay apart. An entry PRESENT
-// already holds is not added a second time (two entries of one name and type make the
-// inventory unloadable); when it is a product, it gets the prerequisites it lacks, which
-// covers a listed product that the visible list leaves out (hidden by "PCFG.list").
+// without its line feed gets one first, so the two lines stay apart; the loader then takes
+// that line as an entry, or the new content is refused whole. An entry PRESENT already holds
+// is not added a second time (two entries of one name and type make the inventory
+// unloadable); when it is a product, it gets the prerequisites it lacks, which covers a
+// listed product that the visible list leaves out (hidden by "PCFG.list").
 int AppendRecord(const char* presentPath, std::string content, const std::string& record,
                  const char* name, int& onFailure) {
+    // Before the search: a line without its line feed is no entry until it gets one, and
+    // then it is one, to be written.
+    const bool terminated = !content.empty() && content.back() != '\n';
+    if (terminated) {
+        content.push_back('\n');
+    }
     if (HoldsEntryOf(content, record)) {
         std::string productLine;
         if (std::strstr(name, ".prd") == nullptr || !FindProductLine(content, name, productLine)) {
-            return kDone;
+            return terminated ? WritePresent(presentPath, content, kPresentNotOpenedForAppend)
+                              : kDone;
         }
-        return MergePrerequisites(presentPath, std::move(content), productLine, name, onFailure);
-    }
-    if (!content.empty() && content.back() != '\n') {
-        content.push_back('\n');
+        return MergePrerequisites(presentPath, std::move(content), productLine, name, onFailure,
+                                  terminated);
     }
     content.append(record).push_back('\n');
     return WritePresent(presentPath, content, kPresentNotOpenedForAppend);
@@ -290,6 +299,10 @@ int UpdatePresentFromToc(const char* tocPath, const char* name, const char* pres
         case zel::LockStatus::Busy:
             return docapi::kPresentLocked;
         case zel::LockStatus::Failed:
+        // A device, a FIFO or a dangling link is no PRESENT to open; nor is a lock file that
+        // is not a plain file of its own.
+        case zel::LockStatus::BadTarget:
+        case zel::LockStatus::Unsafe:
             return onFailure;
         }
         std::string content;

@@ -60,6 +60,17 @@ ZELAddCheckSumNotice WriteOpenFailed(const std::string& path) {
                   "control file not created\n");
 }
 
+// The new control file is what no writer replaces (a device, a FIFO, a link to nothing, a
+// lock file that is no plain file of its own): refusal is the message that says why.
+ZELAddCheckSumNotice Refused(const std::string& path, const ZELUnicodeString& refusal) {
+    ZELAddCheckSumNotice notice;
+    notice.kind = ZELADDSUM_NEW_REFUSED;
+    notice.path = path;
+    notice.messageKey = "ZELReplaceFile.Refused";
+    notice.message = refusal.ConvertToChar();
+    return notice;
+}
+
 // Index files change as they are used: they never get a checksum. The extension is the text
 // after the last point of the name.
 bool HasUncheckedExtension(std::string_view name) {
@@ -230,6 +241,10 @@ void AddCheckSums(const char* oldControl, const char* newControl, ZELAddCheckSum
     case zel::ReplaceResult::OpenFailed:
         report.notices.push_back(WriteOpenFailed(newPath));
         return;
+    case zel::ReplaceResult::BadTarget:
+        report.notices.push_back(
+            Refused(newPath, zel::TargetRefusal(newPath, zel::ResolveWriteTarget(newPath))));
+        return;
     case zel::ReplaceResult::WriteFailed:
     case zel::ReplaceResult::Refused:
         break;
@@ -265,6 +280,11 @@ ZELAddCheckSumReport AddCheckSumsLocked(const char* oldControl, const char* newC
         }
         if (locked == zel::LockStatus::Failed) {
             report.notices.push_back(WriteOpenFailed(newControl));
+            return report;
+        }
+        // A device, a FIFO or a link to nothing is never replaced by a control file.
+        if (locked == zel::LockStatus::BadTarget || locked == zel::LockStatus::Unsafe) {
+            report.notices.push_back(Refused(newControl, zel::LockRefusal(newControl, lock)));
             return report;
         }
         AddCheckSums(oldControl, newControl, report);

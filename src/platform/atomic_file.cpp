@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/message.h"
 #include "platform/path.h"
 #include "platform/regular_file.h"
 
@@ -68,11 +71,12 @@ bool IsTemporaryOf(std::string_view name, std::string_view leaf) {
            std::string_view::npos;
 }
 
-// Creates a new file named after target; empty when it cannot.
+// Creates a new file named after target, readable and writable by its writer only, so that
+// nobody reads a new inventory before it is in place; empty when it cannot.
 UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = TemporaryName(target);
-        UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd || errno != EEXIST) {
             return fd;
         }
@@ -80,14 +84,34 @@ UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     return UniqueFd();
 }
 
+// The permissions that a plain creation gives a new file: 0666 less the process's umask,
+// read from /proc (asking umask() itself would change it for every thread a moment). Where
+// the system does not tell, the file stays readable by its owner only.
+mode_t CreationMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+            return static_cast<mode_t>(0666 & ~mask);
+        }
+    }
+    return 0600;
+}
+
 // The new version keeps the owner, group and permissions of the one it replaces, as far
 // as the writer may set them: a writer that may not give the file away keeps what it can.
-void KeepOwnerAndMode(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+// Without an old version (old null), the mode of a plain creation.
+void KeepOwnerAndMode(int fd, const struct stat* old) {
+    if (!old) {
+        ::fchmod(fd, CreationMode());
+        return;
+    }
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
     }
     // After the owner: a change of owner may clear the set-id bits.
-    ::fchmod(fd, old.st_mode & 07777);
+    ::fchmod(fd, old->st_mode & 07777);
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -131,8 +155,10 @@ bool CopyInto(const std::string& target, const std::string& keepPath, const stru
         copy.name.clear();
         return false;
     }
-    KeepOwnerAndMode(fd.get(), old);
-    const bool written = WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+    bool written = WriteAll(fd.get(), content);
+    // The copy is private until its content is whole.
+    KeepOwnerAndMode(fd.get(), &old);
+    written = written && ::fsync(fd.get()) == 0;
     if (::close(fd.release()) != 0 || !written ||
         ::rename(copy.name.c_str(), keepPath.c_str()) != 0) {
         return false;
@@ -170,22 +196,27 @@ void SyncDirectory(const std::string& dir) {
 
 ReplaceResult Replace(const std::string& path, const std::string& content,
                       const ReplaceOptions& options) {
-    std::string target;
-    if (!ResolveWriteTarget(path, target)) {
+    const WriteTarget resolved = ResolveWriteTarget(path);
+    switch (resolved.problem) {
+    case TargetProblem::None:
+        break;
+    case TargetProblem::Unresolved:
         return ReplaceResult::OpenFailed;
+    case TargetProblem::NotRegular:
+    case TargetProblem::DanglingLink:
+    case TargetProblem::NotADirectory:
+        return ReplaceResult::BadTarget;
     }
+    const std::string& target = resolved.path;
     const std::string dir = DirName(target);
     struct stat old {};
-    const bool hasOld = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool hasOld = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
     TemporaryFile temp;
     UniqueFd fd = CreateTemporary(target, temp.name);
     if (!fd) {
         temp.name.clear();
         return ReplaceResult::OpenFailed;
-    }
-    if (hasOld) {
-        KeepOwnerAndMode(fd.get(), old);
     }
     temp.file = ::fdopen(fd.get(), "wb");
     if (!temp.file) {
@@ -205,6 +236,12 @@ ReplaceResult Replace(const std::string& path, const std::string& content,
     if (Injected(testing::FileStep::Flush) || std::fflush(temp.file) != 0) {
         return ReplaceResult::WriteFailed;
     }
+    if (options.accept && !options.accept(temp.name)) {
+        return ReplaceResult::Refused;
+    }
+    // Only now that it is whole and accepted does the new file get the old one's owner and
+    // mode: until then it was its writer's alone.
+    KeepOwnerAndMode(::fileno(temp.file), hasOld ? &old : nullptr);
     if (Injected(testing::FileStep::Fsync) || ::fsync(::fileno(temp.file)) != 0) {
         return ReplaceResult::WriteFailed;
     }
@@ -212,9 +249,6 @@ ReplaceResult Replace(const std::string& path, const std::string& content,
     temp.file = nullptr;
     if (std::fclose(file) != 0) {
         return ReplaceResult::WriteFailed;
-    }
-    if (options.accept && !options.accept(temp.name)) {
-        return ReplaceResult::Refused;
     }
 
     if (options.keepPrevious && hasOld && !KeepPrevious(target, target + "-old", old)) {
@@ -239,28 +273,76 @@ ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& 
     }
 }
 
-bool ResolveWriteTarget(const std::string& path, std::string& target) {
+WriteTarget ResolveWriteTarget(const std::string& path) {
+    WriteTarget result;
     try {
         std::string current = NativePath(path);
+        std::string lastLink;
         for (int hop = 0; hop <= kMaxLinks; ++hop) {
             struct stat st {};
-            if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-                target = std::move(current);
-                return true;
+            if (::lstat(current.c_str(), &st) != 0) {
+                const int error = errno;
+                result.path = std::move(current);
+                if (error == ENOTDIR) {
+                    result.problem = TargetProblem::NotADirectory;
+                } else if (error == ENOENT && !lastLink.empty()) {
+                    result.problem = TargetProblem::DanglingLink;
+                    result.link = std::move(lastLink);
+                }
+                // Anything else (a directory that does not exist, no permission) is told by
+                // the creation of the file that fails.
+                return result;
+            }
+            if (!S_ISLNK(st.st_mode)) {
+                result.path = std::move(current);
+                if (!S_ISREG(st.st_mode)) {
+                    result.problem = TargetProblem::NotRegular;
+                }
+                return result;
             }
             std::vector<char> buffer(PATH_MAX + 1);
             const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
             if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
-                return false;
+                break;
             }
             const std::string link(buffer.data(), static_cast<std::size_t>(length));
             // A relative link is read from the directory that holds it.
-            current = link.front() == '/' ? link : JoinPath(DirName(current), link);
+            std::string next = link.front() == '/' ? link : JoinPath(DirName(current), link);
+            lastLink = std::move(current);
+            current = std::move(next);
         }
-        return false;
+        result.path = NativePath(path);
     } catch (...) {
-        return false;
+        result.path.clear();
     }
+    result.problem = TargetProblem::Unresolved;
+    result.link.clear();
+    return result;
+}
+
+ZELUnicodeString TargetRefusal(const std::string& path, const WriteTarget& target) {
+    switch (target.problem) {
+    case TargetProblem::NotRegular:
+        return Message("ZELReplaceFile.NotRegular", {target.path, path},
+                       Format("%s is not a regular file; nothing written", target.path.c_str()));
+    case TargetProblem::DanglingLink:
+        return Message("ZELReplaceFile.DanglingLink", {target.link, target.path},
+                       Format("%s is a symbolic link to %s, which does not exist; nothing written",
+                              target.link.c_str(), target.path.c_str()));
+    case TargetProblem::NotADirectory: {
+        const std::string dir = DirName(target.path);
+        return Message(
+            "ZELReplaceFile.NotADirectory", {dir, target.path},
+            Format("%s is not a directory; %s not written", dir.c_str(), target.path.c_str()));
+    }
+    case TargetProblem::Unresolved:
+        return Message(
+            "ZELReplaceFile.Unresolved", {path},
+            Format("%s: its symbolic links loop or cannot be read; nothing written", path.c_str()));
+    case TargetProblem::None:
+        break;
+    }
+    return ZELUnicodeString("");
 }
 
 void RemoveStaleTemporaries(const std::string& target) {

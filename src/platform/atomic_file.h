@@ -4,9 +4,30 @@
 #include <functional>
 #include <string>
 
+#include "zeltoc/platform/unicode_string.h"
+
 namespace zel {
 
-enum class ReplaceResult { Ok, OpenFailed, WriteFailed, Refused };
+// BadTarget: the path names what a writer never replaces (WriteTarget tells what).
+enum class ReplaceResult { Ok, OpenFailed, WriteFailed, Refused, BadTarget };
+
+// What a writer may replace: a regular file, reached through links that all lead to
+// something, or a file not there yet in a directory that exists.
+enum class TargetProblem {
+    None,
+    Unresolved,   // a chain of links that loops, or a link that cannot be read
+    NotRegular,   // a directory, a device, a FIFO or a socket (after following links)
+    DanglingLink, // a link to a file that does not exist: nothing is created through it
+    NotADirectory // a component of the directory is not a directory
+};
+
+struct WriteTarget {
+    // The file written: the path itself ('\' turned into '/'), or the end of its links.
+    std::string path;
+    TargetProblem problem = TargetProblem::None;
+    // DanglingLink: the last link of the chain, whose target (path) does not exist.
+    std::string link;
+};
 
 struct ReplaceOptions {
     // The file being replaced is first kept beside it under its own name followed by "-old"
@@ -23,13 +44,18 @@ struct ReplaceOptions {
 // kept version lies beside that file. The new file keeps the mode of the old one, and its
 // owner and group where the writer may set them. On failure the old file stays whole and
 // the temporary file is removed: OpenFailed when the temporary file cannot be created,
-// WriteFailed after.
+// WriteFailed after. A path that ResolveWriteTarget finds a problem with is BadTarget, and
+// nothing is created. The temporary file is readable by its writer only until its content
+// is whole; it then gets the old file's owner and mode (a new file the mode that the
+// process's umask gives).
 ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& content,
                                     const ReplaceOptions& options = {});
 
-// The file that a replacement of path writes: path itself ('\' turned into '/'), or the end
-// of its chain of symbolic links, which need not exist. false for a chain that loops.
-bool ResolveWriteTarget(const std::string& path, std::string& target);
+// The file that a replacement of path writes, and what stops a writer from replacing it.
+WriteTarget ResolveWriteTarget(const std::string& path);
+
+// The message that tells why path (as the caller was given it) is not written.
+ZELUnicodeString TargetRefusal(const std::string& path, const WriteTarget& target);
 
 // Removes the temporary files that replacements of target left when they were killed.
 // Only a writer that holds the target's lock may call it: nobody else writes them then.

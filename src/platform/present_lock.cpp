@@ -41,6 +41,8 @@ int ZELLockStateFile(const char* path, int waitMilliseconds, int* holderPid) {
             return 0;
         case zel::LockStatus::NoDirectory:
         case zel::LockStatus::Failed:
+        case zel::LockStatus::BadTarget:
+        case zel::LockStatus::Unsafe:
             return -1;
         }
         const std::lock_guard<std::mutex> guard(gHandlesMutex);

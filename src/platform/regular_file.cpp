@@ -230,6 +230,8 @@ ReadStatus ReadLines(int fd, LinesRead& read, const std::function<void(std::stri
     }
     // What follows the last line feed is measured, though it is no line.
     meter.Feed(carry);
+    read.tailLength = static_cast<long long>(carry.size());
+    read.tailStart = carry.substr(0, LinesRead::kTailKept);
     read.lines = meter.Lines();
     read.longest = meter.Longest();
     return ReadStatus::Ok;

@@ -92,6 +92,11 @@ struct LinesRead {
     long long lines = 0;
     long long longest = 0;
     long long firstNulLine = 0;
+    // What follows the last line feed, which is no line: its length in bytes, and its first
+    // bytes (at most kTailKept, more than a message quotes of it).
+    long long tailLength = 0;
+    std::string tailStart;
+    static constexpr std::size_t kTailKept = 128;
 };
 
 // Reads from fd to its end in blocks and hands each line ended by a line feed to take, in

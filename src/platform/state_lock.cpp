@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/message.h"
 #include "platform/regular_file.h"
 
 namespace zel {
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int kDefaultWaitMilliseconds = 5000;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+// Opens of a lock file that its holder removes between the creation that finds it and the
+// open of it: each time, a holder let go, so this stays far from being reached.
+constexpr int kOpenAttempts = 1000;
 
 std::atomic<int> gWaitMilliseconds{kDefaultWaitMilliseconds};
 
@@ -64,19 +68,48 @@ void WritePid(int fd) {
     }
 }
 
-// The lock file belongs to whoever owns the file it guards, with its read and write
-// permissions, so that a lock file a root-run writer left behind never shuts out the
-// file's owner.
+// A lock file this writer has just created belongs to whoever owns the file it guards,
+// with its read and write permissions, so that a lock file a root-run writer left behind
+// never shuts out the file's owner.
 void MatchOwner(int fd, const std::string& target) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return;
     }
     (void)::fchown(fd, st.st_uid, st.st_gid);
     ::fchmod(fd, st.st_mode & 0666);
 }
 
-enum class Attempt { Held, Busy, Again, NoDirectory, Failed };
+enum class Attempt { Held, Busy, Again, NoDirectory, Failed, Unsafe };
+
+// Opens the lock file, creating it (readable by this writer alone) when it is not there;
+// created tells which. Never through a link (O_NOFOLLOW), never blocking on a FIFO.
+Attempt OpenLockFile(const std::string& lockPath, UniqueFd& fd, bool& created) {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        fd.reset(::open(lockPath.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (fd) {
+            created = true;
+            return Attempt::Held;
+        }
+        if (errno != EEXIST) {
+            return errno == ENOENT || errno == ENOTDIR ? Attempt::NoDirectory : Attempt::Failed;
+        }
+        fd.reset(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd) {
+            created = false;
+            return Attempt::Held;
+        }
+        // A link, a directory or a socket under the lock file's name.
+        if (errno == ELOOP || errno == EISDIR || errno == ENXIO) {
+            return Attempt::Unsafe;
+        }
+        if (errno != ENOENT) {
+            return Attempt::Failed;
+        }
+    }
+    return Attempt::Failed;
+}
 
 } // namespace
 
@@ -95,26 +128,47 @@ std::string LockPathOf(const std::string& target) {
 LockStatus StateLock::Acquire(const std::string& path, int waitMilliseconds) {
     Release();
     holderPid_ = 0;
+    target_ = WriteTarget{};
+    lockPath_.clear();
     try {
-        std::string target;
-        if (!ResolveWriteTarget(path, target)) {
+        target_ = ResolveWriteTarget(path);
+        switch (target_.problem) {
+        case TargetProblem::None:
+            break;
+        case TargetProblem::Unresolved:
             return LockStatus::Failed;
+        case TargetProblem::NotRegular:
+        case TargetProblem::DanglingLink:
+        case TargetProblem::NotADirectory:
+            // No lock file beside a device, or where a dangling link points.
+            return LockStatus::BadTarget;
         }
+        const std::string& target = target_.path;
         const std::string lockPath = LockPathOf(target);
+        lockPath_ = lockPath;
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(
                                   waitMilliseconds < 0 ? LockWaitMilliseconds() : waitMilliseconds);
         for (;;) {
-            // O_NOFOLLOW: a link planted under the lock file's name is never written through.
-            UniqueFd fd(::open(lockPath.c_str(),
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-            if (!fd) {
-                return errno == ENOENT || errno == ENOTDIR ? LockStatus::NoDirectory
-                                                           : LockStatus::Failed;
+            UniqueFd fd;
+            bool created = false;
+            switch (OpenLockFile(lockPath, fd, created)) {
+            case Attempt::Held:
+                break;
+            case Attempt::NoDirectory:
+                return LockStatus::NoDirectory;
+            case Attempt::Unsafe:
+                return LockStatus::Unsafe;
+            default:
+                return LockStatus::Failed;
             }
             struct stat st {};
-            if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (::fstat(fd.get(), &st) != 0) {
                 return LockStatus::Failed;
+            }
+            // A hard link to another file, or anything but a plain file, is never written.
+            if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+                return LockStatus::Unsafe;
             }
             const Key key = KeyOf(st);
             Attempt attempt = Attempt::Failed;
@@ -141,8 +195,10 @@ LockStatus StateLock::Acquire(const std::string& path, int waitMilliseconds) {
                         if (::stat(lockPath.c_str(), &named) != 0 || KeyOf(named) != key) {
                             attempt = Attempt::Again;
                         } else {
+                            if (created) {
+                                MatchOwner(fd.get(), target);
+                            }
                             WritePid(fd.get());
-                            MatchOwner(fd.get(), target);
                             HeldLock entry;
                             entry.fd = std::move(fd);
                             entry.lockPath = lockPath;
@@ -181,6 +237,16 @@ LockStatus StateLock::Acquire(const std::string& path, int waitMilliseconds) {
         Release();
         return LockStatus::Failed;
     }
+}
+
+ZELUnicodeString LockRefusal(const std::string& path, const StateLock& lock) {
+    if (lock.Target().problem != TargetProblem::None) {
+        return TargetRefusal(path, lock.Target());
+    }
+    return Message("ZELStateLock.Unsafe", {lock.LockPath(), path},
+                   Format("%s is not a regular file of a single name, so it is not taken as the "
+                          "lock of %s; nothing written",
+                          lock.LockPath().c_str(), path.c_str()));
 }
 
 void StateLock::Release() {

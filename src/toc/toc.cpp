@@ -130,6 +130,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         impl_->loadError = ZELINS_LoadOk;
         impl_->loadErrorLine = 0;
         impl_->warnings.clear();
+        impl_->unterminated = false;
         impl_->mismatchLine = 0;
         impl_->loaded = false;
         Trace("ZELINSToc::Init DEBUT file = %s\n", file.c_str());
@@ -210,6 +211,15 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             return -1;
         }
         nbToc = nbLines;
+        // Still no entry, as the format says, but a reader of the file should know: a
+        // rewrite from the entries would drop it.
+        if (read.tailLength > 0) {
+            impl_->unterminated = true;
+            impl_->unterminatedWarning = ZELINSLoadWarning{};
+            impl_->unterminatedWarning.kind = ZELINS_UnterminatedLine;
+            impl_->unterminatedWarning.line = ClampToInt(read.lines + 1);
+            impl_->unterminatedWarning.text = zel::FieldForMessage(read.tailStart);
+        }
         impl_->identity = identity;
         impl_->resolvedPath = zel::ResolvedPathOf(fd.get());
         impl_->loaded = true;
@@ -683,14 +693,20 @@ int ZELINSToc::GetLoadErrorLine() const {
 }
 
 int ZELINSToc::GetNbLoadWarnings() const {
-    return static_cast<int>(impl_->warnings.size());
+    return static_cast<int>(impl_->warnings.size()) + (impl_->unterminated ? 1 : 0);
 }
 
 const ZELINSLoadWarning* ZELINSToc::GetLoadWarning(int i) const {
     const std::vector<ZELINSLoadWarning>& warnings = impl_->warnings;
-    return i < 0 || static_cast<std::size_t>(i) >= warnings.size()
-               ? nullptr
-               : &warnings[static_cast<std::size_t>(i)];
+    if (i < 0) {
+        return nullptr;
+    }
+    if (static_cast<std::size_t>(i) < warnings.size()) {
+        return &warnings[static_cast<std::size_t>(i)];
+    }
+    return impl_->unterminated && static_cast<std::size_t>(i) == warnings.size()
+               ? &impl_->unterminatedWarning
+               : nullptr;
 }
 
 void ZELINSToc::SetLoadError(ZELINSLoadError error, int line) {

@@ -66,6 +66,9 @@ struct ZELINSToc::Impl {
     ZELINSLoadError loadError = ZELINS_LoadOk;
     int loadErrorLine = 0;
     std::vector<ZELINSLoadWarning> warnings;
+    // A last line without a line feed: told after every warning of the lines before it.
+    bool unterminated = false;
+    ZELINSLoadWarning unterminatedWarning;
     int mismatchLine = 0;
     // The file the last successful load read: its state then, and its resolved path.
     bool loaded = false;

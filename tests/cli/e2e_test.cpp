@@ -7,9 +7,11 @@
 // expected files are rewritten from what the tool does, for review.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -428,6 +431,144 @@ TEST(CliProgress, TheProgressLineIsCutToTheTerminalsWidth) {
         ++redraws;
     }
     EXPECT_EQ(redraws, 15) << outcome.err;
+}
+
+// What the path names, as lstat sees it.
+std::string KindOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return "missing";
+    }
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return "file";
+    case S_IFIFO:
+        return "fifo";
+    case S_IFLNK:
+        return "link";
+    case S_IFCHR:
+        return "character device";
+    default:
+        return "other";
+    }
+}
+
+std::vector<std::string> EntriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The writers of the tool (the metrics of a check, add-checksums) never replace a FIFO or a
+// device by a regular file, never create a file where a dangling link points, and a FIFO
+// given as the control file to read never holds add-checksums. The device, a copy of
+// /dev/null made in the case's own directory, only where the suite runs as root.
+TEST(CliWriters, NoWriterReplacesWhatIsNoRegularFile) {
+    TempDir tmp;
+    const std::string fifo = tmp.path() + "/fifo";
+    const std::string device = tmp.path() + "/null";
+    const std::string dangling = tmp.path() + "/dangling";
+    fs::create_directory(tmp.path() + "/store");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, ::symlink("store/target", dangling.c_str()));
+    std::vector<std::string> targets = {fifo, dangling};
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(0, ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)));
+        targets.push_back(device);
+    } else {
+        std::cout << "skipped: the device node needs root\n";
+    }
+    const std::string control = kFixtures + "/addsums/linux64/control/UNIT";
+    for (const std::string& target : targets) {
+        const std::string refusal =
+            target == dangling ? dangling + " is a symbolic link to " + tmp.path() +
+                                     "/store/target, which does not exist; nothing written\n"
+                               : target + " is not a regular file; nothing written\n";
+        struct Case {
+            std::vector<std::string> args;
+            std::string err;
+        };
+        const std::vector<Case> cases = {
+            {{"check", kExamples + "/install/linux64", "--level", "0", "--metrics", target},
+             refusal + "zeltoc: " + target + ": the metrics cannot be written\n"},
+            {{"add-checksums", control, target}, refusal + target + ": not written\n"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.args.front() + " writing " + target);
+            const std::string kind = KindOf(target);
+            const std::vector<std::string> before = EntriesOf(tmp.path());
+            const cli_test::Outcome outcome =
+                cli_test::Run(kTool, c.args, Environment({}), tmp.path());
+            EXPECT_EQ(2, outcome.status);
+            EXPECT_EQ(c.err, outcome.err);
+            EXPECT_EQ(kind, KindOf(target));
+            EXPECT_EQ(before, EntriesOf(tmp.path()));
+            EXPECT_EQ("missing", KindOf(tmp.path() + "/store/target"));
+        }
+    }
+    // Read as the control file, a FIFO or a device is refused at once, and NEW not written.
+    std::vector<std::string> olds = {fifo};
+    if (root) {
+        olds.push_back(device);
+    }
+    for (const std::string& old : olds) {
+        SCOPED_TRACE("add-checksums reading " + old);
+        const std::string created = tmp.path() + "/NEW";
+        const cli_test::Outcome outcome =
+            cli_test::Run(kTool, {"add-checksums", old, created}, Environment({}), tmp.path());
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ(old + ": not a regular file, so no control file; " + created + " not written\n",
+                  outcome.err);
+        EXPECT_EQ("missing", KindOf(created));
+    }
+}
+
+// A lock file that is a hard link to another file is never taken: the other file is not
+// truncated to a pid nor given PRESENT's owner and mode, by a dry run, a refused removal or
+// one that would go ahead (and then writes nothing).
+TEST(CliWriters, ALockFileLinkedToAnotherFileIsLeftAlone) {
+    TempDir tmp;
+    fs::copy(kExamples + "/install", tmp.path(), fs::copy_options::recursive);
+    const std::string present = tmp.path() + "/linux64/control/PRESENT";
+    const std::string before = ReadFile(present);
+    const std::string victim = tmp.path() + "/victim";
+    WriteFile(victim, "keep me\n");
+    ASSERT_EQ(0, ::chmod(victim.c_str(), 0620));
+    ASSERT_EQ(0, ::chmod(present.c_str(), 0644));
+    ASSERT_EQ(0, ::link(victim.c_str(), (present + ".lock").c_str()));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"remove", "--dry-run", "--present", present, "PartDraftLink.prd"}, 0, ""},
+        {{"remove", "--present", present, "MATH"}, 1, ""},
+        {{"remove", "--present", present, "PartDraftLink.prd"},
+         2,
+         present +
+             ".lock is not a regular file of a single name, so it is not taken as the "
+             "lock of " +
+             present + "; nothing written\n" + present + ": not written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const cli_test::Outcome outcome = cli_test::Run(kTool, c.args, Environment({}), tmp.path());
+        EXPECT_EQ(c.status, outcome.status) << outcome.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(c.err, outcome.err);
+        }
+        EXPECT_EQ("keep me\n", ReadFile(victim));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(victim.c_str(), &st));
+        EXPECT_EQ(0620u, st.st_mode & 07777);
+        EXPECT_EQ(2u, st.st_nlink);
+        EXPECT_EQ(before, ReadFile(present));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Recording installed items in PRESENT from the medium's TOC file, and the product-line
 // texts.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "doc_test_support.h"
 #include "platform/atomic_file.h"
@@ -413,6 +416,80 @@ TEST_F(UpdatePresent, AnotherWriterHoldingPresentPastTheWaitIsAnswered) {
     EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "FWB", present.c_str()), 0);
     // The lock file went with its holder.
     EXPECT_FALSE(std::filesystem::exists(present + ".lock"));
+}
+
+// PRESENT as a FIFO, a directory or a dangling link is no file to open: the way's code, and
+// nothing created where the link points; a lock file linked to another file is never taken.
+TEST_F(UpdatePresent, WhatIsNoRegularFileIsNeverWritten) {
+    Install(kFWA + XYZLine("FWA "));
+    const std::string work = dir.File("work");
+    std::filesystem::create_directories(work + "/store");
+    ASSERT_EQ(::mkfifo((work + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("store/PRESENT", (work + "/dangling").c_str()), 0);
+    const std::string victim = dir.Write("work/victim", "keep me\n");
+    const std::string locked = dir.Write("work/LOCKED", kFWA + XYZLine("FWA "));
+    ASSERT_EQ(::link(victim.c_str(), (locked + ".lock").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        int append; // the result of appending FWB
+        int merge;  // the result of merging into the listed XYZ_Doc.prd
+    };
+    const Case cases[] = {
+        {"a FIFO", work + "/fifo", -200, -100},
+        {"a directory", work + "/store", -200, -100},
+        {"a dangling link", work + "/dangling", -200, -100},
+        {"a lock file linked to another file", locked, -200, -100},
+    };
+    const std::vector<std::string> before = {"LOCKED", "LOCKED.lock", "dangling",
+                                             "fifo",   "store",       "victim"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "FWB", c.path.c_str()), c.append);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "XYZ_Doc.prd", c.path.c_str()), c.merge);
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(work)) {
+            entries.push_back(entry.path().filename().string());
+        }
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, before);
+        EXPECT_TRUE(std::filesystem::is_empty(work + "/store"));
+        EXPECT_EQ(Slurp(victim), "keep me\n");
+        EXPECT_EQ(Slurp(locked), kFWA + XYZLine("FWA "));
+    }
+}
+
+// A last line without its line feed is no entry: an item that only that line names is
+// recorded by ending the line (it then loads as the entry), and a line that would not load
+// once ended refuses the append whole.
+TEST_F(UpdatePresent, ALastLineWithoutLineFeedIsEndedOnlyWhenItLoads) {
+    const std::string fwb = "documentation:FWK:FWB::::2048:20120101120000:OSA:GA3:0:Framework B:\n";
+    const std::string unended = fwb.substr(0, fwb.size() - 1);
+    struct Case {
+        const char* name;
+        std::string before;
+        int result;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"the item itself", kFWA + unended, 0, kFWA + fwb},
+        {"another entry", kFWA + kABC.substr(0, kABC.size() - 1), 0, kFWA + kABC + fwb},
+        {"no entry", kFWA + "half a line", -114, kFWA + "half a line"},
+        {"an entry of another GA level",
+         kFWA + "documentation:FWK:Z::::1:20110101120000:OSA:GA4:0:Z:", -114,
+         kFWA + "documentation:FWK:Z::::1:20110101120000:OSA:GA4:0:Z:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.File("control"));
+        const std::string present = Install(c.before);
+        EXPECT_EQ(UpdatePresentFromToc(medium.c_str(), "FWB", present.c_str()), c.result);
+        EXPECT_EQ(Slurp(present), c.after);
+        ZELINSInstToc reloaded;
+        ZELUnicodeString message;
+        ASSERT_EQ(reloaded.InitInst(present.c_str(), message), 1) << message.str();
+        EXPECT_EQ(reloaded.GetNbLoadWarnings(), c.result == 0 ? 0 : 1);
+    }
 }
 
 // Two processes appending at once: every item answered 0 is in PRESENT once, every item

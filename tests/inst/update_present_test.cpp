@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "inst_helpers.h"
 #include "platform/atomic_file.h"
@@ -259,6 +263,122 @@ TEST_F(UpdatePresent, WritersHoldingTheLockAcrossTheirLoadLoseNoUpdate) {
     }
     EXPECT_EQ(Slurp(present), Lines({CodeLine("FWK", "K")}));
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"PRESENT", "PRESENT-old"}));
+}
+
+// A last line without a line feed is no entry: the load keeps the entries before it and
+// tells about it, and UpdatePresent refuses to replace the file, which would drop it for
+// good, until the line is ended or removed.
+TEST_F(UpdatePresent, AFileWhoseLastLineHasNoLineFeedIsNotReplaced) {
+    const std::string first = Lines({CodeLine("FWK", "K"), CodeLine("PRD", "P")});
+    const std::string message3 =
+        "ZELINSInstToc: line 3 of %s has no line feed, so it is no entry and writing the file "
+        "would lose it; end that line with a line feed (or remove it) and load the file again "
+        "before writing it\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        int result;
+        const char* message; // %s: the path
+    };
+    const Case cases[] = {
+        {"an entry without its line feed", first + CodeLine("PRD", "Q"), -1, message3.c_str()},
+        {"blanks without a line feed", first + "  ", -1, message3.c_str()},
+        {"every line ended", first, 1, "untouched"},
+        {"a carriage return and a line feed", first + CodeLine("PRD", "Q") + "\r\n", 1,
+         "untouched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.File("PRESENT-old"));
+        const std::string present = dir.Write("PRESENT", c.content);
+        const auto loaded = Load(present);
+        ASSERT_EQ(loaded.result, 1) << loaded.message;
+        ZELUnicodeString message("untouched");
+        EXPECT_EQ(loaded.inventory->UpdatePresent(present.c_str(), message), c.result);
+        char expected[1024];
+        std::snprintf(expected, sizeof expected, c.message, present.c_str());
+        EXPECT_EQ(message.str(), expected);
+        if (c.result == -1) {
+            EXPECT_EQ(Slurp(present), c.content);
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"PRESENT"});
+        }
+    }
+    // The same holds for another file that the inventory would replace; a new file is no
+    // such file.
+    const auto loaded = Load(dir.Write("PRESENT", first));
+    ASSERT_EQ(loaded.result, 1);
+    const std::string other = dir.Write("OTHER", first + "code:PRD:Q");
+    ZELUnicodeString message;
+    EXPECT_EQ(loaded.inventory->UpdatePresent(other.c_str(), message), -1);
+    EXPECT_EQ(Slurp(other), first + "code:PRD:Q");
+    EXPECT_EQ(loaded.inventory->UpdatePresent(dir.File("NEW").c_str(), message), 1);
+    EXPECT_EQ(Slurp(dir.File("NEW")), first);
+}
+
+TEST_F(UpdatePresent, TheLoadTellsOfALastLineWithoutLineFeed) {
+    const std::string label(100, 'L');
+    const std::string present =
+        dir.Write("PRESENT", Lines({CodeLine("FWK", "K")}) + "code:PRD:Q\x1b" + label);
+    const auto loaded = Load(present);
+    ASSERT_EQ(loaded.result, 1) << loaded.message;
+    EXPECT_EQ(loaded.inventory->GetNbToc(), 1);
+    ASSERT_EQ(loaded.inventory->GetNbLoadWarnings(), 1);
+    const ZELINSLoadWarning& warning = *loaded.inventory->GetLoadWarning(0);
+    EXPECT_EQ(warning.kind, ZELINS_UnterminatedLine);
+    EXPECT_EQ(warning.line, 2);
+    EXPECT_EQ(warning.text, "code:PRD:Q\\x1b" + label.substr(0, 69) + "...");
+    EXPECT_EQ(loaded.inventory->GetLoadWarning(1), nullptr);
+}
+
+// A writer refuses what it may not replace, with a message, and changes nothing: no file
+// where a dangling link points, no lock file beside a FIFO, no hard-linked lock file
+// truncated.
+TEST_F(UpdatePresent, WhatIsNoRegularFileIsRefusedWithAMessage) {
+    const auto loaded = Load(dir.Write("src/PRESENT", Lines({CodeLine("PRD", "P")})));
+    ASSERT_EQ(loaded.result, 1);
+    const std::string work = dir.File("work");
+    std::filesystem::create_directories(work + "/store");
+    ASSERT_EQ(::mkfifo((work + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("store/PRESENT", (work + "/dangling").c_str()), 0);
+    const std::string file = dir.Write("work/file", "a file\n");
+    const std::string victim = dir.Write("work/victim", "keep me\n");
+    const std::string locked = dir.Write("work/LOCKED", Lines({CodeLine("PRD", "P")}));
+    ASSERT_EQ(::link(victim.c_str(), (locked + ".lock").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a FIFO", work + "/fifo", work + "/fifo is not a regular file; nothing written"},
+        {"a directory", work + "/store", work + "/store is not a regular file; nothing written"},
+        {"a dangling link", work + "/dangling",
+         work + "/dangling is a symbolic link to " + work +
+             "/store/PRESENT, which does not exist; nothing written"},
+        {"under a regular file", file + "/PRESENT",
+         file + " is not a directory; " + file + "/PRESENT not written"},
+        {"a lock file linked to another file", locked,
+         locked +
+             ".lock is not a regular file of a single name, so it is not taken as the lock "
+             "of " +
+             locked + "; nothing written"},
+    };
+    const std::vector<std::string> before = {"LOCKED", "LOCKED.lock", "dangling", "fifo",
+                                             "file",   "store",       "victim"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZELUnicodeString message;
+        EXPECT_EQ(loaded.inventory->UpdatePresent(c.path.c_str(), message), -1);
+        EXPECT_EQ(message.str(), c.message);
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(work)) {
+            entries.push_back(entry.path().filename().string());
+        }
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, before);
+        EXPECT_TRUE(std::filesystem::is_empty(work + "/store"));
+        EXPECT_EQ(Slurp(victim), "keep me\n");
+    }
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "support/scratch.h"
+#include "zeltoc/platform/replace_file.h"
 
 namespace {
 
@@ -137,14 +139,17 @@ TEST_F(AtomicFile, ALinkIsReplacedThroughToItsTarget) {
         EXPECT_EQ(Slurp(dir.File(c.target + "-old")), "old\n");
         EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"PRESENT", "second", "store"}));
     }
-    // A link whose target does not exist yet creates it; a loop is never written.
+    // A link whose target does not exist creates nothing where it points, whether the
+    // target's directory exists or not; a loop is never written.
     std::filesystem::remove_all(dir.File("store"));
     EXPECT_EQ(ReplaceFileAtomically(dir.File("PRESENT"), "first\n", kKeep),
-              ReplaceResult::OpenFailed);
+              ReplaceResult::BadTarget);
     EXPECT_EQ(Slurp(dir.File("store/INV")), "<missing>");
     std::filesystem::create_directory(dir.File("store"));
-    EXPECT_EQ(ReplaceFileAtomically(dir.File("PRESENT"), "first\n", kKeep), ReplaceResult::Ok);
-    EXPECT_EQ(Slurp(dir.File("store/INV")), "first\n");
+    EXPECT_EQ(ReplaceFileAtomically(dir.File("PRESENT"), "first\n", kKeep),
+              ReplaceResult::BadTarget);
+    EXPECT_EQ(Slurp(dir.File("store/INV")), "<missing>");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("store")));
     ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
     EXPECT_EQ(ReplaceFileAtomically(dir.File("loop"), "x\n", kKeep), ReplaceResult::OpenFailed);
 }
@@ -167,6 +172,156 @@ TEST_F(AtomicFile, TheReplacementKeepsOwnerGroupAndMode) {
         EXPECT_EQ(after.st_gid, group) << file;
         EXPECT_EQ(after.st_mode & 07777, 0604u) << file;
     }
+}
+
+// What the path names, as lstat sees it.
+std::string KindOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return "missing";
+    }
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return "file";
+    case S_IFDIR:
+        return "directory";
+    case S_IFIFO:
+        return "fifo";
+    case S_IFLNK:
+        return "link";
+    case S_IFCHR:
+        return "character device";
+    default:
+        return "other";
+    }
+}
+
+struct RefusedTarget {
+    const char* name;
+    std::string path;    // what the writer is given
+    std::string kind;    // what path is, before and after
+    std::string message; // TargetRefusal's text
+};
+
+// Every refused target stays what it was and nothing appears beside it: no temporary file,
+// no lock file, nothing where a dangling link points.
+void ExpectRefused(const ScratchDir& dir, const std::vector<RefusedTarget>& cases) {
+    for (const RefusedTarget& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = dir.Entries();
+        ASSERT_EQ(KindOf(c.path), c.kind);
+        EXPECT_EQ(ReplaceFileAtomically(c.path, "new\n", kKeep), ReplaceResult::BadTarget);
+        EXPECT_EQ(zel::TargetRefusal(c.path, zel::ResolveWriteTarget(c.path)).str(), c.message);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ZELReplaceFile(c.path.c_str(), "new\n", 4), 3);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message + "\n");
+        EXPECT_EQ(KindOf(c.path), c.kind);
+        EXPECT_EQ(dir.Entries(), before);
+    }
+}
+
+// A writer replaces a regular file only: never a directory, a FIFO or a device, never a
+// file through a link that leads nowhere, never in what is not a directory.
+TEST_F(AtomicFile, WhatIsNoRegularFileIsNeverReplaced) {
+    std::filesystem::create_directory(dir.File("store"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const std::string file = dir.Write("file", "a file\n");
+    const std::vector<std::pair<const char*, const char*>> links = {
+        {"store", "to-directory"},      {"fifo", "to-fifo"},
+        {"absent", "dangling"},         {"dangling", "chain"},
+        {"store/absent", "into-store"}, {"file/x", "under-file"}};
+    for (const auto& [to, name] : links) {
+        ASSERT_EQ(::symlink(to, dir.File(name).c_str()), 0);
+    }
+    const std::string fifo = dir.File("fifo");
+    ExpectRefused(dir,
+                  {
+                      {"a directory", dir.File("store"), "directory",
+                       dir.File("store") + " is not a regular file; nothing written"},
+                      {"a directory with a slash", dir.File("store") + "/", "directory",
+                       dir.File("store") + "/ is not a regular file; nothing written"},
+                      {"a FIFO", fifo, "fifo", fifo + " is not a regular file; nothing written"},
+                      {"a link to a directory", dir.File("to-directory"), "link",
+                       dir.File("store") + " is not a regular file; nothing written"},
+                      {"a link to a FIFO", dir.File("to-fifo"), "link",
+                       fifo + " is not a regular file; nothing written"},
+                      {"a dangling link", dir.File("dangling"), "link",
+                       dir.File("dangling") + " is a symbolic link to " + dir.File("absent") +
+                           ", which does not exist; nothing written"},
+                      {"a chain ending nowhere", dir.File("chain"), "link",
+                       dir.File("dangling") + " is a symbolic link to " + dir.File("absent") +
+                           ", which does not exist; nothing written"},
+                      {"a link into an existing directory", dir.File("into-store"), "link",
+                       dir.File("into-store") + " is a symbolic link to " +
+                           dir.File("store/absent") + ", which does not exist; nothing written"},
+                      {"under a regular file", file + "/PRESENT", "missing",
+                       file + " is not a directory; " + file + "/PRESENT not written"},
+                      {"a link under a regular file", dir.File("under-file"), "link",
+                       file + " is not a directory; " + file + "/x not written"},
+                  });
+    // The same writer replaces a regular file, and one reached through a link.
+    ASSERT_EQ(::symlink("file", dir.File("to-file").c_str()), 0);
+    EXPECT_EQ(ZELReplaceFile(dir.File("to-file").c_str(), "new\n", 4), 0);
+    EXPECT_EQ(Slurp(file), "new\n");
+}
+
+// A device node is never replaced: "--metrics /dev/null" of a root-run check must leave it.
+TEST_F(AtomicFile, ADeviceIsNeverReplaced) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "skipped: making a device node needs root";
+    }
+    const std::string null = dir.File("null");
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    ASSERT_EQ(::symlink("null", dir.File("to-null").c_str()), 0);
+    ExpectRefused(dir, {
+                           {"a device", null, "character device",
+                            null + " is not a regular file; nothing written"},
+                           {"a link to a device", dir.File("to-null"), "link",
+                            null + " is not a regular file; nothing written"},
+                       });
+}
+
+// Nothing of the new content is readable by others before it is in place: the temporary
+// file is its writer's alone until its content is whole, and only then gets the old file's
+// mode (a new file the mode its creation gives under the umask).
+TEST_F(AtomicFile, TheTemporaryFileIsPrivateUntilItsContentIsWhole) {
+    const std::string present = dir.Write("PRESENT", "old\n");
+    ASSERT_EQ(::chmod(present.c_str(), 0644), 0);
+    const mode_t previousMask = ::umask(027);
+    struct Case {
+        const char* name;
+        std::string path;
+        unsigned mode; // of the file in place afterwards
+    };
+    const Case cases[] = {
+        {"a replaced file", present, 0644},
+        {"a new file", dir.File("NEW"), 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned seenMode = 0;
+        uid_t seenOwner = 12345;
+        std::string seenContent;
+        zel::ReplaceOptions options;
+        options.keepPrevious = true;
+        options.accept = [&](const std::string& temporary) {
+            struct stat st {};
+            EXPECT_EQ(::stat(temporary.c_str(), &st), 0);
+            seenMode = st.st_mode & 07777;
+            seenOwner = st.st_uid;
+            seenContent = Slurp(temporary);
+            return true;
+        };
+        EXPECT_EQ(ReplaceFileAtomically(c.path, "new content\n", options), ReplaceResult::Ok);
+        EXPECT_EQ(seenContent, "new content\n");
+        EXPECT_EQ(seenMode, 0600u);
+        EXPECT_EQ(seenOwner, ::geteuid());
+        struct stat after {};
+        ASSERT_EQ(::stat(c.path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(Slurp(c.path), "new content\n");
+    }
+    ::umask(previousMask);
 }
 
 TEST_F(AtomicFile, RefusedContentReplacesNothing) {

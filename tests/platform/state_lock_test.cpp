@@ -5,7 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include <functional>
+#include <iostream>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "support/locking_child.h"
@@ -19,6 +24,28 @@ using zel::StateLock;
 using zeltest::LockingChild;
 using zeltest::ScratchDir;
 using zeltest::Slurp;
+
+// What the path names, as lstat sees it.
+std::string KindOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return "missing";
+    }
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return "file";
+    case S_IFDIR:
+        return "directory";
+    case S_IFIFO:
+        return "fifo";
+    case S_IFLNK:
+        return "link";
+    case S_IFCHR:
+        return "character device";
+    default:
+        return "other";
+    }
+}
 
 class StateLockTest : public ::testing::Test {
   protected:
@@ -102,9 +129,127 @@ TEST_F(StateLockTest, WhatCannotBeLocked) {
     // A link planted under the lock file's name is never followed.
     const std::string victim = dir.Write("victim", "keep me\n");
     ASSERT_EQ(::symlink(victim.c_str(), dir.File("PRESENT.lock").c_str()), 0);
-    EXPECT_EQ(lock.Acquire(dir.File("PRESENT"), 0), LockStatus::Failed);
+    EXPECT_EQ(lock.Acquire(dir.File("PRESENT"), 0), LockStatus::Unsafe);
     EXPECT_EQ(Slurp(victim), "keep me\n");
     EXPECT_FALSE(lock.Held());
+}
+
+// What lies under the lock file's name is never written when it is not a plain file of its
+// own: a hard link to another file would have that file truncated to a pid and given away.
+TEST_F(StateLockTest, ALockFileThatIsNoPlainFileOfItsOwnIsLeftUntouched) {
+    const std::string present = dir.Write("PRESENT", "inventory\n");
+    const std::string victim = dir.Write("victim", "keep me\n");
+    ASSERT_EQ(::chmod(victim.c_str(), 0620), 0);
+    ASSERT_EQ(::chmod(present.c_str(), 0644), 0);
+    const std::string lockPath = present + ".lock";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a hard link to another file",
+         [&] { ASSERT_EQ(::link(victim.c_str(), lockPath.c_str()), 0); }, "file"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lockPath.c_str(), 0600), 0); }, "fifo"},
+        {"a directory", [&] { std::filesystem::create_directory(lockPath); }, "directory"},
+        {"a link to nothing", [&] { ASSERT_EQ(::symlink("nowhere", lockPath.c_str()), 0); },
+         "link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(lockPath);
+        c.plant();
+        StateLock lock;
+        EXPECT_EQ(lock.Acquire(present, 0), LockStatus::Unsafe);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_EQ(zel::LockRefusal(present, lock).str(),
+                  lockPath +
+                      " is not a regular file of a single name, so it is not taken as the "
+                      "lock of " +
+                      present + "; nothing written");
+        EXPECT_EQ(ZELLockStateFile(present.c_str(), 0, nullptr), -1);
+        EXPECT_EQ(KindOf(lockPath), c.kind);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0620u);
+    EXPECT_EQ(Slurp(victim), "keep me\n");
+    EXPECT_EQ(Slurp(present), "inventory\n");
+}
+
+// No lock file is made beside what no writer may replace, nor where a dangling link points.
+TEST_F(StateLockTest, NoLockFileForWhatIsNoRegularFile) {
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("store"));
+    ASSERT_EQ(::symlink("store/PRESENT", dir.File("dangling").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        zel::TargetProblem problem;
+    };
+    const Case cases[] = {
+        {"a FIFO", dir.File("fifo"), zel::TargetProblem::NotRegular},
+        {"a directory", dir.File("store"), zel::TargetProblem::NotRegular},
+        {"a dangling link", dir.File("dangling"), zel::TargetProblem::DanglingLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateLock lock;
+        EXPECT_EQ(lock.Acquire(c.path, 0), LockStatus::BadTarget);
+        EXPECT_EQ(lock.Target().problem, c.problem);
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"dangling", "fifo", "store"}));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.File("store")));
+    }
+}
+
+// A lock file found in place keeps its owner and mode; only one the writer has just made
+// gets the guarded file's owner and mode (its read and write permissions).
+TEST_F(StateLockTest, OnlyALockFileJustMadeGetsTheFilesOwnerAndMode) {
+    const bool root = ::geteuid() == 0;
+    const std::string present = dir.Write("PRESENT", "inventory\n");
+    const uid_t owner = root ? 12345 : ::geteuid();
+    const gid_t group = root ? 23456 : ::getegid();
+    ASSERT_EQ(::chown(present.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(present.c_str(), 0664), 0);
+    const std::string lockPath = present + ".lock";
+    {
+        StateLock lock;
+        ASSERT_EQ(lock.Acquire(present, 0), LockStatus::Held);
+        struct stat st {};
+        ASSERT_EQ(::stat(lockPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+    }
+    // One left behind by another writer, of another owner where root can make one.
+    dir.Write("PRESENT.lock", "999999\n");
+    const uid_t leftOwner = root ? 54321 : ::geteuid();
+    ASSERT_EQ(::chown(lockPath.c_str(), leftOwner, leftOwner), 0);
+    ASSERT_EQ(::chmod(lockPath.c_str(), 0600), 0);
+    StateLock lock;
+    ASSERT_EQ(lock.Acquire(present, 0), LockStatus::Held);
+    struct stat st {};
+    ASSERT_EQ(::stat(lockPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, leftOwner);
+    EXPECT_EQ(st.st_gid, static_cast<gid_t>(leftOwner));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Slurp(lockPath), std::to_string(::getpid()) + "\n");
+    if (!root) {
+        std::cout << "skipped: the lock file of another owner needs root\n";
+    }
+}
+
+// A device node under the lock file's name is never opened for the lock.
+TEST_F(StateLockTest, ADeviceUnderTheLockFilesNameIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "skipped: making a device node needs root";
+    }
+    const std::string present = dir.Write("PRESENT", "inventory\n");
+    ASSERT_EQ(::mknod((present + ".lock").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    StateLock lock;
+    EXPECT_EQ(lock.Acquire(present, 0), LockStatus::Unsafe);
+    EXPECT_EQ(KindOf(present + ".lock"), "character device");
 }
 
 TEST_F(StateLockTest, TheFlatInterfaceAndTheScopedLock) {

@@ -338,6 +338,18 @@ std::optional<std::string> SkipListNotice(const ZELCheckSkipList& skipList) {
     }
 }
 
+std::optional<std::string> UnterminatedLineNotice(const std::string& present,
+                                                  const ZELINSToc& inventory) {
+    const int line = UnterminatedLastLine(inventory);
+    if (line == 0) {
+        return std::nullopt;
+    }
+    return Message("zeltoc.Notice_UnterminatedLine",
+                   "zeltoc: notice: %s:%s: the last line has no line feed, so it is not an entry "
+                   "and is not checked",
+                   {present, std::to_string(line)});
+}
+
 int CheckExitStatus(const ZELCheckResult& result, int caughtSignal) {
     if (caughtSignal != 0) {
         return 128 + caughtSignal;

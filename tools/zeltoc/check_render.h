@@ -56,6 +56,9 @@ std::vector<std::pair<std::string, int>> CheckedKindCounts(const CheckReport& re
 
 // What standard error tells of a skip list that ZELReffilesPath names but that cannot serve.
 std::optional<std::string> SkipListNotice(const ZELCheckSkipList& skipList);
+// What standard error tells of an inventory whose last line has no line feed.
+std::optional<std::string> UnterminatedLineNotice(const std::string& present,
+                                                  const ZELINSToc& inventory);
 
 // 0 nothing wrong, 1 problems; a stop by a signal, or a signal caught while the command
 // ran (caughtSignal, 0 when none), gives 128 and its number, as a shell reports it.

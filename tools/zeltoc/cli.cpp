@@ -197,6 +197,15 @@ std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& 
     return LoadToc<ZELINSMediaToc>(path, error, failure, &ZELINSMediaToc::InitMedia);
 }
 
+int UnterminatedLastLine(const ZELINSToc& toc) {
+    for (int i = 0; i < toc.GetNbLoadWarnings(); ++i) {
+        if (toc.GetLoadWarning(i)->kind == ZELINS_UnterminatedLine) {
+            return toc.GetLoadWarning(i)->line;
+        }
+    }
+    return 0;
+}
+
 std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::string& error) {
     if (names.size() > static_cast<std::size_t>(zel::kMaxNames)) {
         error = Message("zeltoc.Error_TooManyNames", "at most %s names can be given",

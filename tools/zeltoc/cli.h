@@ -111,6 +111,9 @@ std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::strin
                                              LoadFailure* failure = nullptr);
 std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error,
                                           LoadFailure* failure = nullptr);
+// The number of a loaded file's last line when it has no line feed (so it is no entry, and
+// a rewrite from the entries would drop it); 0 when every line is ended.
+int UnterminatedLastLine(const ZELINSToc& toc);
 
 // Unit names as the library takes them: 48-character fields. A name longer than a field
 // holds is refused here rather than cut, so that two names never become one; nullopt

@@ -221,6 +221,9 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         if (const std::optional<std::string> notice = SkipListNotice(report.result.skipList)) {
             PrintError(*notice);
         }
+        if (const std::optional<std::string> notice = UnterminatedLineNotice(present, *inventory)) {
+            PrintError(*notice);
+        }
         if (ctx.json) {
             EmitJson(CheckJson(report));
         } else if (opts.changed || opts.null) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli.h"
@@ -276,13 +278,36 @@ std::string AddChecksumRefusal(const ZELAddCheckSumNotice& notice) {
                    {notice.path});
 }
 
+// Whether OLD can be opened as a regular file: opened without blocking, so that a FIFO
+// never holds the tool.
+enum class OldFile { Readable, Unreadable, NotRegular };
+OldFile ProbeOld(const std::string& oldPath) {
+    const int fd = ::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return OldFile::Unreadable;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? OldFile::Readable : OldFile::NotRegular;
+}
+
 // The library writes the new control file beside the target and renames it over it, so
 // a failure leaves the target as it was, even when NEW is OLD.
 int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::string& newArg) {
     const std::string target = newArg.empty() ? oldPath : newArg;
-    if (!std::ifstream(oldPath)) {
+    switch (ProbeOld(oldPath)) {
+    case OldFile::Readable:
+        break;
+    case OldFile::Unreadable:
         return Fail(ctx, "add-checksums",
                     Message("zeltoc.Error_OldUnreadable", "%s: cannot be read; %s not written",
+                            {oldPath, target}),
+                    kExitUsage);
+    case OldFile::NotRegular:
+        return Fail(ctx, "add-checksums",
+                    Message("zeltoc.Error_OldNotRegular",
+                            "%s: not a regular file, so no control file; %s not written",
                             {oldPath, target}),
                     kExitUsage);
     }

@@ -244,6 +244,17 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     if (!inventory) {
         return Fail(ctx, "remove", error, kExitUsage);
     }
+    // That line is no entry: a rewrite would lose it, whatever --force says. A dry run
+    // tells so too, with the status of the real run.
+    if (const int line = UnterminatedLastLine(*inventory); line > 0) {
+        return Fail(ctx, "remove",
+                    Message("zeltoc.Error_Unterminated",
+                            "%s:%s: the last line has no line feed, so it is no entry and a "
+                            "rewrite would lose it; end it with a line feed or remove it; not "
+                            "changed",
+                            {opts.present, std::to_string(line)}),
+                    kExitUsage);
+    }
     RemoveResult result;
     // Checked in memory first: nothing is written unless what stays loads.
     result.check = ZELCheckRemoval(*inventory, opts.names, type);

@@ -38,6 +38,12 @@ std::vector<const ZELINSLoadWarning*> Warnings(const ZELINSToc& toc) {
 
 std::string WarningText(const std::string& file, const ZELINSLoadWarning& warning) {
     const std::string line = std::to_string(warning.line);
+    if (warning.kind == ZELINS_UnterminatedLine) {
+        return Message("zeltoc.Warn_UnterminatedLine",
+                       "%s:%s: warning: the last line has no line feed, so it is not an entry; "
+                       "end it with a line feed or remove it",
+                       {file, line});
+    }
     if (warning.kind == ZELINS_DuplicateSeq) {
         return Message("zeltoc.Warn_DuplicateSeq",
                        "%s:%s: warning: sequence number %s is also on line %s",
@@ -51,7 +57,9 @@ std::string WarningText(const std::string& file, const ZELINSLoadWarning& warnin
 Json WarningJson(const ZELINSLoadWarning& warning) {
     Json item;
     item["line"] = warning.line;
-    item["kind"] = warning.kind == ZELINS_DuplicateSeq ? "duplicateSeq" : "badNumber";
+    item["kind"] = warning.kind == ZELINS_UnterminatedLine ? "unterminatedLine"
+                   : warning.kind == ZELINS_DuplicateSeq   ? "duplicateSeq"
+                                                           : "badNumber";
     item["field"] = warning.field;
     item["text"] = warning.text;
     if (warning.kind == ZELINS_DuplicateSeq) {
