@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "inst/inst_toc_impl.h"
 #include "platform/message.h"
 #include "toc/fields.h"
 #include "toc/name_list.h"
@@ -13,7 +14,7 @@ int ZELINSInstToc::IsInstalled(const char* name, ZELINSType type) const {
     if (!name || type < 0 || type >= zel::kTypeCount) {
         return -1;
     }
-    return instNames[type].Contains(name) ? 0 : -1;
+    return impl_->tables[type].Contains(name) ? 0 : -1;
 }
 
 int ZELINSInstToc::GetMaxSPKLevel(const char* name, ZELINSType type) const {

@@ -84,7 +84,14 @@ int ZELINSToc::IsVisible(const char* name) const try {
     if (allVisible != 0) {
         return 1;
     }
-    return name && impl_->visibleSet.count(name) != 0 ? 1 : 0;
+    if (!name) {
+        return 0;
+    }
+    const std::string_view sought(name);
+    const auto same = [&](std::size_t at) {
+        return at < visibleNames.size() && std::string_view(visibleNames[at].data()) == sought;
+    };
+    return impl_->visibleTable.Find(zel::NameHash(sought), same) != zel::PositionTable::kAbsent;
 } catch (...) {
     return 0;
 }
