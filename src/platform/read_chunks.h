@@ -33,4 +33,27 @@ bool ReadChunks(int fd, std::uint64_t size, unsigned char* buffer, std::size_t b
     return true;
 }
 
+// Reads the length bytes of fd from offset on, as ReadChunks does, without moving the file's
+// offset: threads read their own ranges of one descriptor at once.
+template <typename Consume>
+bool ReadChunksAt(int fd, std::uint64_t offset, std::uint64_t length, unsigned char* buffer,
+                  std::size_t bufferSize, Consume&& consume) {
+    while (length > 0) {
+        const std::size_t want =
+            length < bufferSize ? static_cast<std::size_t>(length) : bufferSize;
+        const ssize_t got = ::pread(fd, buffer, want, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        // 0 before the end: the file is shorter than its status said.
+        if (got <= 0) {
+            return false;
+        }
+        consume(static_cast<const unsigned char*>(buffer), static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+        length -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
 } // namespace zel
