@@ -13,6 +13,7 @@
 #include "platform/path.h"
 #include "platform/position_table.h"
 #include "platform/regular_file.h"
+#include "platform/split.h"
 #include "toc/fields.h"
 #include "toc/toc_impl.h"
 #include "toc/toc_load.h"
@@ -38,17 +39,6 @@ std::string VisibilityPath(const std::string& tocPath) {
     dir += '/';
     dir += "PCFG.list";
     return dir;
-}
-
-// The lines of text ended by a line feed, in order, without it (a last line without one is
-// no line); stops early when line answers false.
-template <class Line> void ForEachLine(std::string_view text, Line line) {
-    for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string_view::npos;
-         from = end + 1) {
-        if (!line(text.substr(from, end - from))) {
-            return;
-        }
-    }
 }
 
 int ClampToInt(long long value) {
@@ -237,7 +227,9 @@ void ZELINSToc::ReadVisibleNames(const std::string& tocPath) {
     }
     zel::DropCarriageReturns(content);
     int lineNumber = 0;
-    ForEachLine(content, [&](std::string_view line) {
+    // A last line without a line feed is no line.
+    const std::string_view text(content);
+    zel::ForEachPiece(text.substr(0, text.rfind('\n') + 1), '\n', [&](std::string_view line) {
         ++lineNumber;
         // A name is a C string: what follows a NUL byte is no part of it.
         const std::string_view name = line.substr(0, line.find('\0'));
