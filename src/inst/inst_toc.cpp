@@ -54,6 +54,11 @@ int zel::NameTable::Add(const char* name) {
     return 1;
 }
 
+int zel::NameTable::EntryOf(std::string_view name) const {
+    const std::size_t at = Find(name);
+    return at < entryOf.size() ? entryOf[at] : -1;
+}
+
 void zel::NameTable::Reindex() {
     positions.Reset(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -194,7 +199,10 @@ int ZELINSInstToc::RaiseFrameworkLevels(ZELUnicodeString& message) {
         if (fsp.GetPkg() != ZELINS_FSP) {
             continue;
         }
-        const int framework = GetIndex(fsp.BaseName().c_str(), fsp.GetType());
+        // Through the table of the service pack's type, which the load just filled: the
+        // indexes of the lookups stay unbuilt until something looks up.
+        const std::string_view name(fsp.GetName());
+        const int framework = impl_->tables[fsp.GetType()].EntryOf(name.substr(0, name.rfind('.')));
         if (framework < 0) {
             const std::string name = zel::FieldForMessage(fsp.GetName());
             message = zel::Message(
@@ -249,7 +257,13 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         SetHFXLevel();
         SetHFXName();
 
-        if (BuildNameTables(path, message) != 1 || RaiseFrameworkLevels(message) != 1) {
+        const bool built =
+            BuildNameTables(path, message) == 1 && RaiseFrameworkLevels(message) == 1;
+        // The entries of the names served the load only: a removal would leave them stale.
+        for (zel::NameTable& table : impl_->tables) {
+            std::vector<int>().swap(table.entryOf);
+        }
+        if (!built) {
             SetLoadError(ZELINS_LoadContent);
             return fail();
         }

@@ -16,7 +16,8 @@ namespace zel {
 // the exported class, so that its functions are none of the library's symbols.
 struct NameTable {
     std::vector<std::array<char, zel::kNameField>> names;
-    // For the table of an entry type: the entry of each name (a name is held once a type).
+    // For the table of an entry type, while the inventory loads: the entry of each name (a
+    // name is held once a type, and the entries' names come before any extra product's).
     std::vector<int> entryOf;
     zel::PositionTable positions;
 
@@ -25,6 +26,8 @@ struct NameTable {
     bool Contains(const char* name) const;
     // 1 added at the end, 0 already held, -1 full (kMaxNames names).
     int Add(const char* name);
+    // The entry of that name while the inventory loads, or -1.
+    int EntryOf(std::string_view name) const;
     // Files names anew after they were reordered.
     void Reindex();
     void Clear();
