@@ -128,9 +128,11 @@ int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) 
 
     // Room for every name a table may receive, so that filling it moves nothing.
     std::size_t counts[zel::kTypeCount] = {};
+    std::size_t ofType[zel::kTypeCount] = {};
     for (int i = 0; i < nbToc; ++i) {
         const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
         ++counts[entry.GetType()];
+        ++ofType[entry.GetType()];
         if (kExtrasTableBase + entry.GetType() < zel::kTypeCount) {
             counts[kExtrasTableBase + entry.GetType()] +=
                 static_cast<std::size_t>(entry.GetNbExtra());
@@ -139,6 +141,7 @@ int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) 
     for (int table = 0; table < zel::kTypeCount; ++table) {
         const std::size_t room = std::min(counts[table], std::size_t{zel::kMaxNames});
         impl_->tables[table].names.reserve(room);
+        impl_->tables[table].entryOf.reserve(std::min(ofType[table], room));
         impl_->tables[table].positions.Reset(room);
     }
 

@@ -114,23 +114,13 @@ bool CopyField(std::string_view text, char* dest, std::size_t width, const char*
 }
 
 // The words of a list field into items, each filled by fill(word, item) from a
-// value-initialised (zeroed) item, and items replaced only once every word is read: the words
-// are found first, so that the list is allocated once at their number, then filled (a short
-// list, as most are, from the words kept on the way; a longer one read again). False, with
-// the message, past the limit of items or when fill refuses a word.
+// value-initialised (zeroed) item, and items replaced only once every word is read: one pass
+// counts the words, so that the list is allocated once, and one fills them. False, with the
+// message, past the limit of items or when fill refuses a word.
 template <typename Item, typename Fill>
 bool ReadList(std::string_view field, const char* fieldName, std::vector<Item>& items,
               ZELUnicodeString& message, Fill fill) {
-    constexpr std::size_t kKept = 16;
-    std::string_view kept[kKept];
-    Words words(field);
-    std::size_t count = 0;
-    for (std::string_view word = words.Next(); !word.empty(); word = words.Next()) {
-        if (count < kKept) {
-            kept[count] = word;
-        }
-        ++count;
-    }
+    const std::size_t count = Words::Count(field);
     if (count > static_cast<std::size_t>(zel::kMaxNames)) {
         const std::string limit = std::to_string(zel::kMaxNames);
         message = zel::Message("ZELINSUnitToc.error_count", {fieldName, limit},
@@ -139,18 +129,10 @@ bool ReadList(std::string_view field, const char* fieldName, std::vector<Item>& 
         return false;
     }
     std::vector<Item> read(count);
-    if (count <= kKept) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!fill(kept[i], read[i])) {
-                return false;
-            }
-        }
-    } else {
-        Words again(field);
-        for (Item& item : read) {
-            if (!fill(again.Next(), item)) {
-                return false;
-            }
+    Words words(field);
+    for (Item& item : read) {
+        if (!fill(words.Next(), item)) {
+            return false;
         }
     }
     items.swap(read);
