@@ -3,11 +3,8 @@
 /// per-type name tables, the installed queries, write-back and the integrity check.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
-#include <unordered_set>
-#include <vector>
+#include <memory>
 
 #include "zeltoc/export.h"
 #include "zeltoc/limits.h"
@@ -122,21 +119,6 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
                     const char* secondName, const char* defaultFormat, const char* catalogKey,
                     ZELUnicodeString& message, int docRecords);
 
-    /// Six tables in order of first appearance (table 3 sorted longest first), each
-    /// with an open-addressing table beside it for membership.
-    struct NameTable {
-        std::vector<std::array<char, zel::kNameField>> names;
-        /// 1 + the position in names of a held name, 0 for a free slot; a power of two long.
-        std::vector<std::uint32_t> slots;
-        /// Keeps the table the size it had when it held a hash set of strings, so that the
-        /// object keeps its size for programs built against that layout.
-        std::uint64_t reserved[4] = {};
-
-        bool Contains(const char* name) const;
-        /// 1 added at the end, 0 already held, -1 full (kMaxNames names).
-        int Add(const char* name);
-        void Clear();
-    };
     /// Fills the six tables from the entries; 1, or -1 with message set.
     int BuildNameTables(const char* path, ZELUnicodeString& message);
     /// Raises the maxSpkLevel of each FSP entry's framework; 1, or -1 with message set.
@@ -147,7 +129,11 @@ class ZEL_EXPORT ZELINSInstToc : public ZELINSToc {
     void FillPackageInstOPT(const _TabcharNameLength* names, int nbNames,
                             ZELINSStockNameInst& list) const;
 
-    NameTable instNames[zel::kTypeCount];
+    /// The private implementation: six tables in order of first appearance (table 3 sorted
+    /// longest first), each with a lookup of its names beside it. Defined inside the library
+    /// only, so that their form is no part of the class layout.
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 extern "C" {

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
+#include "inst/inst_toc_impl.h"
 #include "platform/message.h"
 #include "toc/fields.h"
 #include "toc/toc_load.h"
@@ -23,115 +23,99 @@ const char* const kTableContents[zel::kTypeCount] = {
 
 } // namespace
 
-// The tables once were a vector of names and a hash set of strings: the object keeps that
-// size, so that a program built against it allocates enough.
-namespace {
-
-struct EarlierNameTable {
-    std::vector<std::array<char, zel::kNameField>> names;
-    std::unordered_set<std::string> members;
-};
-
-using Names = std::vector<std::array<char, zel::kNameField>>;
-using Slots = std::vector<std::uint32_t>;
-
-// The slot that holds name, or the free slot where it would go; slots is not empty.
-std::size_t FindSlot(const Names& names, const Slots& slots, std::string_view name,
-                     std::uint64_t hash) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
-        const std::uint32_t held = slots[at];
-        if (held == 0 || std::string_view(names[held - 1].data()) == name) {
-            return at;
-        }
-    }
+std::size_t zel::NameTable::Find(std::string_view name) const {
+    return positions.Find(zel::NameHash(name), [&](std::size_t at) {
+        return std::string_view(names[at].data()) == name;
+    });
 }
 
-// Makes the slots anew for names (after they were reordered, or to make room): at most half
-// full for what names has room for, so probes stay short and a free slot is always there.
-void Reindex(const Names& names, Slots& slots) {
-    std::size_t size = 16;
-    while (size < 2 * names.capacity()) {
-        size *= 2;
-    }
-    slots.assign(size, 0);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view name(names[i].data());
-        slots[FindSlot(names, slots, name, zel::NameHash(name))] =
-            static_cast<std::uint32_t>(i + 1);
-    }
-}
-
-} // namespace
-
-bool ZELINSInstToc::NameTable::Contains(const char* name) const {
+bool zel::NameTable::Contains(const char* name) const {
     // The caller's name whole: a longer one than a table holds matches nothing.
-    if (!name || slots.empty()) {
-        return false;
-    }
-    const std::string_view sought(name);
-    return slots[FindSlot(names, slots, sought, zel::NameHash(sought))] != 0;
+    return name && Find(name) != zel::PositionTable::kAbsent;
 }
 
-int ZELINSInstToc::NameTable::Add(const char* name) {
-    static_assert(sizeof(NameTable) == sizeof(EarlierNameTable) &&
-                  alignof(NameTable) == alignof(EarlierNameTable));
+int zel::NameTable::Add(const char* name) {
     const std::string_view key(name, strnlen(name, zel::kNameMax));
-    if (slots.empty()) {
-        Reindex(names, slots);
-    }
+    const std::size_t at = names.size();
+    const auto same = [&](std::size_t held) {
+        return held < names.size() && std::string_view(names[held].data()) == key;
+    };
     const std::uint64_t hash = zel::NameHash(key);
-    if (slots[FindSlot(names, slots, key, hash)] != 0) {
+    if (positions.Find(hash, same) != zel::PositionTable::kAbsent) {
         return 0;
     }
-    if (names.size() >= static_cast<std::size_t>(zel::kMaxNames)) {
+    if (at >= static_cast<std::size_t>(zel::kMaxNames)) {
         return -1;
     }
     std::array<char, zel::kNameField> slot{};
     std::memcpy(slot.data(), key.data(), key.size());
     names.push_back(slot);
-    if (2 * names.size() > slots.size()) {
-        Reindex(names, slots);
-    } else {
-        slots[FindSlot(names, slots, key, hash)] = static_cast<std::uint32_t>(names.size());
-    }
+    positions.Insert(hash, same, at);
     return 1;
 }
 
-void ZELINSInstToc::NameTable::Clear() {
-    names.clear();
-    slots.clear();
+int zel::NameTable::EntryOf(std::string_view name) const {
+    const std::size_t at = Find(name);
+    return at < entryOf.size() ? entryOf[at] : -1;
 }
 
-ZELINSInstToc::ZELINSInstToc() = default;
-ZELINSInstToc::ZELINSInstToc(const ZELINSInstToc& other) = default;
-ZELINSInstToc& ZELINSInstToc::operator=(const ZELINSInstToc& other) = default;
+void zel::NameTable::Reindex() {
+    positions.Reset(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name(names[i].data());
+        positions.Insert(
+            zel::NameHash(name),
+            [&](std::size_t held) { return std::string_view(names[held].data()) == name; }, i);
+    }
+}
+
+void zel::NameTable::Clear() {
+    names.clear();
+    entryOf.clear();
+    positions.Clear();
+}
+
+ZELINSInstToc::ZELINSInstToc() : impl_(std::make_unique<Impl>()) {}
+
+ZELINSInstToc::ZELINSInstToc(const ZELINSInstToc& other)
+    : ZELINSToc(other), impl_(std::make_unique<Impl>(*other.impl_)) {}
+
+ZELINSInstToc& ZELINSInstToc::operator=(const ZELINSInstToc& other) {
+    if (this != &other) {
+        // The copy first: a failure leaves this object as it was.
+        auto copy = std::make_unique<Impl>(*other.impl_);
+        ZELINSToc::operator=(other);
+        impl_ = std::move(copy);
+    }
+    return *this;
+}
+
 ZELINSInstToc::~ZELINSInstToc() = default;
 
 uint64_t ZELINSInstToc::GetNbInstNames(int table) const {
     if (table < 0 || table >= zel::kTypeCount) {
         return 0;
     }
-    return instNames[table].names.size();
+    return impl_->tables[table].names.size();
 }
 
 const char* ZELINSInstToc::GetInstName(int table, int i) const {
     if (table < 0 || table >= zel::kTypeCount || i < 0 ||
-        static_cast<std::size_t>(i) >= instNames[table].names.size()) {
+        static_cast<std::size_t>(i) >= impl_->tables[table].names.size()) {
         return nullptr;
     }
-    return instNames[table].names[static_cast<std::size_t>(i)].data();
+    return impl_->tables[table].names[static_cast<std::size_t>(i)].data();
 }
 
 void ZELINSInstToc::TraceTable(int table, const char* heading) const {
-    Trace(heading, static_cast<int>(instNames[table].names.size()));
-    for (const auto& name : instNames[table].names) {
+    Trace(heading, static_cast<int>(impl_->tables[table].names.size()));
+    for (const auto& name : impl_->tables[table].names) {
         Trace("%s\n", name.data());
     }
 }
 
 int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) {
-    for (NameTable& table : instNames) {
+    for (zel::NameTable& table : impl_->tables) {
         table.Clear();
     }
     const auto tooMany = [&](int table) {
@@ -144,31 +128,40 @@ int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) 
 
     // Room for every name a table may receive, so that filling it moves nothing.
     std::size_t counts[zel::kTypeCount] = {};
+    std::size_t ofType[zel::kTypeCount] = {};
     for (int i = 0; i < nbToc; ++i) {
         const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
         ++counts[entry.GetType()];
+        ++ofType[entry.GetType()];
         if (kExtrasTableBase + entry.GetType() < zel::kTypeCount) {
             counts[kExtrasTableBase + entry.GetType()] +=
                 static_cast<std::size_t>(entry.GetNbExtra());
         }
     }
     for (int table = 0; table < zel::kTypeCount; ++table) {
-        instNames[table].names.reserve(std::min(counts[table], std::size_t{zel::kMaxNames}));
-        Reindex(instNames[table].names, instNames[table].slots);
+        const std::size_t room = std::min(counts[table], std::size_t{zel::kMaxNames});
+        impl_->tables[table].names.reserve(room);
+        impl_->tables[table].entryOf.reserve(std::min(ofType[table], room));
+        impl_->tables[table].positions.Reset(room);
     }
 
     for (int i = 0; i < nbToc; ++i) {
         const ZELINSUnitToc& entry = entries[static_cast<std::size_t>(i)];
-        const int table = entry.GetType();
-        if (instNames[table].Add(entry.GetName()) < 0) {
-            return tooMany(table);
+        zel::NameTable& table = impl_->tables[entry.GetType()];
+        const int added = table.Add(entry.GetName());
+        if (added < 0) {
+            return tooMany(entry.GetType());
+        }
+        if (added > 0) {
+            table.entryOf.push_back(i);
         }
     }
 
     // A name repeated within one type is held once, so the sum falls short.
-    const std::size_t held =
-        instNames[ZELINS_code].names.size() + instNames[ZELINS_kex2].names.size() +
-        instNames[ZELINS_documentation].names.size() + instNames[ZELINS_samples].names.size();
+    const zel::NameTable* const tables = impl_->tables;
+    const std::size_t held = tables[ZELINS_code].names.size() + tables[ZELINS_kex2].names.size() +
+                             tables[ZELINS_documentation].names.size() +
+                             tables[ZELINS_samples].names.size();
     if (held != static_cast<std::size_t>(nbToc)) {
         message = zel::Message("ZELINSInstToc.Error_Duplicate", {path},
                                zel::Format("ZELINSInstToc:Duplicate entry in %s\n", path));
@@ -187,17 +180,17 @@ int ZELINSInstToc::BuildNameTables(const char* path, ZELUnicodeString& message) 
             continue;
         }
         for (int e = 0; e < entry.GetNbExtra(); ++e) {
-            if (instNames[table].Add(entry.GetExtra(e)) < 0) {
+            if (impl_->tables[table].Add(entry.GetExtra(e)) < 0) {
                 return tooMany(table);
             }
         }
     }
 
-    NameTable& codeExtras = instNames[kExtrasTableBase + ZELINS_code];
+    zel::NameTable& codeExtras = impl_->tables[kExtrasTableBase + ZELINS_code];
     std::sort(codeExtras.names.begin(), codeExtras.names.end(), [](const auto& a, const auto& b) {
         return ZELINSUnitToc::CompareNamesLongestFirst(a.data(), b.data()) < 0;
     });
-    Reindex(codeExtras.names, codeExtras.slots);
+    codeExtras.Reindex();
     TraceTable(kExtrasTableBase + ZELINS_code,
                "ZELINSInstToc::ZELINSInstToc: %d extra_products de code\n");
     return 1;
@@ -209,7 +202,10 @@ int ZELINSInstToc::RaiseFrameworkLevels(ZELUnicodeString& message) {
         if (fsp.GetPkg() != ZELINS_FSP) {
             continue;
         }
-        const int framework = GetIndex(fsp.BaseName().c_str(), fsp.GetType());
+        // Through the table of the service pack's type, which the load just filled: the
+        // indexes of the lookups stay unbuilt until something looks up.
+        const std::string_view name(fsp.GetName());
+        const int framework = impl_->tables[fsp.GetType()].EntryOf(name.substr(0, name.rfind('.')));
         if (framework < 0) {
             const std::string name = zel::FieldForMessage(fsp.GetName());
             message = zel::Message(
@@ -226,7 +222,7 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
     const auto fail = [this]() {
         nbToc = -1;
         // A failed inventory must not answer that anything is installed.
-        for (NameTable& table : instNames) {
+        for (zel::NameTable& table : impl_->tables) {
             table.Clear();
         }
         return -1;
@@ -264,7 +260,13 @@ int ZELINSInstToc::InitInst(const char* path, ZELUnicodeString& message) {
         SetHFXLevel();
         SetHFXName();
 
-        if (BuildNameTables(path, message) != 1 || RaiseFrameworkLevels(message) != 1) {
+        const bool built =
+            BuildNameTables(path, message) == 1 && RaiseFrameworkLevels(message) == 1;
+        // The entries of the names served the load only: a removal would leave them stale.
+        for (zel::NameTable& table : impl_->tables) {
+            std::vector<int>().swap(table.entryOf);
+        }
+        if (!built) {
             SetLoadError(ZELINS_LoadContent);
             return fail();
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "inst/inst_toc_impl.h"
 #include "platform/message.h"
 #include "toc/fields.h"
 #include "toc/name_list.h"
@@ -13,7 +14,7 @@ int ZELINSInstToc::IsInstalled(const char* name, ZELINSType type) const {
     if (!name || type < 0 || type >= zel::kTypeCount) {
         return -1;
     }
-    return instNames[type].Contains(name) ? 0 : -1;
+    return impl_->tables[type].Contains(name) ? 0 : -1;
 }
 
 int ZELINSInstToc::GetMaxSPKLevel(const char* name, ZELINSType type) const {
@@ -39,16 +40,10 @@ void ZELINSInstToc::GetPackageInst(ZELINSPkg pkg, ZELINSType type, ZELINSStockNa
 
 void ZELINSInstToc::FillPackageInst(ZELINSPkg pkg, ZELINSType type, ZELINSStockNameInst& list,
                                     int visibleOnly) const {
-    zel::NameListFiller filler(list);
-    zel::AddPackageNames(filler, zel::LoadedEntries(entries, nbToc), pkg, type, visibleOnly,
-                         [&](const char* name) { return IsVisible(name) != 0; });
-    if (filler.Overflowed()) {
-        sAppendInfoMsg(
-            zel::ListFullMessage("ZELINSInstToc", "GetPackageInst", list.Capacity(), "names"));
-    }
-    filler.Sort(pkg == ZELINS_FIX);
-    zel::LabelPackage(filler, list.GetTabLabel(), type,
-                      [&](const char* name, ZELINSType t) { return GetEntry(GetIndex(name, t)); });
+    zel::FillPackage(
+        list, "ZELINSInstToc", "GetPackageInst", zel::LoadedEntries(entries, nbToc), pkg, type,
+        visibleOnly, [&](const char* name) { return IsVisible(name) != 0; },
+        [&](const char* name, ZELINSType t) { return GetEntry(GetIndex(name, t)); });
 }
 
 void ZELINSInstToc::GetPackageInstOPT(const _TabcharNameLength* names, int nbNames,
@@ -65,14 +60,6 @@ void ZELINSInstToc::GetPackageInstOPT(const _TabcharNameLength* names, int nbNam
 
 void ZELINSInstToc::FillPackageInstOPT(const _TabcharNameLength* names, int nbNames,
                                        ZELINSStockNameInst& list) const {
-    zel::NameListFiller filler(list);
-    zel::AddExtrasOfNames(filler, names, nbNames,
-                          [&](const char* name) { return GetEntry(GetIndex(name, ZELINS_code)); });
-    if (filler.Overflowed()) {
-        sAppendInfoMsg(
-            zel::ListFullMessage("ZELINSInstToc", "GetPackageInstOPT", list.Capacity(), "names"));
-    }
-    filler.Sort(false);
-    zel::LabelFromCode(filler, list.GetTabLabel(),
-                       [&](const char* name) { return GetEntry(GetIndex(name, ZELINS_code)); });
+    zel::FillExtrasOfNames(list, "ZELINSInstToc", "GetPackageInstOPT", names, nbNames,
+                           [&](const char* name) { return GetEntry(GetIndex(name, ZELINS_code)); });
 }

@@ -11,6 +11,7 @@
 #include "integrity/listed_path.h"
 #include "integrity/text_file.h"
 #include "platform/path.h"
+#include "platform/split.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/inst_toc.h"
 
@@ -320,17 +321,12 @@ namespace {
 
 std::vector<std::string> Components(std::string_view path) {
     std::vector<std::string> parts;
-    std::size_t from = 0;
-    while (from < path.size()) {
-        std::size_t end = path.find('/', from);
-        if (end == std::string_view::npos) {
-            end = path.size();
+    zel::ForEachPiece(path, '/', [&](std::string_view part) {
+        if (!part.empty()) {
+            parts.emplace_back(part);
         }
-        if (end > from) {
-            parts.emplace_back(path.substr(from, end - from));
-        }
-        from = end + 1;
-    }
+        return true;
+    });
     return parts;
 }
 

@@ -1,11 +1,9 @@
 #include "integrity/examine_pool.h"
 
 #include <algorithm>
-#include <csignal>
 #include <system_error>
 
-#include <pthread.h>
-
+#include "platform/signal_mask.h"
 #include "zeltoc/check_control.h"
 
 namespace zel::integrity {
@@ -35,10 +33,7 @@ ExaminePool::ExaminePool(int threads) {
     }
     // A thread starts with the mask of the one that makes it: blocked from its first
     // instruction, a worker never takes a stop signal meant to interrupt the caller.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const zel::AllSignalsBlocked blocked;
     try {
         workers_.reserve(static_cast<std::size_t>(wanted));
         for (int i = 0; i < wanted; ++i) {
@@ -47,7 +42,6 @@ ExaminePool::ExaminePool(int threads) {
     } catch (const std::exception&) {
         // Fewer threads (none at all, even) do the same work.
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 ExaminePool::~ExaminePool() {

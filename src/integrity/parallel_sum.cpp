@@ -7,9 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "integrity/byte_sum.h"
+#include "platform/read_chunks.h"
 #include "platform/regular_file.h"
 #include "zeltoc/checksum_jobs.h"
 
@@ -23,22 +22,9 @@ constexpr std::size_t kChunk = std::size_t{256} * 1024;
 // Adds the bytes [offset, offset + length) of fd to sum; false when they cannot all be read.
 bool SumRange(int fd, std::uint64_t offset, std::uint64_t length, unsigned char* buffer,
               std::size_t bufferSize, std::uint64_t& sum) {
-    while (length > 0) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(length, bufferSize));
-        const ssize_t got = ::pread(fd, buffer, want, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        // 0 before the end: the file is shorter than its status said.
-        if (got <= 0) {
-            return false;
-        }
-        sum += SumBytes(buffer, static_cast<std::size_t>(got));
-        offset += static_cast<std::uint64_t>(got);
-        length -= static_cast<std::uint64_t>(got);
-    }
-    return true;
+    return zel::ReadChunksAt(
+        fd, offset, length, buffer, bufferSize,
+        [&](const unsigned char* data, std::size_t got) { sum += SumBytes(data, got); });
 }
 
 } // namespace

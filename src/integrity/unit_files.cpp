@@ -77,33 +77,6 @@ bool ObtainUnitText(const ZELINSInstToc& toc, Reporter& report, const std::strin
     return true;
 }
 
-// "." and ".." taken away by their names and runs of separators made one, in an absolute
-// path.
-std::string LexicalNormal(std::string_view path) {
-    std::vector<std::string_view> parts;
-    std::size_t from = 0;
-    while (from < path.size()) {
-        std::size_t end = path.find('/', from);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        const std::string_view part = path.substr(from, end - from);
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        from = end + 1;
-    }
-    std::string normal;
-    for (const std::string_view part : parts) {
-        normal.append("/").append(part);
-    }
-    return normal.empty() ? std::string("/") : normal;
-}
-
 bool IsBeneath(std::string_view path, std::string_view dir) {
     if (dir == "/") {
         return path.size() > 1 && path.front() == '/';
@@ -235,7 +208,7 @@ class PathKeys {
             return std::nullopt;
         }
         const std::string& top = base.beneath().path();
-        const std::string normal = LexicalNormal(base.Resolved(listed));
+        const std::string normal = zel::LexicalNormal(base.Resolved(listed));
         if (!IsBeneath(normal, top)) {
             return std::nullopt;
         }
@@ -338,7 +311,7 @@ std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfPath(const char* path) const {
         if (!impl_ || !path || !*path) {
             return {};
         }
-        const std::string normal = LexicalNormal(zel::LexicalAbsolute(zel::NativePath(path)));
+        const std::string normal = zel::LexicalAbsolute(zel::NativePath(path));
         if (normal == "/") {
             return {};
         }

@@ -40,42 +40,9 @@ ZELINSMediaPrefix ReadPrefix(std::string_view line, std::string_view& rest,
     return prefix;
 }
 
-// The slots of count positions: a power of two, at least twice count.
-std::vector<int> EmptySlots(std::size_t count) {
-    std::size_t size = 16;
-    while (size < 2 * count) {
-        size *= 2;
-    }
-    return std::vector<int>(size, 0);
-}
-
-// The slot of slots that holds the first position at which same answers true, or the free
-// slot where one would go; slots is never full, so a free slot ends every probe.
-template <class Same>
-std::size_t Probe(const std::vector<int>& slots, std::uint64_t hash, Same same) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
-        const int held = slots[at];
-        if (held == 0 || same(held - 1)) {
-            return at;
-        }
-    }
-}
-
 // A multiplication by an odd number maps consecutive numbers to consecutive slots apart.
 std::uint64_t SeqHash(int seq) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(seq)) * 0x9E3779B97F4A7C15ULL;
-}
-
-// Gives position the slot of its key unless an earlier position holds it; answers the first
-// position that holds the key, either way.
-template <class Same>
-int FirstHolder(std::vector<int>& slots, std::uint64_t hash, Same same, int position) {
-    const std::size_t slot = Probe(slots, hash, same);
-    if (slots[slot] == 0) {
-        slots[slot] = position + 1;
-    }
-    return slots[slot] - 1;
 }
 
 std::string_view NameView(const ZELINSUnitToc& entry) {
@@ -85,18 +52,16 @@ std::string_view NameView(const ZELINSUnitToc& entry) {
 
 // Files position i of a medium under its sequence number and its name, each kept by the first
 // position that has it; answers the first position with i's number.
-int FileEntry(std::vector<int>& bySeq, std::vector<int>& byName,
+int FileEntry(zel::PositionTable& bySeq, zel::PositionTable& byName,
               const std::vector<ZELINSMediaPrefix>& prefixes,
               const std::vector<ZELINSUnitToc>& entries, int i) {
     const std::size_t at = static_cast<std::size_t>(i);
     const std::string_view name = NameView(entries[at]);
-    FirstHolder(
-        byName, zel::NameHash(name),
-        [&](int held) { return NameView(entries[static_cast<std::size_t>(held)]) == name; }, i);
+    byName.Insert(
+        zel::NameHash(name), [&](std::size_t held) { return NameView(entries[held]) == name; }, at);
     const int seq = prefixes[at].seq;
-    return FirstHolder(
-        bySeq, SeqHash(seq),
-        [&](int held) { return prefixes[static_cast<std::size_t>(held)].seq == seq; }, i);
+    return static_cast<int>(bySeq.Insert(
+        SeqHash(seq), [&](std::size_t held) { return prefixes[held].seq == seq; }, at));
 }
 
 } // namespace
@@ -121,14 +86,14 @@ ZELINSMediaToc::~ZELINSMediaToc() = default;
 int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
     const auto fail = [this]() {
         nbToc = -1;
-        impl_->bySeq.clear();
-        impl_->byName.clear();
+        impl_->bySeq.Clear();
+        impl_->byName.Clear();
         return -1;
     };
     const auto load = [&]() {
         impl_->prefixes.clear();
-        impl_->bySeq.clear();
-        impl_->byName.clear();
+        impl_->bySeq.Clear();
+        impl_->byName.Clear();
         if (Init(path, message) != 1) {
             return fail();
         }
@@ -148,8 +113,10 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
         ZELUnicodeString error;
         std::vector<ZELINSLoadWarning> prefixWarnings;
         // The lookups by number and by name, filled in file order as the lines are read.
-        std::vector<int> bySeq = EmptySlots(static_cast<std::size_t>(nbToc));
-        std::vector<int> byName = EmptySlots(static_cast<std::size_t>(nbToc));
+        zel::PositionTable bySeq;
+        zel::PositionTable byName;
+        bySeq.Reset(static_cast<std::size_t>(nbToc));
+        byName.Reset(static_cast<std::size_t>(nbToc));
         for (int i = 0; i < nbToc; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
             const std::string_view line = lines[at].str();
@@ -182,8 +149,8 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
             }
         }
         RebuildIndex();
-        impl_->bySeq.swap(bySeq);
-        impl_->byName.swap(byName);
+        impl_->bySeq = std::move(bySeq);
+        impl_->byName = std::move(byName);
 
         if (SetOS(message) != 1 || SetGALevel(message) != 1) {
             SetLoadError(ZELINS_LoadHeader, GetMismatchLine());
@@ -201,13 +168,15 @@ int ZELINSMediaToc::InitMedia(const char* path, ZELUnicodeString& message) {
 void ZELINSMediaToc::RebuildMediaIndexes() {
     const std::vector<ZELINSMediaPrefix>& prefixes = impl_->prefixes;
     const int count = std::max(std::min(nbToc, static_cast<int>(prefixes.size())), 0);
-    std::vector<int> bySeq = EmptySlots(static_cast<std::size_t>(count));
-    std::vector<int> byName = EmptySlots(static_cast<std::size_t>(count));
+    zel::PositionTable bySeq;
+    zel::PositionTable byName;
+    bySeq.Reset(static_cast<std::size_t>(count));
+    byName.Reset(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         FileEntry(bySeq, byName, prefixes, entries, i);
     }
-    impl_->bySeq.swap(bySeq);
-    impl_->byName.swap(byName);
+    impl_->bySeq = std::move(bySeq);
+    impl_->byName = std::move(byName);
 }
 
 void ZELINSMediaToc::EntryRemoved(int index) {
@@ -234,37 +203,30 @@ int ZELINSMediaToc::GetIndexI(int seq) const {
             return seq - 3;
         }
     }
-    const std::vector<int>& bySeq = impl_->bySeq;
-    if (bySeq.empty()) {
-        return -1;
-    }
     const std::vector<ZELINSMediaPrefix>& prefixes = impl_->prefixes;
     // Positions past the tables (entries changed by hand since) match nothing.
-    const int held = bySeq[Probe(bySeq, SeqHash(seq), [&](int at) {
-        return static_cast<std::size_t>(at) < prefixes.size() &&
-               prefixes[static_cast<std::size_t>(at)].seq == seq;
-    })];
-    if (held == 0 || !GetPrefix(held - 1)) {
+    const std::size_t held = impl_->bySeq.Find(SeqHash(seq), [&](std::size_t at) {
+        return at < prefixes.size() && prefixes[at].seq == seq;
+    });
+    if (held == zel::PositionTable::kAbsent || !GetPrefix(static_cast<int>(held))) {
         return -1;
     }
-    return held - 1;
+    return static_cast<int>(held);
 }
 
 int ZELINSMediaToc::GetIndexAnyType(const char* name) const {
-    const std::vector<int>& byName = impl_->byName;
-    if (!name || byName.empty()) {
+    if (!name) {
         return -1;
     }
     // The caller's name whole: a longer one than an entry holds matches nothing.
     const std::string_view sought(name);
-    const int held = byName[Probe(byName, zel::NameHash(sought), [&](int at) {
-        return static_cast<std::size_t>(at) < entries.size() &&
-               NameView(entries[static_cast<std::size_t>(at)]) == sought;
-    })];
-    if (held == 0 || held - 1 >= nbToc) {
+    const std::size_t held = impl_->byName.Find(zel::NameHash(sought), [&](std::size_t at) {
+        return at < entries.size() && NameView(entries[at]) == sought;
+    });
+    if (held == zel::PositionTable::kAbsent || held >= static_cast<std::size_t>(nbToc)) {
         return -1;
     }
-    return held - 1;
+    return static_cast<int>(held);
 }
 
 int ZELINSMediaToc::GetNbPrereqOf(const char* name) {

@@ -4,16 +4,16 @@
 
 #include <vector>
 
+#include "platform/position_table.h"
 #include "zeltoc/media_toc.h"
 
 struct ZELINSMediaToc::Impl {
     std::vector<ZELINSMediaPrefix> prefixes;
-    // Open-addressing slots over entry positions (1 + the position, 0 free; a power of two
-    // long, at most half full): bySeq holds the first entry in file order carrying each
-    // sequence number, byName the first entry with each name, any type. They hold positions,
-    // so a copy of them is true for a copy of the entries.
-    std::vector<int> bySeq;
-    std::vector<int> byName;
+    // bySeq holds the first entry in file order carrying each sequence number, byName the
+    // first entry with each name, any type. They hold positions, so a copy of them is true
+    // for a copy of the entries.
+    zel::PositionTable bySeq;
+    zel::PositionTable byName;
 
     // The entry that carries a sequence number (the first in file order), or -1.
     static int GetIndexI(const ZELINSMediaToc& media, int seq) { return media.GetIndexI(seq); }

@@ -17,6 +17,7 @@
 
 #include "platform/path.h"
 #include "platform/walk_beneath.h"
+#include "platform/split.h"
 
 namespace zel {
 
@@ -49,23 +50,21 @@ std::string LexicalAbsolute(const std::string& dir) {
     if (path.empty() || path.front() != '/') {
         path = CurrentDirectory() + "/" + path;
     }
+    return LexicalNormal(path);
+}
+
+std::string LexicalNormal(std::string_view path) {
     std::vector<std::string_view> parts;
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") {
-            continue;
-        }
+    ForEachPiece(path, '/', [&](std::string_view part) {
         if (part == "..") {
             if (!parts.empty()) {
                 parts.pop_back();
             }
-            continue;
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
         }
-        parts.push_back(part);
-    }
+        return true;
+    });
     std::string out;
     for (const std::string_view part : parts) {
         out.push_back('/');

@@ -13,6 +13,9 @@ namespace zel {
 
 // dir made absolute against the current directory, "." and ".." taken away by their names.
 std::string LexicalAbsolute(const std::string& dir);
+// An absolute path with "." and ".." taken away by their names and runs of separators made
+// one; "/" for the root.
+std::string LexicalNormal(std::string_view path);
 
 // A directory held open, beneath which relative paths are opened.
 class Beneath {

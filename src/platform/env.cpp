@@ -8,6 +8,7 @@
 
 #include "platform/message.h"
 #include "platform/regular_file.h"
+#include "platform/split.h"
 
 namespace {
 
@@ -32,22 +33,19 @@ ZELUnicodeString ProductLineText(const char* productLine, std::string_view field
             return ZELUnicodeString();
         }
         const std::string wanted = std::string(productLine) + "." + std::string(field);
-        std::size_t from = 0;
-        while (from < content.size()) {
-            std::size_t end = content.find('\n', from);
-            if (end == std::string::npos) {
-                end = content.size();
-            }
-            std::string_view line = std::string_view(content).substr(from, end - from);
-            from = end + 1;
+        ZELUnicodeString text;
+        zel::ForEachPiece(content, '\n', [&](std::string_view line) {
             if (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
             const std::size_t equal = line.find('=');
             if (equal != std::string_view::npos && line.substr(0, equal) == wanted) {
-                return ZELUnicodeString(std::string(line.substr(equal + 1)));
+                text = ZELUnicodeString(std::string(line.substr(equal + 1)));
+                return false;
             }
-        }
+            return true;
+        });
+        return text;
     } catch (const std::exception& failure) {
         // The empty text stands, but not unexplained; the next call reads the file again.
         zel::PrintFailure("ZELSysEnvManager.Error_Read",

@@ -9,6 +9,7 @@
 
 #include "platform/path.h"
 #include "platform/regular_file.h"
+#include "platform/split.h"
 
 namespace {
 
@@ -69,25 +70,20 @@ std::optional<std::string> Unquote(std::string_view value) {
 
 // The catalog's text for key; nothing when the key is absent or its line is bad.
 std::optional<std::string> LookUp(const std::string& content, std::string_view key) {
-    std::size_t from = 0;
-    while (from < content.size()) {
-        std::size_t end = content.find('\n', from);
-        if (end == std::string::npos) {
-            end = content.size();
-        }
-        const std::string_view line =
-            TrimBlanks(std::string_view(content).substr(from, end - from));
-        from = end + 1;
+    std::optional<std::string> text;
+    zel::ForEachPiece(content, '\n', [&](std::string_view raw) {
+        const std::string_view line = TrimBlanks(raw);
         if (line.empty() || line.front() == '#') {
-            continue;
+            return true;
         }
         const std::size_t equal = line.find('=');
         if (equal == std::string_view::npos || TrimBlanks(line.substr(0, equal)) != key) {
-            continue;
+            return true;
         }
-        return Unquote(TrimBlanks(line.substr(equal + 1)));
-    }
-    return std::nullopt;
+        text = Unquote(TrimBlanks(line.substr(equal + 1)));
+        return false;
+    });
+    return text;
 }
 
 // /p1 to /p4 replaced by the parameters, in one pass, so a parameter's own text is kept.

@@ -5,29 +5,21 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/split.h"
+
 namespace {
 
 // True when the comma-separated list names name, or holds "all".
 bool Listed(std::string_view list, std::string_view name) {
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        std::size_t end = list.find(',', from);
-        if (end == std::string_view::npos) {
-            end = list.size();
-        }
-        std::string_view item = list.substr(from, end - from);
+    return !zel::ForEachPiece(list, ',', [&](std::string_view item) {
         while (!item.empty() && item.front() == ' ') {
             item.remove_prefix(1);
         }
         while (!item.empty() && item.back() == ' ') {
             item.remove_suffix(1);
         }
-        if (!item.empty() && (item == name || item == "all")) {
-            return true;
-        }
-        from = end + 1;
-    }
-    return false;
+        return item.empty() || (item != name && item != "all");
+    });
 }
 
 } // namespace

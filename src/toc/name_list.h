@@ -148,4 +148,48 @@ void LabelFromCode(NameListFiller& filler, const char** labels, CodeEntry codeEn
 // "<owner>::<area>: the list is full at <limit> <what>, further <what> are left out\n".
 ZELUnicodeString ListFullMessage(const char* owner, const char* area, int limit, const char* what);
 
+// Fills list (a ZELINSStockName or ZELINSStockNameInst) as every package query does: add(filler)
+// gathers the names; a list that filled up is told as the query owner::area in the information
+// message; the names are sorted (descending for a FIX list) and label(filler, labels) labels them.
+template <class List, class Add, class Label>
+void FillNames(List& list, const char* owner, const char* area, bool descending, Add add,
+               Label label) {
+    NameListFiller filler(list);
+    add(filler);
+    if (filler.Overflowed()) {
+        ZELINSToc::sAppendInfoMsg(ListFullMessage(owner, area, list.Capacity(), "names"));
+    }
+    filler.Sort(descending);
+    label(filler, list.GetTabLabel());
+}
+
+// The package query of a TOC and of an inventory: the names of entries of kind pkg and type,
+// those visible(name) allows when visibleOnly is 1, labelled from entryOf(name, type).
+template <class List, class Visible, class EntryOf>
+void FillPackage(List& list, const char* owner, const char* area,
+                 std::span<const ZELINSUnitToc> entries, ZELINSPkg pkg, ZELINSType type,
+                 int visibleOnly, Visible visible, EntryOf entryOf) {
+    FillNames(
+        list, owner, area, pkg == ZELINS_FIX,
+        [&](NameListFiller& filler) {
+            AddPackageNames(filler, entries, pkg, type, visibleOnly, visible);
+        },
+        [&](NameListFiller& filler, const char** labels) {
+            LabelPackage(filler, labels, type, entryOf);
+        });
+}
+
+// The extras query of a TOC and of an inventory: the extra products of the code entries of
+// the names, codeEntry(name), labelled from their code entries.
+template <class List, class CodeEntry>
+void FillExtrasOfNames(List& list, const char* owner, const char* area,
+                       const _TabcharNameLength* names, int nbNames, CodeEntry codeEntry) {
+    FillNames(
+        list, owner, area, false,
+        [&](NameListFiller& filler) { AddExtrasOfNames(filler, names, nbNames, codeEntry); },
+        [&](NameListFiller& filler, const char** labels) {
+            LabelFromCode(filler, labels, codeEntry);
+        });
+}
+
 } // namespace zel

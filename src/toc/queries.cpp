@@ -70,21 +70,18 @@ ZELUnicodeString ListFullMessage(const char* owner, const char* area, int limit,
 
 } // namespace zel
 
-namespace {
-
-void ReportFull(zel::NameListFiller& filler, const char* area) {
-    if (filler.Overflowed()) {
-        ZELINSToc::sAppendInfoMsg(zel::ListFullMessage("ZELINSToc", area, zel::kMaxNames, "names"));
-    }
-}
-
-} // namespace
-
 int ZELINSToc::IsVisible(const char* name) const try {
     if (allVisible != 0) {
         return 1;
     }
-    return name && impl_->visibleSet.count(name) != 0 ? 1 : 0;
+    if (!name) {
+        return 0;
+    }
+    const std::string_view sought(name);
+    const auto same = [&](std::size_t at) {
+        return at < visibleNames.size() && std::string_view(visibleNames[at].data()) == sought;
+    };
+    return impl_->visibleTable.Find(zel::NameHash(sought), same) != zel::PositionTable::kAbsent;
 } catch (...) {
     return 0;
 }
@@ -95,14 +92,10 @@ void ZELINSToc::GetPackage(ZELINSPkg pkg, ZELINSType type, ZELINSStockName* list
         return;
     }
     try {
-        zel::NameListFiller filler(*list);
-        zel::AddPackageNames(filler, zel::LoadedEntries(entries, nbToc), pkg, type, visibleOnly,
-                             [&](const char* name) { return IsVisible(name) != 0; });
-        ReportFull(filler, "GetPackage");
-        filler.Sort(pkg == ZELINS_FIX);
-        zel::LabelPackage(filler, list->GetTabLabel(), type, [&](const char* name, ZELINSType t) {
-            return GetEntry(GetIndex(name, t));
-        });
+        zel::FillPackage(
+            *list, "ZELINSToc", "GetPackage", zel::LoadedEntries(entries, nbToc), pkg, type,
+            visibleOnly, [&](const char* name) { return IsVisible(name) != 0; },
+            [&](const char* name, ZELINSType t) { return GetEntry(GetIndex(name, t)); });
     } catch (...) {
         list->Reset();
     }
@@ -114,26 +107,27 @@ void ZELINSToc::GetPackageOPT(const _TabcharNameLength* names, int nbNames, ZELI
         return;
     }
     try {
-        zel::NameListFiller filler(*list);
+        const auto codeEntry = [&](const char* name) {
+            return GetEntry(GetIndex(name, ZELINS_code));
+        };
         if (allEntries == 0) {
-            zel::AddExtrasOfNames(filler, names, nbNames, [&](const char* name) {
-                return GetEntry(GetIndex(name, ZELINS_code));
-            });
-        } else {
-            bool full = false;
-            for (const ZELINSUnitToc& entry : zel::LoadedEntries(entries, nbToc)) {
-                for (int k = 0; k < entry.GetNbExtra() && !full; ++k) {
-                    full = filler.Add(entry.GetExtra(k)) == zel::NameListFiller::Added::kFull;
-                }
-                if (full) {
-                    break;
-                }
-            }
+            zel::FillExtrasOfNames(*list, "ZELINSToc", "GetPackageOPT", names, nbNames, codeEntry);
+            return;
         }
-        ReportFull(filler, "GetPackageOPT");
-        filler.Sort(false);
-        zel::LabelFromCode(filler, list->GetTabLabel(),
-                           [&](const char* name) { return GetEntry(GetIndex(name, ZELINS_code)); });
+        zel::FillNames(
+            *list, "ZELINSToc", "GetPackageOPT", false,
+            [&](zel::NameListFiller& filler) {
+                for (const ZELINSUnitToc& entry : zel::LoadedEntries(entries, nbToc)) {
+                    for (int k = 0; k < entry.GetNbExtra(); ++k) {
+                        if (filler.Add(entry.GetExtra(k)) == zel::NameListFiller::Added::kFull) {
+                            return;
+                        }
+                    }
+                }
+            },
+            [&](zel::NameListFiller& filler, const char** labels) {
+                zel::LabelFromCode(filler, labels, codeEntry);
+            });
     } catch (...) {
         list->Reset();
     }
@@ -144,18 +138,22 @@ void ZELINSToc::GetPackageIncludingExtra(const char* name, ZELINSStockName* list
         return;
     }
     try {
-        zel::NameListFiller filler(*list);
-        std::vector<int> scratch;
-        for (const int at : Related(Relation::Extra, name, ZELINS_code, scratch)) {
-            if (filler.Add(entries[static_cast<std::size_t>(at)].GetName()) ==
-                zel::NameListFiller::Added::kFull) {
-                break;
-            }
-        }
-        ReportFull(filler, "GetPackageIncludingExtra");
-        filler.Sort(false);
-        zel::LabelFromCode(filler, list->GetTabLabel(),
-                           [&](const char* unit) { return GetEntry(GetIndex(unit, ZELINS_code)); });
+        zel::FillNames(
+            *list, "ZELINSToc", "GetPackageIncludingExtra", false,
+            [&](zel::NameListFiller& filler) {
+                std::vector<int> scratch;
+                for (const int at : Related(Relation::Extra, name, ZELINS_code, scratch)) {
+                    if (filler.Add(entries[static_cast<std::size_t>(at)].GetName()) ==
+                        zel::NameListFiller::Added::kFull) {
+                        return;
+                    }
+                }
+            },
+            [&](zel::NameListFiller& filler, const char** labels) {
+                zel::LabelFromCode(filler, labels, [&](const char* unit) {
+                    return GetEntry(GetIndex(unit, ZELINS_code));
+                });
+            });
     } catch (...) {
         list->Reset();
     }

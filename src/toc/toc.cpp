@@ -12,7 +12,9 @@
 #include "platform/file_read.h"
 #include "platform/message.h"
 #include "platform/path.h"
+#include "platform/position_table.h"
 #include "platform/regular_file.h"
+#include "platform/split.h"
 #include "toc/fields.h"
 #include "toc/toc_impl.h"
 #include "toc/toc_load.h"
@@ -47,17 +49,6 @@ std::string VisibilityPath(const std::string& tocPath) {
     dir += '/';
     dir += "PCFG.list";
     return dir;
-}
-
-// The lines of text ended by a line feed, in order, without it (a last line without one is
-// no line); stops early when line answers false.
-template <class Line> void ForEachLine(std::string_view text, Line line) {
-    for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string_view::npos;
-         from = end + 1) {
-        if (!line(text.substr(from, end - from))) {
-            return;
-        }
-    }
 }
 
 int ClampToInt(long long value) {
@@ -126,7 +117,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         // The entries are empty until the loader parses them: no index yet.
         impl_->ClearIndex();
         impl_->indexWanted = false;
-        impl_->visibleSet.clear();
+        impl_->visibleTable.Clear();
         impl_->loadError = ZELINS_LoadOk;
         impl_->loadErrorLine = 0;
         impl_->warnings.clear();
@@ -256,7 +247,9 @@ void ZELINSToc::ReadVisibleNames(const std::string& tocPath) {
     }
     zel::DropCarriageReturns(content);
     int lineNumber = 0;
-    ForEachLine(content, [&](std::string_view line) {
+    // A last line without a line feed is no line.
+    const std::string_view text(content);
+    zel::ForEachPiece(text.substr(0, text.rfind('\n') + 1), '\n', [&](std::string_view line) {
         ++lineNumber;
         // A name is a C string: what follows a NUL byte is no part of it.
         const std::string_view name = line.substr(0, line.find('\0'));
@@ -272,8 +265,11 @@ void ZELINSToc::ReadVisibleNames(const std::string& tocPath) {
         }
         std::array<char, zel::kNameField> slot{};
         std::copy(name.begin(), name.end(), slot.begin());
+        impl_->visibleTable.Insert(
+            zel::NameHash(name),
+            [&](std::size_t at) { return std::string_view(visibleNames[at].data()) == name; },
+            visibleNames.size());
         visibleNames.push_back(slot);
-        impl_->visibleSet.emplace(name);
         return true;
     });
     nbVisible = static_cast<int>(visibleNames.size());
@@ -461,26 +457,18 @@ std::vector<SortKey> IndexOrder(const std::vector<SortKey>& keys) {
     };
     std::vector<Group> groups;
     std::vector<std::size_t> groupOf(keys.size());
-    std::size_t capacity = 16;
-    while (capacity < 2 * keys.size()) {
-        capacity *= 2;
-    }
-    constexpr std::size_t kEmpty = ~std::size_t{0};
-    std::vector<std::size_t> table(capacity, kEmpty);
+    zel::PositionTable table;
+    table.Reset(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const SortKey& key = keys[i];
-        std::size_t slot =
-            static_cast<std::size_t>(key.hash ^ (static_cast<std::uint64_t>(key.type) << 59)) &
-            (capacity - 1);
-        while (table[slot] != kEmpty && !SameKey(keys[groups[table[slot]].first], key)) {
-            slot = (slot + 1) & (capacity - 1);
-        }
-        if (table[slot] == kEmpty) {
-            table[slot] = groups.size();
+        const std::size_t group = table.Insert(
+            key.hash ^ static_cast<std::uint64_t>(key.type),
+            [&](std::size_t g) { return SameKey(keys[groups[g].first], key); }, groups.size());
+        if (group == groups.size()) {
             groups.push_back(Group{i});
         }
-        groupOf[i] = table[slot];
-        ++groups[table[slot]].count;
+        groupOf[i] = group;
+        ++groups[group].count;
     }
     std::vector<std::size_t> order(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "platform/position_table.h"
 #include "platform/regular_file.h"
 #include "zeltoc/toc.h"
 
@@ -59,8 +59,8 @@ struct ZELINSToc::Impl {
         }
     };
     IndexBuild indexBuild;
-    // The names of visibleNames, for IsVisible.
-    std::unordered_set<std::string> visibleSet;
+    // The positions of visibleNames, for IsVisible.
+    zel::PositionTable visibleTable;
 
     // The last load: why it failed, its warnings, and the line of a header mismatch.
     ZELINSLoadError loadError = ZELINS_LoadOk;

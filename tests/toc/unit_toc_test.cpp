@@ -313,6 +313,34 @@ TEST(UnitTocParse, ListItemsEndAtEveryKindOfBlankWhereverItFalls) {
     EXPECT_EQ(prereqs, expected);
 }
 
+TEST(UnitTocParse, ListsOfEveryLengthKeepEveryItemInOrder) {
+    // Short lists are read in one pass and long ones in two: lengths on both sides of the
+    // change, for names and for if-requisite pairs.
+    for (const int count : {0, 1, 2, 15, 16, 17, 18, 31, 32, 33, 100}) {
+        SCOPED_TRACE(count);
+        std::string names;
+        std::string pairs;
+        for (int i = 0; i < count; ++i) {
+            names += "N" + std::to_string(i) + "  ";
+            pairs += "C" + std::to_string(i) + "/R" + std::to_string(i) + " ";
+        }
+        ZELINSUnitToc entry;
+        std::string message;
+        ASSERT_EQ(Parse("code:PRD:P:" + names + ":" + names + ":" + pairs + ":", entry, message), 1)
+            << message;
+        ASSERT_EQ(entry.GetNbExtra(), count);
+        ASSERT_EQ(entry.GetNbPrereq(), count);
+        ASSERT_EQ(entry.GetNbIfreq(), count);
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            EXPECT_EQ(entry.GetExtra(i), "N" + n);
+            EXPECT_EQ(entry.GetPrereq(i), "N" + n);
+            EXPECT_EQ(entry.GetIfreq(i)->condition, "C" + n);
+            EXPECT_EQ(entry.GetIfreq(i)->required, "R" + n);
+        }
+    }
+}
+
 TEST(UnitTocParse, ErrorReplacesMessageAndKeepsFieldsReadSoFar) {
     ScopedEnv noCatalog("ZELMsgCatalogPath", nullptr);
     ZELINSUnitToc record;
