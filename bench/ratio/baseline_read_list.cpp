@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     const bool access = mode == "--access";
     const bool threaded = mode == "--threads" && argc == 4;
     if (!(argc == 2 || (argc == 3 && (beneath || access)) || threaded)) {
-        std::fprintf(stderr, "usage: baseline_read_list [--beneath | --access | --threads N] LIST\n");
+        std::fprintf(stderr,
+                     "usage: baseline_read_list [--beneath | --access | --threads N] LIST\n");
         return 2;
     }
     std::string text;

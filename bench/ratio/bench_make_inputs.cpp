@@ -65,8 +65,8 @@ void WriteTocs(const fs::path& dir) {
     constexpr int kServicePacks = 6;
     constexpr int kFrameworkPacks = 192;
     constexpr int kHotFixes = 20;
-    constexpr int kProducts = kEntries - kFrameworks - kDocFrameworks - kDocUnits -
-                              kServicePacks - kFrameworkPacks - kHotFixes;
+    constexpr int kProducts = kEntries - kFrameworks - kDocFrameworks - kDocUnits - kServicePacks -
+                              kFrameworkPacks - kHotFixes;
     std::vector<std::string> frameworks;
     std::vector<std::string> docFrameworks;
     std::vector<std::string> products;
@@ -75,9 +75,9 @@ void WriteTocs(const fs::path& dir) {
                            const std::string& prereqs, const std::string& ifreqs, int spk,
                            const std::string& label) {
         const std::string size = std::to_string(100000 + random.Below(50000000));
-        const std::string line = std::string(type) + ":" + pkg + ":" + name + "::" + prereqs +
-                                 ":" + ifreqs + ":" + size + ":20240115093000:linux64:GA5:" +
-                                 std::to_string(spk) + ":" + label + ":";
+        const std::string line =
+            std::string(type) + ":" + pkg + ":" + name + "::" + prereqs + ":" + ifreqs + ":" +
+            size + ":20240115093000:linux64:GA5:" + std::to_string(spk) + ":" + label + ":";
         present << line << '\n';
         media << "1:" << written + 3 << ":" << random.Below(20000000) << ":" << line << '\n';
         ++written;
@@ -145,8 +145,8 @@ void WriteTocs(const fs::path& dir) {
     for (int level = 1; level <= 2; ++level) {
         for (int i = 0; i < kFrameworks && packs < kFrameworkPacks; i += level * 2) {
             const std::string& framework = frameworks[static_cast<std::size_t>(i)];
-            entry("code", "FSP", framework + "." + std::to_string(level), framework + " ", "", level,
-                  "Service pack " + std::to_string(level) + " of " + framework);
+            entry("code", "FSP", framework + "." + std::to_string(level), framework + " ", "",
+                  level, "Service pack " + std::to_string(level) + " of " + framework);
             ++packs;
         }
     }

@@ -19,20 +19,6 @@
 
 namespace {
 
-uint32_t CheckSum(const char* path) {
-    constexpr uint32_t kFailure = 1;
-    if (!path || *path == '\0') {
-        return kFailure;
-    }
-    zel::UniqueFd fd;
-    zel::FileIdentity identity;
-    if (zel::OpenRegularFile(path, fd, &identity) != zel::ReadStatus::Ok) {
-        return kFailure;
-    }
-    uint32_t sum = 0;
-    return zel::integrity::SumOpenFile(fd.get(), identity.size, sum) ? sum : kFailure;
-}
-
 void PrintMessage(const char* key, const char* format, const std::string& path) {
     zel::PrintToStderr(
         zel::Message(key, {path}, zel::integrity::FormatNames(format, path.c_str(), nullptr)));
@@ -121,15 +107,21 @@ int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& 
         if (!line.empty() && !parsed[i].hasCheckSum && !HasUncheckedExtension(parsed[i].name) &&
             !zel::integrity::IsWriterOwnLine(line, parsed[i], ownName)) {
             const std::string file = prefix + zel::NativePath(line);
-            const uint32_t sum = ZELCalcCheckSum(file.c_str());
-            if (sum == 1) {
+            const ZELCheckSumValue value = ZELCheckSumOf(file.c_str(), 1);
+            if (value.status != ZELCHECKSUM_OK) {
                 PrintMessage("ZELCheckSum.rOpenFailedCksum",
                              "%s : unable to open this file in reading mode, check permissions "
                              "mode ; CheckSum not calculated\n",
                              file);
+            } else if (value.sum == 1) {
+                // 1 stands for a file that cannot be read: the true sum cannot be written.
+                PrintMessage("ZELCheckSum.rOpenFailedCksum",
+                             "%s : its byte sum is 1, which a control file cannot record ; "
+                             "CheckSum not calculated\n",
+                             file);
             } else {
                 out.push_back(' ');
-                out.append(std::to_string(sum));
+                out.append(std::to_string(value.sum));
                 ++added;
             }
         }
@@ -167,15 +159,16 @@ bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum) {
     // Most installed files fit the stack buffer, read in one call without an allocation;
     // larger ones go through chunks that keep memory small whatever the size, each still in
     // the cache when it is summed.
-    unsigned char whole[kWholeRead];
-    std::unique_ptr<unsigned char[]> chunk;
-    unsigned char* buffer = whole;
-    std::size_t bufferSize = kWholeRead;
-    if (size > kWholeRead) {
-        chunk = std::make_unique_for_overwrite<unsigned char[]>(kChunkRead);
-        buffer = chunk.get();
-        bufferSize = kChunkRead;
+    if (size <= kWholeRead) {
+        alignas(kLineAlignment) unsigned char whole[kWholeRead];
+        return SumOpenFileThrough(fd, size, whole, kWholeRead, sum);
     }
+    const ReadBuffer chunk = MakeReadBuffer(kChunkRead);
+    return SumOpenFileThrough(fd, size, chunk.get(), kChunkRead, sum);
+}
+
+bool SumOpenFileThrough(int fd, std::uint64_t size, unsigned char* buffer, std::size_t bufferSize,
+                        std::uint32_t& sum) {
     std::uint64_t total = 0;
     // Exactly the bytes the status announced, and only the bytes each read delivered: a
     // file shorter than it claims could not be read whole.
@@ -223,11 +216,9 @@ int ZELAddCheckSumCounted(const char* oldControl, const char* newControl, uint64
 extern "C" {
 
 uint32_t ZELCalcCheckSum(const char* path) {
-    try {
-        return CheckSum(path);
-    } catch (...) {
-        return 1;
-    }
+    // 1 is the failure answer, and so a sum of 1 reads as one.
+    const ZELCheckSumValue value = ZELCheckSumOf(path, 1);
+    return value.status == ZELCHECKSUM_OK ? value.sum : 1;
 }
 
 // The same writer; only the count is left out.
