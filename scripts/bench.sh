@@ -163,6 +163,9 @@ checksum_four() { timed 1 "$zeltoc" checksum --jobs 4 "${sums[@]}"; }
 # --jobs 0 is refused once every argument is parsed: what the argument list alone costs.
 arguments_only() { expect_status=2 timed 1 "$zeltoc" checksum --jobs 0 "${sums[@]}"; }
 read_sums() { timed 1 "$bin/baseline_read_list" "$scratch/sums.list"; }
+# The same read with the fstat of each open file that refuses what is not a regular file and
+# tells how much to read.
+read_sums_status() { timed 1 "$bin/baseline_read_list" --fstat "$scratch/sums.list"; }
 # The names read from a list, as the baseline reads them, instead of the arguments.
 checksum_list() { timed 1 "$zeltoc" checksum --jobs 1 --files0-from "$scratch/sums.list0"; }
 big_four() { timed "$repeat_big" "$zeltoc" checksum --jobs 4 "$scratch/big"; }
@@ -181,9 +184,11 @@ row "the same / a getline program that keeps its lines and fields" "$explains" "
   validate getline_keeping
 row "checksum of $files files, default --jobs ($processors) / one-process read" "<= 0.3x" 1 1 s \
   checksum_default read_sums
-row "zeltoc checksum --jobs 1 of those files / that read" "<= 1.15x" 1 1 s \
+row "zeltoc checksum --jobs 1 of those files / one-process read" "<= 1.15x" 1 1 s \
   checksum_one read_sums
-row "the same on 4 threads / that read" "-" 1 1 s checksum_four read_sums
+row "the same / a read with its system calls (fstat)" "$explains" 1 1 s \
+  checksum_one read_sums_status
+row "checksum --jobs 4 of those files / one-process read" "-" 1 1 s checksum_four read_sums
 row "its argument parse alone (--jobs 0, refused after it) / that read" "$explains" 1 1 s \
   arguments_only read_sums
 row "checksum --jobs 1 --files0-from a list of those files / that read" "$explains" 1 1 s \

@@ -1,11 +1,14 @@
 // The baselines of a check or of a checksum of many files: one process that goes through the
 // files of a list (one path a line) as fast as a simple program can.
-//   baseline_read_list [--beneath | --access | --threads N] LIST
+//   baseline_read_list [--beneath | --fstat | --access | --threads N] LIST
 // Without an option, each file is opened and read whole once through one page-aligned buffer,
 // in one read for a file smaller than the buffer. With --beneath, each file is opened as a
 // contained open does it: beneath the current directory (openat2 with RESOLVE_BENEATH and
 // RESOLVE_NO_MAGICLINKS), its type and size read by fstat, and the size read: the system calls
-// that opening only what lies in an installation, and only regular files, cost. With --access,
+// that opening only what lies in an installation, and only regular files, cost. With --fstat,
+// each file is opened as a plain open does it, then its type and size read by fstat, and the
+// size read: what refusing what is not a regular file, and knowing how much to read, cost.
+// With --access,
 // each file is tested once with access(), what telling that a file is there costs. With
 // --threads N, N threads read the files as the first form does, each taking the next file of
 // the list. Prints the number of files and of bytes read.
@@ -94,11 +97,13 @@ long long ReadWhole(const char* path, unsigned char* buffer) {
 int main(int argc, char** argv) {
     const std::string_view mode = argc > 2 ? argv[1] : "";
     const bool beneath = mode == "--beneath";
+    const bool status = mode == "--fstat";
     const bool access = mode == "--access";
     const bool threaded = mode == "--threads" && argc == 4;
-    if (!(argc == 2 || (argc == 3 && (beneath || access)) || threaded)) {
-        std::fprintf(stderr,
-                     "usage: baseline_read_list [--beneath | --access | --threads N] LIST\n");
+    if (!(argc == 2 || (argc == 3 && (beneath || status || access)) || threaded)) {
+        std::fprintf(
+            stderr,
+            "usage: baseline_read_list [--beneath | --fstat | --access | --threads N] LIST\n");
         return 2;
     }
     std::string text;
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
         unsigned char* buffer = AlignedBuffer();
         const int base = beneath ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
         for (const char* path : paths) {
-            if (!beneath) {
+            if (!beneath && !status) {
                 const long long got = ReadWhole(path, buffer);
                 if (got < 0) {
                     std::perror(path);
@@ -158,7 +163,8 @@ int main(int argc, char** argv) {
                 bytes += static_cast<unsigned long long>(got);
                 continue;
             }
-            const int fd = OpenBeneath(base, path);
+            const int fd = beneath ? OpenBeneath(base, path)
+                                   : ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
             struct stat st {};
             if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
                 std::fprintf(stderr, "%s: not a regular file\n", path);
