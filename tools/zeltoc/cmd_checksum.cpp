@@ -177,8 +177,8 @@ class SumWindow {
 };
 
 // The checksums of files on up to jobs threads, handed to emit on this thread in the order
-// of files, each as soon as it and those before it are known. idle is called while the next
-// sum has been awaited for a while.
+// of files, each as soon as its run and those before it are known. idle is called while the
+// next sum has been awaited for a while.
 void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emit& emit,
                       const std::function<void()>& idle) {
     const std::size_t count = files.size();
