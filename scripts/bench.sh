@@ -158,6 +158,7 @@ read_beneath() { timed 1 "$bin/baseline_read_list" --beneath "$scratch/files.lis
 check_four_loaded() { timed 1 taskset -c "$four" "$zeltoc" check --jobs 4 "$inst"; }
 read_four_loaded() { timed 1 taskset -c "$four" "$bin/baseline_read_list" --threads 4 "$scratch/files.list"; }
 checksum_default() { timed 1 "$zeltoc" checksum "${sums[@]}"; }
+checksum_default_list() { timed 1 "$zeltoc" checksum --files0-from "$scratch/sums.list0"; }
 checksum_one() { timed 1 "$zeltoc" checksum --jobs 1 "${sums[@]}"; }
 checksum_four() { timed 1 "$zeltoc" checksum --jobs 4 "${sums[@]}"; }
 # --jobs 0 is refused once every argument is parsed: what the argument list alone costs.
@@ -184,6 +185,8 @@ row "the same / a getline program that keeps its lines and fields" "$explains" "
   validate getline_keeping
 row "checksum of $files files, default --jobs ($processors) / one-process read" "<= 0.3x" 1 1 s \
   checksum_default read_sums
+row "the same, the names read from a list (--files0-from) / that read" "$explains" 1 1 s \
+  checksum_default_list read_sums
 row "zeltoc checksum --jobs 1 of those files / one-process read" "<= 1.15x" 1 1 s \
   checksum_one read_sums
 row "the same / a read with its system calls (fstat)" "$explains" 1 1 s \
