@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
         std::atomic<unsigned long long> total{0};
         std::atomic<bool> failed{false};
         std::vector<std::thread> threads;
+        threads.reserve(static_cast<std::size_t>(count));
         for (int t = 0; t < count; ++t) {
             threads.emplace_back([&] {
                 unsigned char* buffer = AlignedBuffer();
