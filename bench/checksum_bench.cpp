@@ -83,15 +83,19 @@ void BM_CheckSum(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-// What any reader of the file pays: open, read it through a 1 MiB buffer, close.
+// What any reader of the file pays: open, read it through a page-aligned 1 MiB buffer (a
+// read shorter than the buffer ends the file), close.
 void BM_PlainRead(benchmark::State& state) {
     const std::string& path = Files::Of(state.range(0));
-    const auto buffer = std::make_unique<unsigned char[]>(1 << 20);
+    const zel::integrity::ReadBuffer buffer = zel::integrity::MakeReadBuffer(1 << 20);
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ssize_t got = 0;
         while ((got = ::read(fd, buffer.get(), 1 << 20)) > 0) {
             benchmark::DoNotOptimize(buffer.get());
+            if (got < (1 << 20)) {
+                break;
+            }
         }
         ::close(fd);
     }

@@ -5,7 +5,10 @@
 # directory (removed at the end unless --keep), and prints one row a figure: the project's
 # time, the baseline's, and the median of the ratios of at least 5 paired runs (each pair run
 # back to back, their order alternating). --quick: 10,000 files and 256 MiB instead of 50,000
-# and 1 GiB, 5 runs. The figures depend on the machine and its load; nothing here fails a build.
+# and 1 GiB, 5 runs. Each baseline is the fastest simple program for its task (page-aligned
+# buffers, one read a small file, splits into views). A row whose goal reads "explains" has no
+# goal: it tells where a gap comes from. The figures depend on the machine and its load;
+# nothing here fails a build.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +22,7 @@ while [ $# -gt 0 ]; do
     --quick) files=10000; big=256; runs=5 ;;
     --runs) runs=${2:?--runs needs a number}; shift ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -31,29 +34,48 @@ mkdir -p "$build"
 log=$build/bench-build.log
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTOC_TESTS=OFF \
   -DZELTOC_TOOLS=ON -DZELTOC_BENCH=ON > "$log" 2>&1 &&
-  cmake --build "$build" -j6 --target zeltoc-cli bench_timer baseline_getline \
+  cmake --build "$build" -j4 --target zeltoc-cli bench_timer baseline_getline \
     baseline_read_list bench_make_inputs bench_load >> "$log" 2>&1 ||
   { echo "bench.sh: the build failed; see $log" >&2; exit 1; }
 bin=$build/bench/ratio
 zeltoc=$build/tools/zeltoc/zeltoc
 
+# The processors the tool's default --jobs takes, and four of them for the row under load:
+# two busy loops hold two of these while the check and its baseline run on all four.
+processors=$(nproc)
+if [ "$processors" -ge 4 ]; then
+  four="$((processors - 4))-$((processors - 1))"
+  busy=("$((processors - 4))" "$((processors - 3))")
+else
+  four="0-$((processors - 1))"
+  busy=(0)
+fi
+spinners=()
+stop_spinners() {
+  local pid
+  for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  spinners=()
+}
+start_spinners() {
+  local cpu
+  for cpu in "${busy[@]}"; do
+    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    spinners+=($!)
+  done
+}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zeltoc-bench-XXXXXX")
 if [ "$keep" = 1 ]; then
   echo "Inputs kept in $scratch" >&2
+  trap 'stop_spinners' EXIT
 else
-  trap 'rm -rf "$scratch"' EXIT
+  trap 'stop_spinners; rm -rf "$scratch"' EXIT
 fi
+
 echo "Making the inputs ($files files of 4 KiB, a file of $big MiB)..." >&2
 "$bin/bench_make_inputs" "$scratch" "$files" "$big" || exit 1
 inst=$scratch/inst/linux64
 mapfile -t sums < "$scratch/sums.list"
 tr '\n' '\0' < "$scratch/sums.list" > "$scratch/sums.list0"
-
-# The check's thread option, when the tool has one.
-check_jobs=0
-"$zeltoc" check --help 2>/dev/null | grep -q -- '--jobs' && check_jobs=1
-one_thread=()
-[ "$check_jobs" = 1 ] && one_thread=(--jobs 1)
 
 # A measure prints "seconds [resident-KiB]" for one sample. In-process figures come from
 # the programs themselves; whole-process ones from bench_timer, in the installation
@@ -125,51 +147,69 @@ getline_process() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT"; }
 # it read: what holding a parsed inventory in memory costs a process (its pages, then their
 # release), apart from the parse.
 getline_keeping() { timed "$procs" "$bin/baseline_getline" "$scratch/PRESENT" 1 keep; }
-check_one() { timed 1 "$zeltoc" check "${one_thread[@]}" "$inst"; }
+check_level1() { timed 1 "$zeltoc" check --level 1 --jobs 1 "$inst"; }
+access_check() { timed 1 "$bin/baseline_read_list" --access "$scratch/files.list"; }
+check_one() { timed 1 "$zeltoc" check --jobs 1 "$inst"; }
 check_four() { timed 1 "$zeltoc" check --jobs 4 "$inst"; }
 read_check() { timed 1 "$bin/baseline_read_list" "$scratch/files.list"; }
 # The same read making the system calls a contained open makes (openat2 beneath the
 # installation, fstat for the type and size): what the kernel's part of the check costs.
 read_beneath() { timed 1 "$bin/baseline_read_list" --beneath "$scratch/files.list"; }
+check_four_loaded() { timed 1 taskset -c "$four" "$zeltoc" check --jobs 4 "$inst"; }
+read_four_loaded() { timed 1 taskset -c "$four" "$bin/baseline_read_list" --threads 4 "$scratch/files.list"; }
+checksum_default() { timed 1 "$zeltoc" checksum "${sums[@]}"; }
+checksum_default_list() { timed 1 "$zeltoc" checksum --files0-from "$scratch/sums.list0"; }
 checksum_one() { timed 1 "$zeltoc" checksum --jobs 1 "${sums[@]}"; }
 checksum_four() { timed 1 "$zeltoc" checksum --jobs 4 "${sums[@]}"; }
 # --jobs 0 is refused once every argument is parsed: what the argument list alone costs.
 arguments_only() { expect_status=2 timed 1 "$zeltoc" checksum --jobs 0 "${sums[@]}"; }
 read_sums() { timed 1 "$bin/baseline_read_list" "$scratch/sums.list"; }
+# The same read with the fstat of each open file that refuses what is not a regular file and
+# tells how much to read.
+read_sums_status() { timed 1 "$bin/baseline_read_list" --fstat "$scratch/sums.list"; }
 # The names read from a list, as the baseline reads them, instead of the arguments.
 checksum_list() { timed 1 "$zeltoc" checksum --jobs 1 --files0-from "$scratch/sums.list0"; }
 big_four() { timed "$repeat_big" "$zeltoc" checksum --jobs 4 "$scratch/big"; }
 big_one() { timed "$repeat_big" "$zeltoc" checksum --jobs 1 "$scratch/big"; }
 cat_big() { timed "$repeat_big" cat "$scratch/big"; }
 
+explains="explains"
 printf '%-64s %12s %12s %8s  %s\n' figure project baseline ratio goal
-row "load of a 4096-entry PRESENT, in process / getline-and-split" "<= 3x" "$loads" 1 s \
+row "load of a 4096-entry PRESENT, in process / getline, split in views" "<= 3x" "$loads" 1 s \
   load_present getline_present
-row "load of a 4096-entry medium TOC, in process / getline-and-split" "<= 3x" "$loads" 1 s \
+row "load of a 4096-entry medium TOC, in process / the same" "<= 3x" "$loads" 1 s \
   load_media getline_media
 row "zeltoc validate of that PRESENT, whole process / getline program" "<= 2x" "$procs" 1 s \
   validate getline_process
-row "the same / a getline program that keeps its lines and fields" "-" "$procs" 1 s \
+row "the same / a getline program that keeps its lines and fields" "$explains" "$procs" 1 s \
   validate getline_keeping
-row "check --level 2 of $files files, one thread / one-process read" "<= 1.15x" 1 1 s \
-  check_one read_check
-row "the same / a read with its system calls (openat2 beneath, fstat)" "-" 1 1 s \
-  check_one read_beneath
-if [ "$check_jobs" = 1 ]; then
-  row "the same check on 4 threads / the one-thread read" "<= 0.5x" 1 1 s check_four read_check
-else
-  na "the same check on 4 threads / the one-thread read" "<= 0.5x"
-fi
-row "zeltoc checksum --jobs 1 of $files files / one-process read" "<= 1.15x" 1 1 s \
+row "checksum of $files files, default --jobs ($processors) / one-process read" "<= 0.3x" 1 1 s \
+  checksum_default read_sums
+row "the same, the names read from a list (--files0-from) / that read" "$explains" 1 1 s \
+  checksum_default_list read_sums
+row "zeltoc checksum --jobs 1 of those files / one-process read" "<= 1.15x" 1 1 s \
   checksum_one read_sums
-row "the same on 4 threads / the one-thread read" "-" 1 1 s checksum_four read_sums
-row "its argument parse alone (--jobs 0, refused after it) / that read" "-" 1 1 s \
+row "the same / a read with its system calls (fstat)" "$explains" 1 1 s \
+  checksum_one read_sums_status
+row "checksum --jobs 4 of those files / one-process read" "-" 1 1 s checksum_four read_sums
+row "its argument parse alone (--jobs 0, refused after it) / that read" "$explains" 1 1 s \
   arguments_only read_sums
-row "checksum --jobs 1 --files0-from a list of those files / that read" "-" 1 1 s \
+row "checksum --jobs 1 --files0-from a list of those files / that read" "$explains" 1 1 s \
   checksum_list read_sums
 row "resident memory of checksum --jobs 1 / its argument parse alone" "flat (~1x)" \
   1 2 kib checksum_one arguments_only
-row "checksum of a cached $big MiB file, --jobs 4 / cat file > /dev/null" "<= 1.0x" \
-  "$repeat_big" 1 s big_four cat_big
-row "the same with --jobs 1 / cat file > /dev/null" "-" "$repeat_big" 1 s big_one cat_big
+row "checksum of a cached $big MiB file, --jobs 1 / cat file > /dev/null" "<= 1.1x" \
+  "$repeat_big" 1 s big_one cat_big
+row "the same, --jobs 4 / cat file > /dev/null" "<= 0.5x" "$repeat_big" 1 s big_four cat_big
+row "check --level 1 of $files files, --jobs 1 / one access() a file" "<= 1.2x" 1 1 s \
+  check_level1 access_check
+row "check --level 2 of those files, --jobs 1 / one-process read" "<= 1.15x" 1 1 s \
+  check_one read_check
+row "the same / a read with its system calls (openat2 beneath, fstat)" "$explains" 1 1 s \
+  check_one read_beneath
+row "the same check, --jobs 4 / the one-thread read" "<= 0.5x" 1 1 s check_four read_check
+start_spinners
+row "check --jobs 4 on 4 CPUs, 2 of them busy / a 4-thread read there" "<= 1.15x" 1 1 s \
+  check_four_loaded read_four_loaded
+stop_spinners
 echo "Medians of $runs paired runs; times are per load, per process or per run." >&2

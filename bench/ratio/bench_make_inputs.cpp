@@ -1,7 +1,8 @@
 // Makes the inputs of scripts/bench.sh under DIR:
 //   bench_make_inputs DIR FILES BIGFILE_MIB
-//   DIR/PRESENT, DIR/TOC   an inventory and a medium's TOC of 4096 entries, with names,
-//                          lists and labels of the lengths real ones have
+//   DIR/PRESENT, DIR/TOC   an inventory and a medium's TOC of 4096 entries of every kind a
+//                          suite installs, with names, lists and labels of the lengths
+//                          real ones have
 //   DIR/inst/linux64       an installation of FILES files of 4 KiB in 50 units, with
 //                          PRESENT, PCFG.list and a control file with checksums per unit
 //   DIR/files.list         every file a check of it reads, one path a line
@@ -48,24 +49,47 @@ void Fail(const std::string& what) {
     std::exit(1);
 }
 
-// 256 frameworks, then products that each require four to eight of them and carry an
-// if-requisite pair now and then: the shape of a large suite.
+// The units of a large suite's inventory, in the order an installation records them: 256
+// frameworks, 40 documentation frameworks, products that each require four to eight
+// frameworks and carry an if-requisite pair now and then, 360 documentation units, 6 service
+// packs, 192 framework service packs (one or two for half of the frameworks) and 20 hot
+// fixes: 4096 entries, every kind a load treats apart.
 void WriteTocs(const fs::path& dir) {
     Random random;
     std::ofstream present(dir / "PRESENT");
     std::ofstream media(dir / "TOC");
     constexpr int kEntries = 4096;
     constexpr int kFrameworks = 256;
-    std::vector<std::string> names;
-    for (int i = 0; i < kEntries; ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%04d", i);
-        const bool framework = i < kFrameworks;
-        std::string name = framework ? "FW" + Word(random) + number
-                                     : Word(random) + Word(random) + number + ".prd";
-        // Four to eight distinct earlier frameworks.
+    constexpr int kDocFrameworks = 40;
+    constexpr int kDocUnits = 360;
+    constexpr int kServicePacks = 6;
+    constexpr int kFrameworkPacks = 192;
+    constexpr int kHotFixes = 20;
+    constexpr int kProducts = kEntries - kFrameworks - kDocFrameworks - kDocUnits - kServicePacks -
+                              kFrameworkPacks - kHotFixes;
+    std::vector<std::string> frameworks;
+    std::vector<std::string> docFrameworks;
+    std::vector<std::string> products;
+    int written = 0;
+    const auto entry = [&](const char* type, const char* pkg, const std::string& name,
+                           const std::string& prereqs, const std::string& ifreqs, int spk,
+                           const std::string& label) {
+        const std::string size = std::to_string(100000 + random.Below(50000000));
+        const std::string line =
+            std::string(type) + ":" + pkg + ":" + name + "::" + prereqs + ":" + ifreqs + ":" +
+            size + ":20240115093000:linux64:GA5:" + std::to_string(spk) + ":" + label + ":";
+        present << line << '\n';
+        media << "1:" << written + 3 << ":" << random.Below(20000000) << ":" << line << '\n';
+        ++written;
+    };
+    const auto number = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d", i);
+        return std::string(text);
+    };
+    // Four to eight distinct names of the first pool of names.
+    const auto pick = [&](const std::vector<std::string>& names, int pool) {
         std::vector<std::size_t> picked;
-        const int pool = framework ? i : kFrameworks;
         const int count = std::min(pool, 4 + random.Below(5));
         while (static_cast<int>(picked.size()) < count) {
             const auto p = static_cast<std::size_t>(random.Below(pool));
@@ -73,29 +97,64 @@ void WriteTocs(const fs::path& dir) {
                 picked.push_back(p);
             }
         }
-        std::string prereqs;
+        std::string list;
         for (const std::size_t p : picked) {
-            prereqs += names[p] + " ";
+            list += names[p] + " ";
         }
+        return list;
+    };
+    const auto label = [&](const char* what, int i) {
+        return Word(random) + " " + Word(random) + " " + what + " " + number(i);
+    };
+
+    for (int i = 0; i < kFrameworks; ++i) {
+        const std::string name = "FW" + Word(random) + number(i);
+        entry("code", "FWK", name, pick(frameworks, i), "", 0, label("framework", i));
+        frameworks.push_back(name);
+    }
+    for (int i = 0; i < kDocFrameworks; ++i) {
+        const std::string name = "DOCFW" + Word(random) + number(i);
+        entry("documentation", "FWK", name, "", "", 0, label("documentation framework", i));
+        docFrameworks.push_back(name);
+    }
+    for (int i = 0; i < kProducts; ++i) {
+        const std::string name = Word(random) + Word(random) + number(i) + ".prd";
         std::string ifreqs;
         // A pair of earlier products: when the first is installed, the second is required.
-        if (!framework && i > kFrameworks && random.Below(4) == 0) {
+        if (i > 0 && random.Below(4) == 0) {
             const auto product = [&] {
-                return names[static_cast<std::size_t>(kFrameworks + random.Below(i - kFrameworks))];
+                return products[static_cast<std::size_t>(random.Below(i))];
             };
             ifreqs = product() + "/" + product() + " ";
         }
-        const std::string label = Word(random) + " " + Word(random) + " " +
-                                  (framework ? "framework" : "Design product") + " " + number;
-        const std::string size = std::to_string(100000 + random.Below(50000000));
-        const std::string line = std::string("code:") + (framework ? "FWK" : "PRD") + ":" + name +
-                                 "::" + prereqs + ":" + ifreqs + ":" + size +
-                                 ":20240115093000:linux64:GA5:0:" + label + ":";
-        present << line << '\n';
-        media << "1:" << i + 3 << ":" << random.Below(20000000) << ":" << line << '\n';
-        names.push_back(std::move(name));
+        entry("code", "PRD", name, pick(frameworks, kFrameworks), ifreqs, 0,
+              label("Design product", i));
+        products.push_back(name);
     }
-    if (!present || !media) {
+    for (int i = 0; i < kDocUnits; ++i) {
+        entry("documentation", "PRD", "DOC" + Word(random) + number(i),
+              pick(docFrameworks, kDocFrameworks), "", 0, label("documentation", i));
+    }
+    for (int level = 1; level <= kServicePacks; ++level) {
+        entry("code", "SPK", "ZelSuite." + std::to_string(level), "", "", level,
+              "Service pack " + std::to_string(level));
+    }
+    // Level 1 of every second framework, level 2 of every fourth: 128 + 64, each requiring its
+    // framework.
+    int packs = 0;
+    for (int level = 1; level <= 2; ++level) {
+        for (int i = 0; i < kFrameworks && packs < kFrameworkPacks; i += level * 2) {
+            const std::string& framework = frameworks[static_cast<std::size_t>(i)];
+            entry("code", "FSP", framework + "." + std::to_string(level), framework + " ", "",
+                  level, "Service pack " + std::to_string(level) + " of " + framework);
+            ++packs;
+        }
+    }
+    for (int i = 1; i <= kHotFixes; ++i) {
+        entry("code", "HFX", "ZelSuite." + std::to_string(kServicePacks) + "." + std::to_string(i),
+              "", "", kServicePacks, "Hot fix " + std::to_string(i));
+    }
+    if (!present || !media || written != kEntries) {
         Fail("TOC");
     }
 }

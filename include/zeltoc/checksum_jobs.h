@@ -9,7 +9,8 @@
 #include "zeltoc/export.h"
 
 /// The checksum of the regular file at path, as ZELCalcCheckSum answers it (1 when it
-/// cannot be read whole, and for what is not a regular file), computed on up to jobs
+/// cannot be read whole, and for what is not a regular file; ZELCheckSumOf tells a sum of 1
+/// from those), computed on up to jobs
 /// threads: a file larger than one slice (8 MiB) is read in slices in parallel and their
 /// sums are added. jobs below 2: the caller's thread alone. Threads: any thread, at any time.
 ZEL_EXPORT uint32_t ZELCalcCheckSumJobs(const char* path, int jobs);

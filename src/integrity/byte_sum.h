@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace zel::integrity {
@@ -17,6 +19,29 @@ std::uint64_t SumBytes(const unsigned char* data, std::size_t size);
 bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum);
 inline constexpr std::size_t kWholeRead = std::size_t{64} * 1024;
 inline constexpr std::size_t kChunkRead = std::size_t{256} * 1024;
+
+// The same through the caller's buffer of bufferSize bytes.
+bool SumOpenFileThrough(int fd, std::uint64_t size, unsigned char* buffer, std::size_t bufferSize,
+                        std::uint32_t& sum);
+
+// Where read buffers start. The kernel copies into a destination 8 or 16 bytes past the
+// start of a cache line several times slower than into one at its start, and the heap only
+// promises 16 bytes: the buffers of the stack start at a line, those of the heap at a page.
+inline constexpr std::size_t kLineAlignment = 64;
+inline constexpr std::size_t kPageAlignment = 4096;
+
+struct PageAlignedDelete {
+    void operator()(unsigned char* buffer) const noexcept {
+        ::operator delete[](buffer, std::align_val_t{kPageAlignment});
+    }
+};
+using ReadBuffer = std::unique_ptr<unsigned char[], PageAlignedDelete>;
+
+// size bytes, left as they are, at the start of a page.
+inline ReadBuffer MakeReadBuffer(std::size_t size) {
+    return ReadBuffer(
+        static_cast<unsigned char*>(::operator new[](size, std::align_val_t{kPageAlignment})));
+}
 
 // Every way of making the sum that this processor can run, the one SumBytes picks first;
 // tests hold them all to the same answers.

@@ -23,20 +23,6 @@
 
 namespace {
 
-uint32_t CheckSum(const char* path) {
-    constexpr uint32_t kFailure = 1;
-    if (!path || *path == '\0') {
-        return kFailure;
-    }
-    zel::UniqueFd fd;
-    zel::FileIdentity identity;
-    if (zel::OpenRegularFile(path, fd, &identity) != zel::ReadStatus::Ok) {
-        return kFailure;
-    }
-    uint32_t sum = 0;
-    return zel::integrity::SumOpenFile(fd.get(), identity.size, sum) ? sum : kFailure;
-}
-
 // One notice of the writer, with the message ZELAddCheckSum prints for it (key and format
 // null: none).
 ZELAddCheckSumNotice Notice(ZELAddCheckSumNoticeKind kind, const std::string& path,
@@ -109,9 +95,9 @@ Summed SumListed(const zel::Beneath* base, std::string_view line, uint32_t& sum)
     if (opened.status == zel::Beneath::Status::Outside) {
         return Summed::Outside;
     }
-    // A sum of 1 is the failure answer of the checksum: such a file gets none.
+    // A sum of 1 is the failure answer of the checksum: the caller gives such a file none.
     if (opened.status != zel::Beneath::Status::Ok ||
-        !zel::integrity::SumOpenFile(fd.get(), opened.size, sum) || sum == 1) {
+        !zel::integrity::SumOpenFile(fd.get(), opened.size, sum)) {
         return Summed::Unreadable;
     }
     return Summed::Ok;
@@ -206,7 +192,17 @@ void AddCheckSums(const char* oldControl, const char* newControl, ZELAddCheckSum
             }
             uint32_t sum = 0;
             const Summed summed = SumListed(base, line, sum);
-            if (summed == Summed::Ok) {
+            if (summed == Summed::Ok && sum == 1) {
+                // 1 stands for a file that cannot be read: the true sum cannot be written.
+                ZELAddCheckSumNotice notice =
+                    Notice(ZELADDSUM_FILE_UNREADABLE, prefix + zel::NativePath(line),
+                           "ZELCheckSum.rOpenFailedCksum",
+                           "%s : its byte sum is 1, which a control file cannot record ; "
+                           "CheckSum not calculated\n");
+                notice.line = i + 1;
+                notice.text = line;
+                report.notices.push_back(std::move(notice));
+            } else if (summed == Summed::Ok) {
                 out.push_back(' ');
                 out.append(std::to_string(sum));
                 ++report.added;
@@ -326,15 +322,16 @@ bool SumOpenFile(int fd, std::uint64_t size, std::uint32_t& sum) {
     // Most installed files fit the stack buffer, read in one call without an allocation;
     // larger ones go through chunks that keep memory small whatever the size, each still in
     // the cache when it is summed.
-    unsigned char whole[kWholeRead];
-    std::unique_ptr<unsigned char[]> chunk;
-    unsigned char* buffer = whole;
-    std::size_t bufferSize = kWholeRead;
-    if (size > kWholeRead) {
-        chunk = std::make_unique_for_overwrite<unsigned char[]>(kChunkRead);
-        buffer = chunk.get();
-        bufferSize = kChunkRead;
+    if (size <= kWholeRead) {
+        alignas(kLineAlignment) unsigned char whole[kWholeRead];
+        return SumOpenFileThrough(fd, size, whole, kWholeRead, sum);
     }
+    const ReadBuffer chunk = MakeReadBuffer(kChunkRead);
+    return SumOpenFileThrough(fd, size, chunk.get(), kChunkRead, sum);
+}
+
+bool SumOpenFileThrough(int fd, std::uint64_t size, unsigned char* buffer, std::size_t bufferSize,
+                        std::uint32_t& sum) {
     std::uint64_t total = 0;
     // Exactly the bytes the status announced, and only the bytes each read delivered: a
     // file shorter than it claims could not be read whole.
@@ -365,11 +362,9 @@ ZELAddCheckSumReport ZELAddCheckSumReported(const char* oldControl, const char* 
 extern "C" {
 
 uint32_t ZELCalcCheckSum(const char* path) {
-    try {
-        return CheckSum(path);
-    } catch (...) {
-        return 1;
-    }
+    // 1 is the failure answer, and so a sum of 1 reads as one.
+    const ZELCheckSumValue value = ZELCheckSumOf(path, 1);
+    return value.status == ZELCHECKSUM_OK ? value.sum : 1;
 }
 
 // The same writer; only the count is left out.

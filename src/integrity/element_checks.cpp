@@ -107,12 +107,16 @@ bool ReportOpening(Reporter& report, Opening opening, const std::string& path, Z
 }
 
 // A computed checksum against the listed text; an unreadable file has none.
-enum class Verdict { Match, Unreadable, Mismatch };
+enum class Verdict { Match, Unreadable, SumIsOne, Mismatch };
 
 Verdict JudgeSum(std::optional<uint32_t> sum, std::string_view checkSumText) {
-    // A sum of 1 cannot be told from a failure: the file counts as unreadable.
-    if (!sum || *sum == 1) {
+    if (!sum) {
         return Verdict::Unreadable;
+    }
+    // 1 is what a control file's writer leaves for a file it cannot read: such a file never
+    // matches, and counts as unreadable.
+    if (*sum == 1) {
+        return Verdict::SumIsOne;
     }
     char digits[16];
     const auto converted = std::to_chars(digits, digits + sizeof digits, *sum);
@@ -131,6 +135,9 @@ void TellVerdict(Reporter& report, Verdict verdict, const std::string& filePath,
     case Verdict::Unreadable:
         report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str(), nullptr, nullptr,
                        reason.c_str());
+        return;
+    case Verdict::SumIsOne:
+        report.Problem(ZELCHECK_FILE_UNREADABLE, type, filePath.c_str(), nullptr, kSumIsOne);
         return;
     case Verdict::Mismatch:
         report.Problem(ZELCHECK_CHECKSUM_MISMATCH, type, filePath.c_str());
@@ -313,7 +320,10 @@ int CheckListedFile(Reporter& report, bool hasCheckSum, std::string_view checkSu
     case Verification::Wanted:
         break;
     }
-    TellVerdict(report, JudgeSum(ZELCalcCheckSum(filePath.c_str()), checkSumText), filePath, type);
+    const ZELCheckSumValue value = ZELCheckSumOf(filePath.c_str(), 1);
+    const std::optional<uint32_t> sum =
+        value.status == ZELCHECKSUM_OK ? std::optional<uint32_t>(value.sum) : std::nullopt;
+    TellVerdict(report, JudgeSum(sum, checkSumText), filePath, type);
     return 0;
 }
 

@@ -67,9 +67,16 @@ constexpr KindInfo kControlUnreadable[] = {
     {"readFailed", "CheckIntegrity.readFailed", "%s: unable to read this file", Form::Report},
 };
 
+constexpr KindInfo kFileSumIsOne = {"rOpenFailed", "CheckIntegrity.rOpenFailed",
+                                    "%s: its byte sum is 1, which a control file cannot record",
+                                    Form::Report};
+
 } // namespace
 
 const KindInfo& Describe(ZELCheckFindingKind kind, const char* shortKey) {
+    if (kind == ZELCHECK_FILE_UNREADABLE && shortKey && std::strcmp(shortKey, kSumIsOne) == 0) {
+        return kFileSumIsOne;
+    }
     if (kind == ZELCHECK_CONTROL_UNREADABLE && shortKey) {
         for (const KindInfo& info : kControlUnreadable) {
             if (std::strcmp(info.shortKey, shortKey) == 0) {

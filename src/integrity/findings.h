@@ -37,7 +37,11 @@ struct KindInfo {
 };
 
 // The keys and default text of a kind. A control file that cannot be read is told by one of
-// three short keys ("statFailed", "rOpenFailed", "readFailed"): shortKey picks it.
+// three short keys ("statFailed", "rOpenFailed", "readFailed"): shortKey picks it. A listed
+// file whose bytes sum to 1 keeps the key of an unreadable one, since 1 is what tells a
+// control file that a file cannot be read, with a text that tells the true cause:
+// kSumIsOne picks it.
+inline constexpr const char* kSumIsOne = "sumIsOne";
 const KindInfo& Describe(ZELCheckFindingKind kind, const char* shortKey = nullptr);
 
 // The default format with its "%s" replaced in turn by first and second (null counts as "").

@@ -14,8 +14,10 @@ inline constexpr std::uint64_t kSliceSize = std::uint64_t{8} << 20;
 // The sum of the first size bytes of the open file fd, read with positioned reads in slices
 // of sliceSize bytes by up to jobs threads (the caller's included; below 2, the caller
 // alone). nullopt when any slice cannot be read whole: a checksum is never made from part of
-// a file. Threads that cannot be started leave their slices to the others.
+// a file; error, when given, then receives the errno of the first failed read (0 when the
+// file ended early). Threads that cannot be started leave their slices to the others.
 std::optional<std::uint64_t> SumFileSlices(int fd, std::uint64_t size, int jobs,
-                                           std::uint64_t sliceSize = kSliceSize);
+                                           std::uint64_t sliceSize = kSliceSize,
+                                           int* error = nullptr);
 
 } // namespace zel::integrity

@@ -175,11 +175,13 @@ TEST_F(AddCheckSumTest, LinesWithChecksumsComeOutTheSameWithLineFeeds) {
 TEST_F(AddCheckSumTest, AnUnreadableFileIsToldOnceAndTheRestGoesOn) {
     const std::string old = dir.Write("LIST", Lines({".\\gone.dll", ".\\there.dll", ".\\one.dat"}));
     dir.Write("there.dll", "abc");
-    dir.Write("one.dat", std::string(1, '\x01')); // sums to 1: taken as unreadable
+    // Sums to 1, the mark of an unreadable file: it gets no checksum, for its own reason.
+    dir.Write("one.dat", std::string(1, '\x01'));
     const Outcome run = AddCheckSum(old, dir.File("NEW"));
     EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(run.stderrText,
-              CksumMessage(dir.path() + "/./gone.dll") + CksumMessage(dir.path() + "/./one.dat"));
+    EXPECT_EQ(run.stderrText, CksumMessage(dir.path() + "/./gone.dll") + dir.path() +
+                                  "/./one.dat : its byte sum is 1, which a control file cannot "
+                                  "record ; CheckSum not calculated\n\n");
     EXPECT_EQ(Slurp(dir.File("NEW")), Lines({".\\gone.dll", ".\\there.dll 294", ".\\one.dat"}));
 }
 

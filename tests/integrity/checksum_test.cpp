@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "integ_support.h"
@@ -31,7 +34,7 @@ TEST(CalcCheckSum, SumsTheBytesOfAFile) {
     const std::vector<Case> cases = {
         {"abc", "abc", 294},
         {"empty", "", 0},
-        // A sum of 1 is the failure value too: callers cannot tell them apart.
+        // A sum of 1 is the failure value too: these callers cannot tell them apart.
         {"single 0x01", std::string(1, '\x01'), 1},
         {"bytes above 127 count unsigned", "\xff\xff", 510},
         {"every byte value", all, 32640},
@@ -55,6 +58,67 @@ TEST(CalcCheckSum, AnswersOneWhenTheFileCannotBeRead) {
     if (::access(locked.c_str(), R_OK) != 0) { // root reads it anyway
         EXPECT_EQ(ZELCalcCheckSum(locked.c_str()), 1u);
     }
+}
+
+TEST(CheckSumOf, TellsTheSumAndTheStatusApart) {
+    ScratchDir dir;
+    const std::string one = dir.Write("one", std::string(1, '\x01'));
+    const std::string abc = dir.Write("abc", "abc");
+    const std::string empty = dir.Write("empty", "");
+    // 2^32 - 1 from 0xff bytes, then two 0x01: a sum of 1 past one slice, read in slices.
+    const std::string wrapsToOne = dir.Write("wraps", std::string(16843009, '\xff') + "\x01\x01");
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string locked = dir.Write("locked", "abc");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const bool root = ::access(locked.c_str(), R_OK) == 0;
+    const std::string missing = dir.File("missing");
+    const std::string throughFile = abc + "/x";
+    struct Case {
+        const char* what;
+        const char* path;
+        ZELCheckSumValue want;
+    };
+    const std::vector<Case> cases = {
+        {"a sum of 1 is a sum", one.c_str(), {1, ZELCHECKSUM_OK, 0}},
+        {"abc", abc.c_str(), {294, ZELCHECKSUM_OK, 0}},
+        {"empty", empty.c_str(), {0, ZELCHECKSUM_OK, 0}},
+        {"a large file wrapping to 1", wrapsToOne.c_str(), {1, ZELCHECKSUM_OK, 0}},
+        {"missing", missing.c_str(), {0, ZELCHECKSUM_NOT_FOUND, ENOENT}},
+        {"through a file", throughFile.c_str(), {0, ZELCHECKSUM_NOT_FOUND, ENOTDIR}},
+        {"null", nullptr, {0, ZELCHECKSUM_NOT_FOUND, ENOENT}},
+        {"empty path", "", {0, ZELCHECKSUM_NOT_FOUND, ENOENT}},
+        {"a directory", dir.path().c_str(), {0, ZELCHECKSUM_NOT_REGULAR, 0}},
+        {"a FIFO", fifo.c_str(), {0, ZELCHECKSUM_NOT_REGULAR, 0}},
+        {"no permission", locked.c_str(),
+         root ? ZELCheckSumValue{294, ZELCHECKSUM_OK, 0}
+              : ZELCheckSumValue{0, ZELCHECKSUM_OPEN_FAILED, EACCES}},
+    };
+    for (const Case& c : cases) {
+        for (const int jobs : {1, 4}) {
+            const ZELCheckSumValue got = ZELCheckSumOf(c.path, jobs);
+            EXPECT_EQ(got.status, c.want.status) << c.what << ", " << jobs << " jobs";
+            EXPECT_EQ(got.sum, c.want.sum) << c.what << ", " << jobs << " jobs";
+            EXPECT_EQ(got.error, c.want.error) << c.what << ", " << jobs << " jobs";
+            // The flat forms keep 1 for both.
+            const uint32_t flat = c.want.status == ZELCHECKSUM_OK ? c.want.sum : 1;
+            EXPECT_EQ(ZELCalcCheckSumJobs(c.path, jobs), flat) << c.what;
+            if (jobs == 1) {
+                EXPECT_EQ(ZELCalcCheckSum(c.path), flat) << c.what;
+            }
+        }
+    }
+}
+
+TEST(CheckSumOf, AFileShorterThanItsStatusIsAReadFailure) {
+    // A file cut between its status and its read: the bytes announced never come.
+    ScratchDir dir;
+    const std::string path = dir.Write("f", std::string(1000, 'x'));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    uint32_t sum = 0;
+    EXPECT_FALSE(zel::integrity::SumOpenFile(fd, 1001, sum));
+    ::close(fd);
 }
 
 TEST(CalcCheckSum, TakesBackslashPaths) {
@@ -148,6 +212,38 @@ TEST(CalcCheckSum, LargeFilesGetTheirWholeSum) {
     }
     ASSERT_EQ(::close(fd), 0);
     EXPECT_EQ(ZELCalcCheckSum(path.c_str()), uint32_t{'a' + 'b' + 'c' + 'd'});
+}
+
+TEST(SumOpenFile, ALargeFileSumsTheSameThroughABufferAtEveryOffsetOfACacheLine) {
+    // Several chunks and a tail, so that every read lands at the offset and ends anywhere.
+    using zel::integrity::kChunkRead;
+    const std::string bytes = RandomBytes(3 * kChunkRead + 777, 11) + std::string(4096, '\xff');
+    ScratchDir dir;
+    const std::string path = dir.Write("big", bytes);
+    const uint32_t expected = ReferenceSum(bytes);
+    const zel::integrity::ReadBuffer block =
+        zel::integrity::MakeReadBuffer(kChunkRead + zel::integrity::kLineAlignment);
+    for (std::size_t offset = 0; offset < zel::integrity::kLineAlignment; ++offset) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        uint32_t sum = 0;
+        EXPECT_TRUE(zel::integrity::SumOpenFileThrough(fd, bytes.size(), block.get() + offset,
+                                                       kChunkRead, sum))
+            << "offset " << offset;
+        EXPECT_EQ(sum, expected) << "offset " << offset;
+        ::close(fd);
+    }
+}
+
+TEST(SumOpenFile, ReadBuffersStartAtAPage) {
+    // The heap promises 16 bytes; a read into 8 or 16 past a cache line is several times
+    // slower.
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, zel::integrity::kChunkRead}) {
+        const zel::integrity::ReadBuffer buffer = zel::integrity::MakeReadBuffer(size);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % zel::integrity::kPageAlignment,
+                  0u)
+            << size;
+    }
 }
 
 TEST(ByteSum, EveryVariantAgreesWithTheReferenceAtEveryAlignment) {

@@ -99,6 +99,7 @@ class ElementChecks : public ::testing::Test {
 TEST_F(ElementChecks, CheckCheckSum) {
     const std::string file = inst.File("bin/a.dll", "abc");
     const std::string one = inst.File("bin/one.dat", std::string(1, '\x01'));
+    const std::string gone = one + ".gone";
     const std::string mismatch = file + ": CheckSum mismatch. Bad or modified file";
     struct Case {
         const char* what;
@@ -120,9 +121,17 @@ TEST_F(ElementChecks, CheckCheckSum) {
         {"only whole skip entries",
          CheckSum(file, "295", 2, ZELINS_code, 0, 1, ":xa.dll:a.dl:"),
          {0, mismatch, 0}},
+        // 1 is what stands for an unreadable file: such a file keeps that key and status,
+        // told by its true cause.
         {"a sum of 1 reads as unreadable",
          CheckSum(one, "1"),
-         {0, one + ": unable to open this file in reading mode", 0}},
+         {0, one + ": its byte sum is 1, which a control file cannot record", 0}},
+        {"a sum of 1 never matches",
+         CheckSum(one, "5"),
+         {0, one + ": its byte sum is 1, which a control file cannot record", 0}},
+        {"a file that cannot be read",
+         CheckSum(gone, "5"),
+         {0, gone + ": unable to open this file in reading mode", 0}},
         {"raw record for documentation",
          CheckSum(file, "295", 2, ZELINS_documentation, 1),
          {0, "CheckSumMisMatch|" + file + "\n", 0}},

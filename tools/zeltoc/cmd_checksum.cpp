@@ -2,6 +2,7 @@
 // ZELCalcCheckSum and ZELAddCheckSum. A rewritten control file replaces the old one
 // atomically.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -44,72 +45,87 @@ constexpr auto kFlushInterval = std::chrono::milliseconds(100);
 // behind a slow file, few enough that memory does not grow with the number of files.
 constexpr std::size_t kAheadPerThread = 64;
 
+// The most files a thread takes at once, and the fewest runs each thread should get.
+constexpr std::size_t kRunLength = 16;
+constexpr std::size_t kRunsPerThread = 4;
+
 // Takes each checksum in the order of the files; false stops the work.
-using Emit = std::function<bool(std::size_t index, uint32_t sum)>;
+using Emit = std::function<bool(std::size_t index, const ZELCheckSumValue& sum)>;
 
 // Sums each file in turn on this thread, each with threads threads of its own; false when
 // emit stopped the work.
 bool SumInTurn(const std::vector<std::string>& files, int threads, const Emit& emit) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!emit(i, ZELCalcCheckSumJobs(files[i].c_str(), threads))) {
+        if (!emit(i, ZELCheckSumOf(files[i].c_str(), threads))) {
             return false;
         }
     }
     return true;
 }
 
-// The hand-over from the summing threads to the one that emits: the sums of a window of
-// files ahead of the next one taken, in slots; a thread waits for room before it starts on
-// a file beyond the window.
+// The hand-over from the summing threads to the one that emits. Files go out in runs of
+// consecutive files: a thread takes a whole run, sums it and hands it over at once, and the
+// emitting thread gives a run's room back when it has emitted the run. So the lock is taken
+// and a thread woken once a run, not once a file: with one file each, once the emitting
+// thread is the slowest, every line it wrote woke every waiting thread. The sums of a window
+// of runs ahead of the one emitted are kept in slots; a thread waits for room before it
+// starts on a run beyond the window.
 class SumWindow {
   public:
-    SumWindow(const std::vector<std::string>& files, std::size_t window, int perFile)
-        : files_(files), window_(window), perFile_(perFile), slots_(window) {}
+    SumWindow(const std::vector<std::string>& files, std::size_t runLength, std::size_t windowRuns,
+              int perFile)
+        : files_(files), runLength_(runLength), windowRuns_(windowRuns), perFile_(perFile),
+          runs_((files.size() + runLength - 1) / runLength), sums_(windowRuns * runLength),
+          ready_(windowRuns, false) {}
 
-    // A summing thread: takes the next file while the window has room, until every file is
+    // A summing thread: takes the next run while the window has room, until every run is
     // taken or Stop.
     void Work() {
         for (;;) {
-            std::size_t index = 0;
+            std::size_t run = 0;
             {
                 std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return stop_ || next_ >= files_.size() || HasRoom(); });
-                if (stop_ || next_ >= files_.size()) {
+                room_.wait(lock, [&] { return stop_ || next_ >= runs_ || HasRoom(); });
+                if (stop_ || next_ >= runs_) {
                     return;
                 }
-                index = next_++;
+                run = next_++;
             }
-            const uint32_t sum = ZELCalcCheckSumJobs(files_[index].c_str(), perFile_);
+            // The run's slots are this thread's alone until it is handed over.
+            const std::size_t first = run * runLength_;
+            const std::size_t end = std::min(first + runLength_, files_.size());
+            ZELCheckSumValue* slots = &sums_[(run % windowRuns_) * runLength_];
+            for (std::size_t i = first; i < end; ++i) {
+                if (stopped_.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                slots[i - first] = ZELCheckSumOf(files_[i].c_str(), perFile_);
+            }
+            bool awaited = false;
             {
                 const std::lock_guard lock(mutex_);
-                slots_[index % window_] = sum;
+                ready_[run % windowRuns_] = true;
+                awaited = awaiting_ && awaited_ == run;
             }
-            ready_.notify_one();
+            if (awaited) {
+                handed_.notify_one();
+            }
         }
     }
 
-    // The sum of file i (taken in order), once known; idle is called each time it has been
-    // awaited for kFlushInterval.
-    uint32_t Take(std::size_t i, const std::function<void()>& idle) {
-        uint32_t sum = 0;
-        {
-            std::unique_lock lock(mutex_);
-            std::optional<uint32_t>& slot = slots_[i % window_];
-            while (!ready_.wait_for(lock, kFlushInterval, [&] { return slot.has_value(); })) {
-                lock.unlock();
-                idle();
-                lock.lock();
-            }
-            sum = *slot;
-            slot.reset();
-            ++taken_;
+    // The sum of file i, the files taken in order, once known; idle is called each time it
+    // has been awaited for kFlushInterval.
+    const ZELCheckSumValue& Take(std::size_t i, const std::function<void()>& idle) {
+        const std::size_t run = i / runLength_;
+        if (!held_ || *held_ != run) {
+            Await(run, idle);
         }
-        room_.notify_all();
-        return sum;
+        return sums_[(run % windowRuns_) * runLength_ + i % runLength_];
     }
 
     // No thread starts on another file.
     void Stop() {
+        stopped_.store(true, std::memory_order_relaxed);
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
@@ -118,23 +134,53 @@ class SumWindow {
     }
 
   private:
-    bool HasRoom() const { return next_ < taken_ + window_; }
+    bool HasRoom() const { return next_ < taken_ + windowRuns_; }
+
+    // Gives back the room of the run held, then holds run once it is handed over.
+    void Await(std::size_t run, const std::function<void()>& idle) {
+        std::unique_lock lock(mutex_);
+        if (held_) {
+            ready_[*held_ % windowRuns_] = false;
+            ++taken_;
+            // One run of room lets one thread go on.
+            room_.notify_one();
+        }
+        held_.reset();
+        const std::size_t slot = run % windowRuns_;
+        awaiting_ = true;
+        awaited_ = run;
+        while (!handed_.wait_for(lock, kFlushInterval, [&] { return bool(ready_[slot]); })) {
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
+        awaiting_ = false;
+        held_ = run;
+    }
 
     const std::vector<std::string>& files_;
-    const std::size_t window_;
+    const std::size_t runLength_;
+    const std::size_t windowRuns_;
     const int perFile_;
-    std::vector<std::optional<uint32_t>> slots_;
+    const std::size_t runs_;
+    std::vector<ZELCheckSumValue> sums_;
+    std::vector<bool> ready_;
     std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable handed_;
     std::condition_variable room_;
+    std::atomic<bool> stopped_{false};
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
     bool stop_ = false;
+    bool awaiting_ = false;
+    std::size_t awaited_ = 0;
+    // The run the emitting thread reads; only that thread touches it.
+    std::optional<std::size_t> held_;
 };
 
 // The checksums of files on up to jobs threads, handed to emit on this thread in the order
-// of files, each as soon as it and those before it are known. idle is called while the next
-// sum has been awaited for a while.
+// of files, each as soon as its run and those before it are known. idle is called while the
+// next sum has been awaited for a while.
 void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emit& emit,
                       const std::function<void()>& idle) {
     const std::size_t count = files.size();
@@ -147,7 +193,11 @@ void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emi
         return;
     }
 
-    SumWindow sums(files, workers * kAheadPerThread, perFile);
+    // Runs long enough that the hand-over is rare, short enough that every thread gets
+    // several: a few large files go one a run, each to its own thread.
+    const std::size_t runLength =
+        std::clamp<std::size_t>(count / (workers * kRunsPerThread), 1, kRunLength);
+    SumWindow sums(files, runLength, workers * kAheadPerThread / runLength, perFile);
     std::vector<std::thread> threads;
     // Whatever ends this function, the threads are stopped and joined first.
     const auto joinAll = [&] {
@@ -197,10 +247,10 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
         flushed = CoarseNow();
     };
 
-    const Emit emit = [&](std::size_t index, uint32_t sum) {
+    const Emit emit = [&](std::size_t index, const ZELCheckSumValue& value) {
         const std::string& file = files[index];
-        // 1 is the library's failure answer; a file whose bytes sum to 1 cannot be told apart.
-        if (sum == 1) {
+        const uint32_t sum = value.sum;
+        if (value.status != ZELCHECKSUM_OK) {
             failed = true;
             const std::string error = NoChecksumMessage(file);
             PrintError(error);
