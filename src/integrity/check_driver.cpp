@@ -10,6 +10,7 @@
 #include "integrity/element_core.h"
 #include "integrity/examine_pool.h"
 #include "integrity/findings.h"
+#include "integrity/owning_directory.h"
 #include "integrity/text_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
@@ -56,21 +57,28 @@ std::string CleanInstallDir(std::string_view dir) {
 
 namespace {
 
-// The flags of "NLS.txt": all set when it cannot be opened, else set by its lines only.
-LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
+// The flags of "NLS.txt", a file of the installation directory: all set when it cannot be
+// opened, else set by its lines only.
+LanguageFlags ReadLanguageFlags(Reporter& report, const OwningDirectory& installDir) {
+    constexpr std::string_view kName = "NLS.txt";
     LanguageFlags flags;
-    std::string content;
-    const ReadStatus status = ReadWholeText(path, content);
-    if (status == ReadStatus::NotRegular) {
+    zel::UniqueFd fd;
+    const zel::Beneath::Status opened = installDir.Open(kName, true, fd).status;
+    if (opened == zel::Beneath::Status::NotRegular) {
         // Not read, so it cannot be opened as a file: the observer hears of it.
-        report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
+        report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, installDir.PathOf(kName).c_str());
+    } else if (opened == zel::Beneath::Status::Outside) {
+        // A link that leaves the installation: not opened, and the installation is at fault.
+        report.Problem(ZELCHECK_OUTSIDE, ZELINS_code, installDir.PathOf(kName).c_str());
     }
-    if (status == ReadStatus::NotFound || status == ReadStatus::OpenFailed ||
-        status == ReadStatus::NotRegular) {
+    if (opened != zel::Beneath::Status::Ok) {
         return flags;
     }
+    // Opened: only what is read sets a flag.
     flags.present.fill(0);
-    for (std::string_view line : SplitLines(content)) {
+    BoundedText read;
+    ReadBoundedText(fd.get(), read);
+    for (std::string_view line : SplitLines(read.text)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
             line.remove_suffix(1);
         }
@@ -83,22 +91,27 @@ LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
     return flags;
 }
 
-ZELCheckSkipListState SkipListState(zel::ReadStatus read, bool empty) {
-    switch (read) {
-    case zel::ReadStatus::Ok:
-        return empty ? ZELCHECK_SKIPLIST_EMPTY : ZELCHECK_SKIPLIST_LOADED;
-    case zel::ReadStatus::NotFound:
+ZELCheckSkipListState SkipListState(zel::Beneath::Status opened, bool read, bool empty) {
+    switch (opened) {
+    case zel::Beneath::Status::Ok:
+        return !read   ? ZELCHECK_SKIPLIST_UNREADABLE
+               : empty ? ZELCHECK_SKIPLIST_EMPTY
+                       : ZELCHECK_SKIPLIST_LOADED;
+    case zel::Beneath::Status::NotFound:
         return ZELCHECK_SKIPLIST_MISSING;
-    case zel::ReadStatus::NotRegular:
+    case zel::Beneath::Status::NotRegular:
         return ZELCHECK_SKIPLIST_NOT_REGULAR;
-    default:
-        return ZELCHECK_SKIPLIST_UNREADABLE;
+    case zel::Beneath::Status::Outside:
+    case zel::Beneath::Status::Failed:
+        break;
     }
+    return ZELCHECK_SKIPLIST_UNREADABLE;
 }
 
 // "CI3SkippedFiles" from the first directory of "ZELReffilesPath" that holds one (the last
-// directory without looking); loaded is false when there is none or it is empty. What
-// became of it is told to the collector, so that a caller can tell an unusable list.
+// directory without looking), opened beneath that directory; loaded is false when there is
+// none or it is empty. What became of it is told to the collector, so that a caller can
+// tell an unusable list.
 SkipList LoadSkipList(Reporter& report, bool& loaded) {
     constexpr std::string_view kLeaf = "CI3SkippedFiles";
     loaded = false;
@@ -116,31 +129,37 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
         return SkipList();
     }
     std::string path;
+    std::optional<OwningDirectory> directory;
     for (std::size_t i = 0; i < dirs.size(); ++i) {
-        path = zel::JoinPath(zel::NativePath(dirs[i]), kLeaf);
-        if (i + 1 == dirs.size() || Exists(path)) {
+        const std::string dir = zel::NativePath(dirs[i]);
+        path = zel::JoinPath(dir, kLeaf);
+        directory.emplace(dir);
+        zel::UniqueFd handle;
+        const zel::Beneath::Status there = directory->Open(kLeaf, false, handle).status;
+        if (i + 1 == dirs.size() ||
+            (there != zel::Beneath::Status::NotFound && there != zel::Beneath::Status::Failed)) {
             break;
         }
     }
-    // One read: the list is whole, and never a device or a FIFO.
-    std::string content;
-    const zel::ReadStatus read = zel::ReadRegularFile(path, content);
-    const ZELCheckSkipListState state = SkipListState(read, content.empty());
+    // One open and one read: the list is whole, never a device or a FIFO, and never a file
+    // that a link of the directory leads to elsewhere.
+    zel::UniqueFd fd;
+    const zel::Beneath::Status opened = directory->Open(kLeaf, true, fd).status;
+    BoundedText content;
+    const bool read =
+        opened == zel::Beneath::Status::Ok && ReadBoundedText(fd.get(), content) == ReadStatus::Ok;
+    const ZELCheckSkipListState state = SkipListState(opened, read, content.empty);
     NoteSkipList(state, path);
-    if (read == zel::ReadStatus::NotRegular) {
+    if (opened == zel::Beneath::Status::NotRegular) {
         report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
+    } else if (opened == zel::Beneath::Status::Outside) {
+        report.Tolerated(ZELCHECK_OUTSIDE, ZELINS_code, path.c_str());
     }
     if (state != ZELCHECK_SKIPLIST_LOADED) {
         return SkipList();
     }
     std::string text(":");
-    for (std::string_view line : SplitLines(content)) {
-        // Text mode: a carriage return before the line feed is no part of the name.
-        const std::size_t end =
-            static_cast<std::size_t>(line.data() - content.data()) + line.size();
-        if (!line.empty() && line.back() == '\r' && end < content.size()) {
-            line.remove_suffix(1);
-        }
+    for (const std::string_view line : SplitLines(content.text)) {
         text.append(line).push_back(':');
     }
     loaded = true;
@@ -220,9 +239,16 @@ void ZELINSInstToc::MainChecks(ZELUnicodeString& message, const char* installDir
         // A documentation installation has no configuration list. An inventory without
         // entries is taken as a code one.
         if (entries.empty() || entries.front().GetType() != ZELINS_documentation) {
-            const std::string pcfg = std::string(installDir) + "/control/PCFG.list";
-            if (!zel::integrity::Exists(pcfg)) {
-                Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+            constexpr std::string_view kName = "PCFG.list";
+            const zel::integrity::OwningDirectory controlDir(std::string(installDir) + "/control/");
+            const std::string pcfg = controlDir.PathOf(kName);
+            zel::UniqueFd handle;
+            const zel::Beneath::Status there = controlDir.Open(kName, false, handle).status;
+            Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+            if (there == zel::Beneath::Status::Outside) {
+                report.Problem(ZELCHECK_OUTSIDE, ZELINS_code, pcfg.c_str());
+            } else if (there == zel::Beneath::Status::NotFound ||
+                       (there == zel::Beneath::Status::Failed && !zel::integrity::Exists(pcfg))) {
                 report.Problem(ZELCHECK_PCFG_MISSING, ZELINS_code, pcfg.c_str());
             }
         }
@@ -281,7 +307,7 @@ struct Walk {
     SeenIndex& seen;
     SpkMaxima& maxima;
     const ListedChecks& checks;
-    std::string controlDir;
+    const OwningDirectory& controlDir;
     int spkLevelInst = 0;
     int checkLevel = 0;
 };
@@ -295,9 +321,7 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
     if (entry.GetPkg() == ZELINS_PDO) {
         return;
     }
-    const std::string controlPath = walk.controlDir + name;
-    if (!Exists(controlPath)) {
-        walk.report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
+    if (!ControlFilePresent(walk.report, walk.controlDir, name, type)) {
         return;
     }
     if (IsUnverifiedUnit(name) || walk.checkLevel < 1) {
@@ -318,7 +342,7 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
     }
     std::string text;
     if (!ObtainControlText(walk.toc, walk.report, walk.spkLevelInst, spkMax, walk.seen,
-                           base.c_str(), type, controlPath, walk.controlDir.size(), text)) {
+                           base.c_str(), type, walk.controlDir, name, text)) {
         return;
     }
     // A unit examined from its highest service pack's control file: the own lines there name
@@ -330,7 +354,7 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
         ownNames.push_back(base);
     }
     CheckUnitFiles(walk.report, walk.root, text, ownNames,
-                   merged ? walk.controlDir + highest : controlPath, type, walk.checks);
+                   walk.controlDir.PathOf(merged ? highest : std::string(name)), type, walk.checks);
 }
 
 } // namespace
@@ -346,7 +370,7 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
     try {
         Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
         const std::string dir(installDir);
-        const LanguageFlags flags = ReadLanguageFlags(report, dir + "/NLS.txt");
+        const LanguageFlags flags = ReadLanguageFlags(report, OwningDirectory(dir + "/"));
         bool skipListLoaded = false;
         const SkipList skipList = LoadSkipList(report, skipListLoaded);
         // Listed files are looked at from level 1 on; below, no thread would have work.
@@ -359,8 +383,9 @@ void ZELINSInstToc::CheckIntegAllTOCElements(ZELUnicodeString& message, const ch
         InstallRoot root(dir);
         SeenIndex seen;
         SpkMaxima maxima(*this);
-        Walk walk{*this,          report,    root, seen, maxima, checks, dir + "/control/",
-                  GetSPKLevel(1), checkLevel};
+        const OwningDirectory controlDir(dir + "/control/");
+        Walk walk{*this,  report,     root,           seen,      maxima,
+                  checks, controlDir, GetSPKLevel(1), checkLevel};
 
         // A check narrowed to some units examines only their entries, and counts only them.
         const std::unordered_set<std::string>* selection = CurrentSelection();

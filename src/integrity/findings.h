@@ -38,7 +38,9 @@ struct KindInfo {
 // three short keys ("statFailed", "rOpenFailed", "readFailed"): shortKey picks it.
 const KindInfo& Describe(ZELCheckFindingKind kind, const char* shortKey = nullptr);
 
-// The default format with its "%s" replaced in turn by first and second (null counts as "").
+// The default format with its "%s" replaced in turn by the parameters ("" past the last).
+std::string FormatParams(const char* format, const std::vector<std::string>& params);
+// The same with first and second (null counts as "").
 std::string FormatNames(const char* format, const char* first, const char* second);
 // The catalog message of key from the formatted default.
 ZELUnicodeString CatalogMessage(const char* key, const char* format, const char* first,
@@ -145,6 +147,10 @@ class Reporter {
     // the short keys of the control-file kind.
     void Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
                  const char* second = nullptr, const char* shortKey = nullptr);
+    // A problem about path whose message takes params, in order (at most four); its raw
+    // record names path and the first parameter.
+    void ProblemWithParams(ZELCheckFindingKind kind, ZELINSType type, const char* path,
+                           const std::vector<std::string>& params);
     // A tolerated finding: the observer alone hears of it.
     void Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name);
 

@@ -276,10 +276,11 @@ TEST_F(Containment, OnlyRegularFilesAreRead) {
     const auto result = inst.Check(2);
     const auto notRegular = [](const std::string& path) { return path + ": not a regular file"; };
     // The unusable side files count as absent: no problem of the installation.
-    EXPECT_EQ(result.message,
-              notRegular(inst.Path("fifo")) + inst.Path("zero") + ": outside the installation" +
-                  notRegular(inst.Path("dir")) + notRegular(inst.ControlPath("FIFO")) +
-                  notRegular(inst.ControlPath("ZERO")) + notRegular(inst.ControlPath("DIR")));
+    EXPECT_EQ(result.message, notRegular(inst.Path("fifo")) + inst.Path("zero") +
+                                  ": outside the installation" + notRegular(inst.Path("dir")) +
+                                  notRegular(inst.ControlPath("FIFO")) + inst.ControlPath("ZERO") +
+                                  ": outside the installation" +
+                                  notRegular(inst.ControlPath("DIR")));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(recorder.findings, (std::vector<std::string>{
                                      "notRegular 0 - " + inst.Path("NLS.txt"),
@@ -288,7 +289,7 @@ TEST_F(Containment, OnlyRegularFilesAreRead) {
                                      "outsideInstall 0 P " + inst.Path("zero") + " R",
                                      "notRegular 0 P " + inst.Path("dir") + " R",
                                      "notRegular 0 FIFO " + inst.ControlPath("FIFO") + " R",
-                                     "notRegular 0 ZERO " + inst.ControlPath("ZERO") + " R",
+                                     "outsideInstall 0 ZERO " + inst.ControlPath("ZERO") + " R",
                                      "notRegular 0 DIR " + inst.ControlPath("DIR") + " R",
                                  }));
     EXPECT_EQ(ZELCalcCheckSum(inst.Path("fifo").c_str()), 1u);
@@ -298,7 +299,7 @@ TEST_F(Containment, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(fs::exists(inst.Path("new")));
 }
 
-// A PRESENT entry whose name climbs to /dev/zero: its control file is refused, not read.
+// A PRESENT entry whose name climbs to /dev/zero names no control file: nothing is opened.
 TEST_F(Containment, AnEntryNamedAfterADeviceIsNotRead) {
     Installation inst;
     inst.Pcfg();
@@ -306,7 +307,7 @@ TEST_F(Containment, AnEntryNamedAfterADeviceIsNotRead) {
     inst.Load();
     const auto result = inst.Check(1);
     EXPECT_EQ(result.message,
-              inst.ControlPath("../../../../../../../../../../dev/zero") + ": not a regular file");
+              "../../../../../../../../../../dev/zero: this unit name names no control file");
     EXPECT_EQ(result.status, 0);
 }
 
