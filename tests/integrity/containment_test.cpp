@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 using integtest::Installation;
 using integtest::LoadPresent;
+using integtest::OpenWatch;
 using integtest::Recorder;
 using integtest::ScopedEnv;
 using integtest::ScratchDir;
@@ -145,37 +146,6 @@ TEST_F(Containment, AnOwnLineThatClimbsTooFarIsAProblemOfItsUnit) {
     EXPECT_EQ(recorder.kinds.front(), ZELCHECK_ROOT_TOO_HIGH);
     EXPECT_EQ(recorder.findings.front(), "rootTooHigh 0 HIGH " + inst.ControlPath("HIGH") + " R");
 }
-
-// Counts the opens of the files it watches.
-class OpenWatch {
-  public:
-    OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) { EXPECT_GE(fd_, 0); }
-    ~OpenWatch() { ::close(fd_); }
-    OpenWatch(const OpenWatch&) = delete;
-    OpenWatch& operator=(const OpenWatch&) = delete;
-
-    void Watch(const std::string& path) {
-        EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0) << path;
-    }
-    int Opens() {
-        int opens = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return opens;
-            }
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-  private:
-    int fd_;
-};
 
 // Listed paths that leave the base directory are findings and are never opened for reading:
 // the targets outside are a file whose checksum the lines carry and a FIFO; links that stay
