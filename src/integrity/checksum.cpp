@@ -62,8 +62,15 @@ int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& 
     added = 0;
     const std::string oldPath = oldControl ? oldControl : "";
     const std::string newPath = newControl ? newControl : "";
-    std::string content;
-    switch (zel::integrity::ReadWholeText(oldPath, content)) {
+    // Read line by line: a line too long for any path is never held whole, nor echoed.
+    zel::UniqueFd fd;
+    zel::ReadStatus status = zel::OpenRegularFile(oldPath, fd);
+    zel::integrity::BoundedText read;
+    if (status == zel::ReadStatus::Ok) {
+        status = zel::integrity::ReadBoundedText(fd.get(), read);
+    }
+    fd.reset();
+    switch (status) {
     case zel::integrity::ReadStatus::Ok:
         break;
     case zel::integrity::ReadStatus::StatFailed:
@@ -80,6 +87,17 @@ int AddCheckSums(const char* oldControl, const char* newControl, std::uint64_t& 
                      oldPath);
         return 0;
     }
+    if (!read.longLines.empty()) {
+        // The line cannot be carried over whole without holding it: nothing is written.
+        const std::string number = std::to_string(read.longLines.front().number);
+        zel::PrintToStderr(zel::Message(
+            "ZELCheckSum.lineTooLong", {oldPath, number},
+            zel::Format("%s : line %s is too long for a control file ; new control file not "
+                        "created\n",
+                        oldPath.c_str(), number.c_str())));
+        return 0;
+    }
+    const std::string& content = read.text;
 
     const std::size_t lastSeparator = zel::integrity::LastSeparator(oldPath);
     const std::string_view ownName = lastSeparator == std::string::npos
