@@ -93,7 +93,7 @@ class LineCutter {
     std::string head_;
 };
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 } // namespace
 

@@ -166,8 +166,6 @@ ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir, 
             if (!ObtainUnitText(toc, report, dir, *entry, text)) {
                 return 0;
             }
-            // A line left out for its length is told beside the others: the text was read.
-            const int read = 1;
             files.controlFiles = text.controlFiles;
             InstallRoot root(dir);
             const UnitBase* base = PlaceText(report, root, text.text, text.ownNames,
@@ -189,7 +187,8 @@ ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir, 
                 file.state = LocateListed(*base, parsed.listed);
                 files.files.push_back(std::move(file));
             }
-            return read;
+            // Read, even with a line left out for its length: that finding is told beside.
+            return 1;
         });
         files.status = collected.status == 1 ? 1 : 0;
         files.findings = std::move(collected.findings);
