@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,14 +70,27 @@ std::string ReferenceDir() {
 std::string SecretFile() {
     return zelfuzz::ScratchDir() + "/secret";
 }
-constexpr std::string_view kSecretMark = "ZELFUZZ-SECRET";
-constexpr std::string_view kSecretText = ".\\ZELFUZZ-SECRET-a 1\n"
-                                         ".\\os\\ZELFUZZ-SECRET-b\n"
-                                         "ZELFUZZ-SECRET-c\n";
+// The mark of the secret file's lines, made up at each start.
+const std::string& SecretMark() {
+    static const std::string* const mark = [] {
+        std::random_device random;
+        std::string text = "ZELFUZZ-SECRET-";
+        for (int i = 0; i < 4; ++i) {
+            char hex[9];
+            std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(random()));
+            text += hex;
+        }
+        return new std::string(text);
+    }();
+    return *mark;
+}
+std::string SecretText() {
+    return ".\\" + SecretMark() + "-a 1\n.\\os\\" + SecretMark() + "-b\n" + SecretMark() + "-c\n";
+}
 
 // Fails when text holds anything of the secret file.
 void MustNotLeak(const std::string& what, std::string_view text) {
-    if (text.find(kSecretMark) != std::string_view::npos) {
+    if (text.find(SecretMark()) != std::string_view::npos) {
         Fail(what + " shows the secret file: " + zelfuzz::Escaped(std::string(text)));
     }
 }
@@ -361,7 +375,7 @@ void ListFiles(const ZELINSInstToc& inst) {
     for (const ZELCheckFindingValue& finding : index.findings()) {
         MustNotLeak("the owner index, a finding", finding.message);
     }
-    if (!index.OwnersOfListed(".\\ZELFUZZ-SECRET-a").empty()) {
+    if (!index.OwnersOfListed((".\\" + SecretMark() + "-a").c_str()).empty()) {
         Fail("the owner index lists a line of the secret file");
     }
 }
@@ -387,7 +401,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_directories(InstallDir() + "/control");
     fs::create_directories(ReferenceDir());
     std::ofstream secret(SecretFile(), std::ios::binary | std::ios::trunc);
-    secret << kSecretText;
+    secret << SecretText();
     if (!secret.flush()) {
         Fail("cannot write " + SecretFile());
     }
@@ -395,8 +409,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<zelfuzz::Section> sections =
-        zelfuzz::SplitSections(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // The fuzzer learns the mark from the comparisons that look for it: an input that holds
+    // it would show it without any leak.
+    if (input.find(SecretMark()) != std::string_view::npos) {
+        return 0;
+    }
+    const std::vector<zelfuzz::Section> sections = zelfuzz::SplitSections(input);
     if (!StaysInScratchTree(sections)) {
         return 0;
     }
