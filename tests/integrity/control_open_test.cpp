@@ -9,6 +9,7 @@
 
 #include "integ_support.h"
 #include "platform/beneath.h"
+#include "zeltoc/check_result.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/unit_files.h"
@@ -118,6 +119,32 @@ TEST_F(ControlOpen, NamesAndLinksThatLeaveTheControlDirectoryAreFindings) {
         EXPECT_EQ(watch.Opens(), 0) << "openat2 " << openat2;
     }
     zel::testing::DisableOpenat2(false);
+}
+
+// The skip list is a file of its directory: one that is a link leading elsewhere is not read
+// (nothing is skipped) and is told to the observer, not as a problem of the installation.
+TEST_F(ControlOpen, ASkipListLinkedOutOfItsDirectoryIsNotRead) {
+    Installation inst;
+    const std::string secret = inst.scratch().Write("outside/CI3SkippedFiles", "d*gone\n");
+    inst.Pcfg();
+    inst.Present({Unit("code", "PRD", "P")});
+    inst.Control("P", {".\\gone"});
+    inst.Load();
+    ScratchDir refs;
+    fs::create_symlink(secret, refs.File("CI3SkippedFiles"));
+    const ScopedEnv env("ZELReffilesPath", refs.path());
+    OpenWatch watch;
+    watch.Watch(secret);
+    Recorder recorder;
+    ZELUnicodeString message;
+    const ZELCheckResult result =
+        ZELCheckIntegrityWithFindings(inst.toc(), message, inst.dir().c_str(), 1, 0);
+    EXPECT_EQ(std::string(message.ConvertToChar()),
+              inst.Path("gone") + ": file not found, possible trouble in case of removal");
+    EXPECT_EQ(result.skipList,
+              (ZELCheckSkipList{ZELCHECK_SKIPLIST_UNREADABLE, refs.File("CI3SkippedFiles")}));
+    EXPECT_EQ(recorder.findings.front(), "outsideInstall 0 - " + refs.File("CI3SkippedFiles"));
+    EXPECT_EQ(watch.Opens(), 0);
 }
 
 // The same for the service-pack merge and the public operations that read control files by
