@@ -7,21 +7,25 @@
 //   [skip]            the skip list CI3SkippedFiles, in the directory ZELReffilesPath names
 //   [control NAME]    control/NAME
 //   [file PATH]       a file of the installation (PATH relative, '/'-separated)
-//   [link PATH]       a symbolic link of the installation to the section's first line: a
-//                     relative path below the link's directory, or "/PATH", an absolute
-//                     link to PATH below the root of the scratch tree
+//   [link PATH]       a symbolic link of the installation (PATH may lie in control/) to the
+//                     section's first line: a relative path, whose ".." may leave the
+//                     tree but not the scratch directory; "/PATH", an absolute link to PATH
+//                     below the root of the scratch tree; or "!", an absolute link to the
+//                     secret file
 //   [request]         "level N" and "records N": one check at that level with docRecords
 //                     N; without them, one at level 2 and one at level 1 with records
 // A section that is absent leaves its file absent. Every text the check puts into the
 // message comes with a finding that says so, the status agrees with the findings, and no
-// finding names a path outside the scratch tree. With ZELFUZZ_SHOW set, each check's status
-// and message go to standard error.
+// finding names a path outside the scratch tree. Beside the tree lies a secret file, which
+// unit names (they may hold separators) and links may reach: nothing of it ever appears in
+// a message, a finding, or the files and owners that the control files list. With
+// ZELFUZZ_SHOW set, each check's status and message go to standard error.
 //
-// The check is run as root on inputs the fuzzer makes up: an input whose paths could lead
-// out of the scratch tree (a unit name with a separator; more levels climbed, by an own line
-// and "..", than the eight between the installation and the tree's root; a ".." where a
-// link stands) is passed over, so that the check never reads a device or a file of the
-// machine. Links lead into the tree only.
+// The check is run as root on inputs the fuzzer makes up: an input whose listed paths could
+// be read outside the scratch tree (more levels climbed, by an own line and "..", than the
+// eight between the installation and the tree's root; a ".." where a link stands) is passed
+// over, so that the check never reads a device or a file of the machine. Links stay in the
+// scratch directory.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +44,7 @@
 #include "toc/fields.h"
 #include "zeltoc/check_control.h"
 #include "zeltoc/inst_toc.h"
+#include "zeltoc/unit_files.h"
 
 namespace {
 
@@ -59,6 +65,34 @@ std::string InstallDir() {
 }
 std::string ReferenceDir() {
     return Root() + "/ref";
+}
+// Outside the tree; read as a control text, its lines would be named in findings.
+std::string SecretFile() {
+    return zelfuzz::ScratchDir() + "/secret";
+}
+// The mark of the secret file's lines, made up at each start.
+const std::string& SecretMark() {
+    static const std::string* const mark = [] {
+        std::random_device random;
+        std::string text = "ZELFUZZ-SECRET-";
+        for (int i = 0; i < 4; ++i) {
+            char hex[9];
+            std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(random()));
+            text += hex;
+        }
+        return new std::string(text);
+    }();
+    return *mark;
+}
+std::string SecretText() {
+    return ".\\" + SecretMark() + "-a 1\n.\\os\\" + SecretMark() + "-b\n" + SecretMark() + "-c\n";
+}
+
+// Fails when text holds anything of the secret file.
+void MustNotLeak(const std::string& what, std::string_view text) {
+    if (text.find(SecretMark()) != std::string_view::npos) {
+        Fail(what + " shows the secret file: " + zelfuzz::Escaped(std::string(text)));
+    }
 }
 
 // One path component that stays where it is put.
@@ -119,6 +153,44 @@ bool IsInstallationPath(std::string_view path) {
     return IsPlainRelativePath(path) && path != "control" && path.rfind("control/", 0) != 0;
 }
 
+// Where a link may stand: a file of the installation, or of its control directory but its
+// inventory.
+bool IsLinkPath(std::string_view path) {
+    if (path.rfind("control/", 0) == 0) {
+        const std::string_view name = path.substr(8);
+        return IsPlainComponent(name) && name != "PRESENT";
+    }
+    return IsInstallationPath(path);
+}
+
+// A relative link target of plain components and "..", that never climbs above the scratch
+// directory from the link's directory, depth levels below it.
+bool StaysInScratchDir(std::string_view target, int depth) {
+    int components = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t slash = target.find('/', at);
+        const std::string_view part =
+            target.substr(at, slash == std::string_view::npos ? slash : slash - at);
+        if (part == "..") {
+            if (--depth < 0) {
+                return false;
+            }
+        } else if (!IsPlainComponent(part)) {
+            return false;
+        } else {
+            ++depth;
+        }
+        if (++components > 16) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        at = slash + 1;
+    }
+}
+
 bool IsPathFinding(int kind) {
     return kind == ZELCHECK_FILE_MISSING || kind == ZELCHECK_FILE_UNREADABLE ||
            kind == ZELCHECK_CHECKSUM_MISMATCH || kind == ZELCHECK_ALLOWED_LANGUAGE ||
@@ -152,6 +224,11 @@ void OnFinding(void* user, const ZELCheckFinding* finding) {
                                        : " is not reported and adds text"));
     }
     recorder.told = length;
+    MustNotLeak(what, name);
+    MustNotLeak(what + ", its message", finding->message ? finding->message : "");
+    for (int i = 0; i < finding->paramCount; ++i) {
+        MustNotLeak(what + ", a parameter", finding->params[i]);
+    }
     recorder.reported += finding->reported ? 1 : 0;
     recorder.coreqs += finding->kind == ZELCHECK_COREQ ? 1 : 0;
     if (IsPathFinding(finding->kind) && name.rfind(Root() + "/", 0) != 0) {
@@ -184,6 +261,7 @@ void RunCheck(ZELINSInstToc& inst, int level, int records) {
     if (std::getenv("ZELFUZZ_SHOW")) {
         std::fprintf(stderr, "%s: status %d\n%s\n", run.c_str(), status, message.str().c_str());
     }
+    MustNotLeak(run + ": the message", message.str());
     if (message.str().size() != recorder.told) {
         Fail(run +
              ": text without a finding: " + zelfuzz::Escaped(message.str().substr(recorder.told)));
@@ -283,6 +361,29 @@ bool Apply(const std::map<std::string, std::string>& wanted) {
     return true;
 }
 
+// The files of each unit and the owners of files, as the control files list them.
+void ListFiles(const ZELINSInstToc& inst) {
+    for (int i = 0; i < inst.GetNbToc(); ++i) {
+        const std::string unit = zel::NameOf(inst.GetEntry(i)->GetName());
+        const ZELUnitFiles files = ZELListUnitFiles(inst, InstallDir().c_str(), unit.c_str());
+        const std::string what = "the files of " + zelfuzz::Escaped(unit);
+        for (const ZELListedFile& file : files.files) {
+            MustNotLeak(what, file.listed);
+            MustNotLeak(what, file.path);
+        }
+        for (const ZELCheckFindingValue& finding : files.findings) {
+            MustNotLeak(what + ", a finding", finding.message);
+        }
+    }
+    const ZELOwnerIndex index(inst, InstallDir().c_str());
+    for (const ZELCheckFindingValue& finding : index.findings()) {
+        MustNotLeak("the owner index, a finding", finding.message);
+    }
+    if (!index.OwnersOfListed((".\\" + SecretMark() + "-a").c_str()).empty()) {
+        Fail("the owner index lists a line of the secret file");
+    }
+}
+
 int ToInt(const std::vector<std::string>& words, int otherwise) {
     if (words.empty()) {
         return otherwise;
@@ -303,12 +404,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     fs::create_directories(InstallDir() + "/control");
     fs::create_directories(ReferenceDir());
+    std::ofstream secret(SecretFile(), std::ios::binary | std::ios::trunc);
+    secret << SecretText();
+    if (!secret.flush()) {
+        Fail("cannot write " + SecretFile());
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<zelfuzz::Section> sections =
-        zelfuzz::SplitSections(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // The fuzzer learns the mark from the comparisons that look for it: an input that holds
+    // it would show it without any leak.
+    if (input.find(SecretMark()) != std::string_view::npos) {
+        return 0;
+    }
+    const std::vector<zelfuzz::Section> sections = zelfuzz::SplitSections(input);
     if (!StaysInScratchTree(sections)) {
         return 0;
     }
@@ -338,14 +449,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             wanted["a/b/c/d/e/f/g/os/control/" + section.argument] = section.text;
         } else if (name == "file" && IsInstallationPath(section.argument)) {
             wanted["a/b/c/d/e/f/g/os/" + section.argument] = section.text;
-        } else if (name == "link" && IsInstallationPath(section.argument)) {
-            // A link leads into the tree only: to a path below its own directory, or,
-            // written "/PATH", to that path below the tree's root, as an absolute link.
-            std::string target = section.text.substr(0, section.text.find_first_of("\r\n"));
-            const bool absolute = !target.empty() && target.front() == '/';
-            if (IsPlainRelativePath(absolute ? target.substr(1) : target, 16)) {
-                wanted["a/b/c/d/e/f/g/os/" + section.argument] =
-                    std::string(kLinkMark) + (absolute ? Root() + target : target);
+        } else if (name == "link" && IsLinkPath(section.argument)) {
+            // A link stays in the scratch directory: a relative path that climbs no higher,
+            // "/PATH" below the tree's root, or "!" the secret file beside the tree.
+            const std::string target = section.text.substr(0, section.text.find_first_of("\r\n"));
+            const std::string link = "a/b/c/d/e/f/g/os/" + section.argument;
+            // The link's directory: "check" and the components of link but its last.
+            const int depth = static_cast<int>(std::count(link.begin(), link.end(), '/')) + 1;
+            if (target == "!") {
+                wanted[link] = std::string(kLinkMark) + SecretFile();
+            } else if (!target.empty() && target.front() == '/') {
+                if (IsPlainRelativePath(target.substr(1), 16)) {
+                    wanted[link] = std::string(kLinkMark) + Root() + target;
+                }
+            } else if (StaysInScratchDir(target, depth)) {
+                wanted[link] = std::string(kLinkMark) + target;
             }
         } else if (name == "request") {
             request = &section;
@@ -360,13 +478,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (inst.InitInst((InstallDir() + "/control/PRESENT").c_str(), message) != 1) {
         return 0;
     }
-    // A control file's path is the control directory and the unit's name.
-    for (int i = 0; i < inst.GetNbToc(); ++i) {
-        if (zel::NameOf(inst.GetEntry(i)->GetName()).find_first_of("/\\") != std::string::npos) {
-            return 0;
-        }
-    }
-
     bool levelGiven = false;
     const std::vector<std::string> level = zelfuzz::Setting(request, "level", &levelGiven);
     if (levelGiven) {
@@ -375,5 +486,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RunCheck(inst, 2, 0);
         RunCheck(inst, 1, 1);
     }
+    ListFiles(inst);
     return 0;
 }

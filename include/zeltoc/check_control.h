@@ -44,9 +44,16 @@ typedef enum ZELCheckFindingKind {
     ZELCHECK_INTERRUPTED = 14,       ///< "Interrupted": the walk stopped on request
     ZELCHECK_NOT_REGULAR = 15,       ///< "notRegular": a device, FIFO, socket or directory where a
                                      /// file is read (reported 0 for "NLS.txt" and the skip list)
-    ZELCHECK_OUTSIDE = 16,           ///< "outsideInstall": a listed path leads out of the base
+    ZELCHECK_OUTSIDE = 16,           ///< "outsideInstall": a listed path leads out of the base,
+                                     /// a control file or "PCFG.list" out of the control
+                                     /// directory, "NLS.txt" out of the installation directory
+                                     /// (the skip list out of its own: reported 0)
     ZELCHECK_ROOT_TOO_HIGH = 17,     ///< "rootTooHigh": an own line climbs past the first component
-    ZELCHECK_CHECK_FAILED = 18       // "checkFailed": a pass could not finish (no memory)
+    ZELCHECK_CHECK_FAILED = 18,      ///< "checkFailed": a pass could not finish (no memory)
+    ZELCHECK_BAD_UNIT_NAME = 19,     ///< "badUnitName": an entry's name holds a separator or is
+                                     /// "." or "..": it names no control file
+    ZELCHECK_LINE_TOO_LONG = 20      ///< "lineTooLong": a control file's line longer than any
+                                     /// path and its checksum: left out, told by its number
 } ZELCheckFindingKind;
 
 /// One finding. The texts are valid during the call only.
@@ -55,7 +62,8 @@ typedef struct ZELCheckFinding {
     /// The short key of the kind, as in the raw records ("FilenotFound", "CheckSumMisMatch",
     /// "rOpenFailed", "readFailed", "statFailed", "Alonefwk", "Alonefsp", "Prereq", "Coreq",
     /// "PcfgMissing", "AllowedLanguage", "AllowedFont", "AllowedDeleted", "CheckSumSkipped",
-    /// "Interrupted", "notRegular", "outsideInstall", "rootTooHigh", "checkFailed").
+    /// "Interrupted", "notRegular", "outsideInstall", "rootTooHigh", "checkFailed",
+    /// "badUnitName", "lineTooLong").
     const char* key;
     /// The ZELINSType value of the unit concerned (0 when no unit is: "PCFG.list", interruption).
     int type;

@@ -37,6 +37,9 @@ typedef enum ZELAddCheckSumNoticeKind {
     /// device, a FIFO, a symbolic link to nothing; a lock file that is a link or has other
     /// names): nothing is written, result 0; the message says which and why.
     ZELADDSUM_NEW_REFUSED = 8,
+    /// A line of the old control file too long for any path ("ZELCheckSum.lineTooLong"),
+    /// never held whole: nothing is written, result 0; line names it.
+    ZELADDSUM_LINE_TOO_LONG = 9,
 } ZELAddCheckSumNoticeKind;
 
 /// One thing the writer tells.

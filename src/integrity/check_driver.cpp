@@ -15,6 +15,7 @@
 #include "integrity/examine_pool.h"
 #include "integrity/findings.h"
 #include "integrity/listed_path.h"
+#include "integrity/owning_directory.h"
 #include "integrity/text_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
@@ -61,21 +62,28 @@ std::string CleanInstallDir(std::string_view dir) {
 
 namespace {
 
-// The flags of "NLS.txt": all set when it cannot be opened, else set by its lines only.
-LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
+// The flags of "NLS.txt", a file of the installation directory: all set when it cannot be
+// opened, else set by its lines only.
+LanguageFlags ReadLanguageFlags(Reporter& report, const OwningDirectory& installDir) {
+    constexpr std::string_view kName = "NLS.txt";
     LanguageFlags flags;
-    std::string content;
-    const ReadStatus status = ReadWholeText(path, content);
-    if (status == ReadStatus::NotRegular) {
+    zel::UniqueFd fd;
+    const zel::Beneath::Status opened = installDir.Open(kName, true, fd).status;
+    if (opened == zel::Beneath::Status::NotRegular) {
         // Not read, so it cannot be opened as a file: the observer hears of it.
-        report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
+        report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, installDir.PathOf(kName).c_str());
+    } else if (opened == zel::Beneath::Status::Outside) {
+        // A link that leaves the installation: not opened, and the installation is at fault.
+        report.Problem(ZELCHECK_OUTSIDE, ZELINS_code, installDir.PathOf(kName).c_str());
     }
-    if (status == ReadStatus::NotFound || status == ReadStatus::OpenFailed ||
-        status == ReadStatus::NotRegular) {
+    if (opened != zel::Beneath::Status::Ok) {
         return flags;
     }
+    // Opened: only what is read sets a flag.
     flags.present.fill(0);
-    for (std::string_view line : SplitLines(content)) {
+    BoundedText read;
+    ReadBoundedText(fd.get(), read);
+    for (std::string_view line : SplitLines(read.text)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
             line.remove_suffix(1);
         }
@@ -88,22 +96,27 @@ LanguageFlags ReadLanguageFlags(Reporter& report, const std::string& path) {
     return flags;
 }
 
-ZELCheckSkipListState SkipListState(zel::ReadStatus read, bool empty) {
-    switch (read) {
-    case zel::ReadStatus::Ok:
-        return empty ? ZELCHECK_SKIPLIST_EMPTY : ZELCHECK_SKIPLIST_LOADED;
-    case zel::ReadStatus::NotFound:
+ZELCheckSkipListState SkipListState(zel::Beneath::Status opened, bool read, bool empty) {
+    switch (opened) {
+    case zel::Beneath::Status::Ok:
+        return !read   ? ZELCHECK_SKIPLIST_UNREADABLE
+               : empty ? ZELCHECK_SKIPLIST_EMPTY
+                       : ZELCHECK_SKIPLIST_LOADED;
+    case zel::Beneath::Status::NotFound:
         return ZELCHECK_SKIPLIST_MISSING;
-    case zel::ReadStatus::NotRegular:
+    case zel::Beneath::Status::NotRegular:
         return ZELCHECK_SKIPLIST_NOT_REGULAR;
-    default:
-        return ZELCHECK_SKIPLIST_UNREADABLE;
+    case zel::Beneath::Status::Outside:
+    case zel::Beneath::Status::Failed:
+        break;
     }
+    return ZELCHECK_SKIPLIST_UNREADABLE;
 }
 
 // "CI3SkippedFiles" from the first directory of "ZELReffilesPath" that holds one (the last
-// directory without looking); loaded is false when there is none or it is empty. What
-// became of it is told to the collector, so that a caller can tell an unusable list.
+// directory without looking), opened beneath that directory; loaded is false when there is
+// none or it is empty. What became of it is told to the collector, so that a caller can
+// tell an unusable list.
 SkipList LoadSkipList(Reporter& report, bool& loaded) {
     constexpr std::string_view kLeaf = "CI3SkippedFiles";
     loaded = false;
@@ -121,31 +134,37 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
         return SkipList();
     }
     std::string path;
+    std::optional<OwningDirectory> directory;
     for (std::size_t i = 0; i < dirs.size(); ++i) {
-        path = zel::JoinPath(zel::NativePath(dirs[i]), kLeaf);
-        if (i + 1 == dirs.size() || Exists(path)) {
+        const std::string dir = zel::NativePath(dirs[i]);
+        path = zel::JoinPath(dir, kLeaf);
+        directory.emplace(dir);
+        zel::UniqueFd handle;
+        const zel::Beneath::Status there = directory->Open(kLeaf, false, handle).status;
+        if (i + 1 == dirs.size() ||
+            (there != zel::Beneath::Status::NotFound && there != zel::Beneath::Status::Failed)) {
             break;
         }
     }
-    // One read: the list is whole, and never a device or a FIFO.
-    std::string content;
-    const zel::ReadStatus read = zel::ReadRegularFile(path, content);
-    const ZELCheckSkipListState state = SkipListState(read, content.empty());
+    // One open and one read: the list is whole, never a device or a FIFO, and never a file
+    // that a link of the directory leads to elsewhere.
+    zel::UniqueFd fd;
+    const zel::Beneath::Status opened = directory->Open(kLeaf, true, fd).status;
+    BoundedText content;
+    const bool read =
+        opened == zel::Beneath::Status::Ok && ReadBoundedText(fd.get(), content) == ReadStatus::Ok;
+    const ZELCheckSkipListState state = SkipListState(opened, read, content.empty);
     NoteSkipList(report.context(), state, path);
-    if (read == zel::ReadStatus::NotRegular) {
+    if (opened == zel::Beneath::Status::NotRegular) {
         report.Tolerated(ZELCHECK_NOT_REGULAR, ZELINS_code, path.c_str());
+    } else if (opened == zel::Beneath::Status::Outside) {
+        report.Tolerated(ZELCHECK_OUTSIDE, ZELINS_code, path.c_str());
     }
     if (state != ZELCHECK_SKIPLIST_LOADED) {
         return SkipList();
     }
     std::string text(":");
-    for (std::string_view line : SplitLines(content)) {
-        // Text mode: a carriage return before the line feed is no part of the name.
-        const std::size_t end =
-            static_cast<std::size_t>(line.data() - content.data()) + line.size();
-        if (!line.empty() && line.back() == '\r' && end < content.size()) {
-            line.remove_suffix(1);
-        }
+    for (const std::string_view line : SplitLines(content.text)) {
         text.append(line).push_back(':');
     }
     loaded = true;
@@ -194,9 +213,16 @@ void MainWalk(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString&
         // entries is taken as a code one.
         const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);
         if (entries.empty() || entries.front().GetType() != ZELINS_documentation) {
-            const std::string pcfg = std::string(installDir) + "/control/PCFG.list";
-            if (!Exists(pcfg)) {
-                Reporter report(context, message, docRecords, status);
+            constexpr std::string_view kName = "PCFG.list";
+            const zel::integrity::OwningDirectory controlDir(std::string(installDir) + "/control/");
+            const std::string pcfg = controlDir.PathOf(kName);
+            zel::UniqueFd handle;
+            const zel::Beneath::Status there = controlDir.Open(kName, false, handle).status;
+            Reporter report(context, message, docRecords, status);
+            if (there == zel::Beneath::Status::Outside) {
+                report.Problem(ZELCHECK_OUTSIDE, ZELINS_code, pcfg.c_str());
+            } else if (there == zel::Beneath::Status::NotFound ||
+                       (there == zel::Beneath::Status::Failed && !zel::integrity::Exists(pcfg))) {
                 report.Problem(ZELCHECK_PCFG_MISSING, ZELINS_code, pcfg.c_str());
             }
         }
@@ -302,7 +328,7 @@ struct Walk {
     SeenIndex& seen;
     SpkMaxima& maxima;
     const ListedChecks& checks;
-    std::string controlDir;
+    const OwningDirectory& controlDir;
     int spkLevelInst = 0;
     int checkLevel = 0;
     // Where the entries go when their files are examined on several threads; none: each is
@@ -319,9 +345,7 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
     if (entry.GetPkg() == ZELINS_PDO) {
         return;
     }
-    const std::string controlPath = walk.controlDir + name;
-    if (!Exists(controlPath)) {
-        walk.report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
+    if (!ControlFilePresent(walk.report, walk.controlDir, name, type)) {
         return;
     }
     if (IsUnverifiedUnit(name) || walk.checkLevel < 1) {
@@ -342,7 +366,7 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
     }
     std::string text;
     if (!ObtainControlText(walk.toc, walk.report, walk.spkLevelInst, spkMax, walk.seen,
-                           base.c_str(), type, controlPath, walk.controlDir.size(), text)) {
+                           base.c_str(), type, walk.controlDir, name, text)) {
         return;
     }
     // A unit examined from its highest service pack's control file: the own lines there name
@@ -353,7 +377,7 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
         ownNames.push_back(highest);
         ownNames.push_back(base);
     }
-    const std::string controlFile = merged ? walk.controlDir + highest : controlPath;
+    const std::string controlFile = walk.controlDir.PathOf(merged ? highest : std::string(name));
     if (!walk.queue) {
         CheckUnitFiles(walk.report, walk.root, text, ownNames, controlFile, type, walk.checks);
         return;
@@ -509,7 +533,7 @@ void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeStri
     try {
         Reporter report(context, message, docRecords, status);
         const std::string dir(installDir);
-        const LanguageFlags flags = ReadLanguageFlags(report, dir + "/NLS.txt");
+        const LanguageFlags flags = ReadLanguageFlags(report, OwningDirectory(dir + "/"));
         bool skipListLoaded = false;
         const SkipList skipList = LoadSkipList(report, skipListLoaded);
         // Listed files are looked at from level 1 on; below, no thread would have work.
@@ -521,9 +545,9 @@ void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeStri
         InstallRoot root(dir);
         SeenIndex seen;
         SpkMaxima maxima(toc);
-        Walk walk{
-            toc,       report, root, seen, maxima, checks, dir + "/control/", toc.GetSPKLevel(1),
-            checkLevel};
+        const OwningDirectory controlDir(dir + "/control/");
+        Walk walk{toc,       report, root, seen, maxima, checks, controlDir, toc.GetSPKLevel(1),
+                  checkLevel};
 
         // A check narrowed to some units examines only their entries, and counts only them.
         const std::span<const ZELINSUnitToc> entries = EntriesOf(toc);

@@ -110,8 +110,15 @@ void AddCheckSums(const char* oldControl, const char* newControl, ZELAddCheckSum
     report.result = 0;
     const std::string oldPath = oldControl ? oldControl : "";
     const std::string newPath = newControl ? newControl : "";
-    std::string content;
-    switch (zel::integrity::ReadWholeText(oldPath, content)) {
+    // Read line by line: a line too long for any path is never held whole, nor echoed.
+    zel::UniqueFd fd;
+    zel::ReadStatus status = zel::OpenRegularFile(oldPath, fd);
+    zel::integrity::BoundedText read;
+    if (status == zel::ReadStatus::Ok) {
+        status = zel::integrity::ReadBoundedText(fd.get(), read);
+    }
+    fd.reset();
+    switch (status) {
     case zel::integrity::ReadStatus::Ok:
         break;
     case zel::integrity::ReadStatus::StatFailed:
@@ -130,6 +137,21 @@ void AddCheckSums(const char* oldControl, const char* newControl, ZELAddCheckSum
                                         "permissions mode ; new control file not created\n"));
         return;
     }
+    if (!read.longLines.empty()) {
+        // The line cannot be carried over whole without holding it: nothing is written.
+        const std::string number = std::to_string(read.longLines.front().number);
+        ZELAddCheckSumNotice notice = Notice(ZELADDSUM_LINE_TOO_LONG, oldPath);
+        notice.line = read.longLines.front().number;
+        notice.messageKey = "ZELCheckSum.lineTooLong";
+        notice.message = zel::Message("ZELCheckSum.lineTooLong", {oldPath, number},
+                                      zel::Format("%s : line %s is too long for a control "
+                                                  "file ; new control file not created\n",
+                                                  oldPath.c_str(), number.c_str()))
+                             .ConvertToChar();
+        report.notices.push_back(std::move(notice));
+        return;
+    }
+    const std::string& content = read.text;
 
     const std::size_t lastSeparator = zel::integrity::LastSeparator(oldPath);
     const std::string_view ownName = lastSeparator == std::string::npos

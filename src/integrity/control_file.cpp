@@ -35,6 +35,11 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 
 } // namespace
 
+bool NamesControlFile(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string_view::npos;
+}
+
 WriterLine ParseWriterLine(std::string_view line) {
     WriterLine parsed;
     const std::size_t last = LastSeparator(line);

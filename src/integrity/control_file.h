@@ -9,6 +9,10 @@
 
 namespace zel::integrity {
 
+// Whether an entry name names a control file, one file of the control directory: not empty,
+// not "." or "..", and without a separator ('\\' or '/').
+bool NamesControlFile(std::string_view name);
+
 // A line as the control-file writer reads it.
 struct WriterLine {
     // The last component (empty when there is no separator or the line ends in one), cut at

@@ -19,15 +19,6 @@ namespace zel::integrity {
 
 namespace {
 
-// Text after a NUL byte is not part of a control text, which callers receive as a narrow
-// string.
-void CutAtNul(std::string& text) {
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        text.resize(nul);
-    }
-}
-
 std::string_view FileName(std::string_view path) {
     const std::size_t last = LastSeparator(path);
     return last == std::string_view::npos ? path : path.substr(last + 1);
@@ -35,75 +26,6 @@ std::string_view FileName(std::string_view path) {
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
-}
-
-// Reports why a control file could not be read; false when it was. A file that is not there
-// is one that could not be opened: its presence was tested before.
-bool ReportUnreadable(Reporter& report, ReadStatus status, bool empty, const std::string& path,
-                      ZELINSType type) {
-    const char* key = nullptr;
-    switch (status) {
-    case ReadStatus::Ok:
-        key = empty ? "readFailed" : nullptr;
-        break;
-    case ReadStatus::NotFound:
-    case ReadStatus::OpenFailed:
-        key = "rOpenFailed";
-        break;
-    case ReadStatus::NotRegular:
-        report.Problem(ZELCHECK_NOT_REGULAR, type, path.c_str());
-        return true;
-    case ReadStatus::StatFailed:
-        key = "statFailed";
-        break;
-    case ReadStatus::ReadFailed:
-        key = "readFailed";
-        break;
-    }
-    if (!key) {
-        return false;
-    }
-    report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, path.c_str(), nullptr, key);
-    return true;
-}
-
-// How a control file of the service-pack merge opened, told in the order of the steps that
-// would have failed first: its status, then its open.
-enum class Opening { Ok, StatFailed, OpenFailed, NotRegular };
-
-Opening OpenControlFile(const std::string& path, zel::UniqueFd& fd) {
-    switch (zel::OpenRegularFile(path, fd)) {
-    case ReadStatus::Ok:
-        return Opening::Ok;
-    case ReadStatus::NotRegular:
-        return Opening::NotRegular;
-    case ReadStatus::OpenFailed:
-        // Permission, a loop, a name too long: the status test tells which step it was.
-        return Exists(path) ? Opening::OpenFailed : Opening::StatFailed;
-    case ReadStatus::NotFound:
-    case ReadStatus::StatFailed:
-    case ReadStatus::ReadFailed:
-        break;
-    }
-    return Opening::StatFailed;
-}
-
-// Reports a control file of the merge that failed to open; false when it opened.
-bool ReportOpening(Reporter& report, Opening opening, const std::string& path, ZELINSType type) {
-    switch (opening) {
-    case Opening::Ok:
-        return false;
-    case Opening::StatFailed:
-        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, path.c_str(), nullptr, "statFailed");
-        break;
-    case Opening::OpenFailed:
-        report.Problem(ZELCHECK_CONTROL_UNREADABLE, type, path.c_str(), nullptr, "rOpenFailed");
-        break;
-    case Opening::NotRegular:
-        report.Problem(ZELCHECK_NOT_REGULAR, type, path.c_str());
-        break;
-    }
-    return true;
 }
 
 // A computed checksum against the listed text; an unreadable file has none.
@@ -201,98 +123,6 @@ int SpkMaximum(const ZELINSInstToc& toc, const std::string& base, ZELINSType typ
         ++level;
     }
     return level - 1;
-}
-
-bool ReadControlText(Reporter& report, const std::string& path, ZELINSType type,
-                     std::string& text) {
-    const ReadStatus status = ReadWholeText(path, text);
-    if (ReportUnreadable(report, status, text.empty(), path, type)) {
-        return false;
-    }
-    CutAtNul(text);
-    return true;
-}
-
-bool MergeControlTexts(const ZELINSInstToc& toc, Reporter& report, const std::string& primary,
-                       const char* baseName, const std::string& secondary, ZELINSType type,
-                       std::string& result) {
-    zel::UniqueFd primaryFd;
-    const Opening primaryOpening = OpenControlFile(primary, primaryFd);
-    if (primaryOpening == Opening::StatFailed) {
-        return !ReportOpening(report, primaryOpening, primary, type);
-    }
-    const bool baseInstalled = toc.IsInstalled(baseName ? baseName : "", type) == 0;
-    zel::UniqueFd secondaryFd;
-    const Opening secondaryOpening =
-        baseInstalled ? OpenControlFile(secondary, secondaryFd) : Opening::Ok;
-    if (secondaryOpening == Opening::StatFailed) {
-        return !ReportOpening(report, secondaryOpening, secondary, type);
-    }
-    if (ReportOpening(report, primaryOpening, primary, type)) {
-        return false;
-    }
-    std::string text;
-    const ReadStatus status = ReadOpenedText(primaryFd.get(), text);
-    if (ReportUnreadable(report, status, text.empty(), primary, type)) {
-        return false;
-    }
-    CutAtNul(text);
-    std::replace(text.begin(), text.end(), '/', '\\');
-    if (baseInstalled) {
-        if (ReportOpening(report, secondaryOpening, secondary, type)) {
-            return false;
-        }
-        std::string base;
-        const ReadStatus status = ReadOpenedText(secondaryFd.get(), base);
-        // An empty base file adds nothing; only a file that cannot be read is a problem.
-        if (status != ReadStatus::Ok && ReportUnreadable(report, status, false, secondary, type)) {
-            return false;
-        }
-        CutAtNul(base);
-        // The paths the service pack lists, compared as the rescan of each base line
-        // against every service-pack line compares them: case folded, '/' read as '\'.
-        std::unordered_set<std::string> listed;
-        for (const std::string_view line : SplitLines(text)) {
-            listed.insert(MergeKey(line));
-        }
-        const std::size_t primaryEnd = text.size();
-        for (const std::string_view line : SplitLines(base)) {
-            if (listed.count(MergeKey(line)) != 0) {
-                continue;
-            }
-            // A service-pack text whose last line has no line feed must not swallow the
-            // first added line.
-            if (text.size() == primaryEnd && !text.empty() && text.back() != '\n') {
-                text.push_back('\n');
-            }
-            const std::size_t space = line.find(' ');
-            std::string added(line.substr(0, space));
-            std::replace(added.begin(), added.end(), '/', '\\');
-            if (space != std::string_view::npos) {
-                added.append(line.substr(space));
-            }
-            text.append(added).push_back('\n');
-        }
-    }
-    result.swap(text);
-    return true;
-}
-
-bool ObtainControlText(const ZELINSInstToc& toc, Reporter& report, int spkLevelInst, int spkMax,
-                       SeenNames& seen, const char* baseName, ZELINSType type,
-                       const std::string& controlPath, std::size_t controlDirLength,
-                       std::string& text) {
-    if (spkLevelInst < 1 || spkMax < 1) {
-        return ReadControlText(report, controlPath, type, text);
-    }
-    const std::string base = baseName ? baseName : "";
-    if (!seen.Add(base)) {
-        return false;
-    }
-    const std::string directory = controlPath.substr(0, controlDirLength);
-    const std::string primary = directory + base + "." + std::to_string(spkMax);
-    const std::string secondary = directory + base;
-    return MergeControlTexts(toc, report, primary, base.c_str(), secondary, type, text);
 }
 
 Verification VerificationOf(bool hasCheckSum, std::string_view checkSumText, int checkLevel,
@@ -615,10 +445,20 @@ int ZELINSInstToc::GetPathnameStr(int spkLevelInst, int spkMax, ZELUnicodeString
         Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
         zel::integrity::SeenText seen(seenList);
         std::string text;
-        const std::size_t dirLength =
-            controlDirLength > 0 ? static_cast<std::size_t>(controlDirLength) : 0;
+        const std::string& path = controlPath.str();
+        // A service pack's files are named beneath the control directory given by its length;
+        // a unit's own file is a file of the directory its path names.
+        std::size_t dirLength = 0;
+        if (spkLevelInst >= 1 && spkMax >= 1) {
+            dirLength = std::min(
+                controlDirLength > 0 ? static_cast<std::size_t>(controlDirLength) : 0, path.size());
+        } else {
+            const std::size_t last = zel::integrity::LastSeparator(path);
+            dirLength = last == std::string::npos ? 0 : last + 1;
+        }
+        const zel::integrity::OwningDirectory controlDir(path.substr(0, dirLength));
         if (!zel::integrity::ObtainControlText(*this, report, spkLevelInst, spkMax, seen, baseName,
-                                               type, controlPath.str(), dirLength, text)) {
+                                               type, controlDir, path.substr(dirLength), text)) {
             return 1;
         }
         if (controlText) {
@@ -640,9 +480,18 @@ int ZELINSInstToc::GetControleTotalStr(ZELUnicodeString primaryPath, const char*
                                        ZELUnicodeString& result) {
     try {
         Reporter report(*this, &ZELINSInstToc::throwError, message, docRecords, status);
+        // Each control file is a file of the directory its path names.
+        const auto split = [](const std::string& path) {
+            const std::size_t last = zel::integrity::LastSeparator(path);
+            const std::size_t cut = last == std::string::npos ? 0 : last + 1;
+            return std::make_pair(zel::integrity::OwningDirectory(path.substr(0, cut)),
+                                  path.substr(cut));
+        };
+        const auto [primaryDir, primaryName] = split(primaryPath.str());
+        const auto [secondaryDir, secondaryName] = split(secondaryPath.str());
         std::string merged;
-        if (!zel::integrity::MergeControlTexts(*this, report, primaryPath.str(), baseName,
-                                               secondaryPath.str(), type, merged)) {
+        if (!zel::integrity::MergeControlTexts(*this, report, {&primaryDir, primaryName}, baseName,
+                                               {&secondaryDir, secondaryName}, type, merged)) {
             return 1;
         }
         result = ZELUnicodeString(std::move(merged));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "integrity/findings.h"
+#include "integrity/owning_directory.h"
 #include "platform/beneath.h"
 #include "platform/held_directories.h"
 #include "zeltoc/inst_toc.h"
@@ -91,21 +92,29 @@ std::string SpkBaseName(std::string_view name);
 // else how many of base.1, base.2, ... are installed in a row.
 int SpkMaximum(const ZELINSInstToc& toc, const std::string& base, ZELINSType type);
 
-// Reads one control file whole. False after a reported problem.
-bool ReadControlText(Reporter& report, const std::string& path, ZELINSType type, std::string& text);
+// Whether the control file of the entry name is there beneath the control directory. False
+// after the finding that tells why not: a name that names no control file, a file that is
+// missing, or one that leads out of the directory; with required false, only the last is
+// told (a documentation product needs no control file).
+bool ControlFilePresent(Reporter& report, const OwningDirectory& controlDir,
+                        const std::string& name, ZELINSType type, bool required = true);
+
+// Reads one control file whole, its lines too long left out and told. False after a reported
+// problem.
+bool ReadControlText(Reporter& report, const OwnedFile& file, ZELINSType type, std::string& text);
 
 // The service-pack control file (primary) merged with the base one (secondary): every line of
 // the base file whose path the primary does not list, in any letter case or with either
 // separator, is added. False after a reported problem.
-bool MergeControlTexts(const ZELINSInstToc& toc, Reporter& report, const std::string& primary,
-                       const char* baseName, const std::string& secondary, ZELINSType type,
+bool MergeControlTexts(const ZELINSInstToc& toc, Reporter& report, const OwnedFile& primary,
+                       const char* baseName, const OwnedFile& secondary, ZELINSType type,
                        std::string& result);
 
 // The control text of a unit. False when it is passed over: seen already, or a problem was
-// reported. controlPath is the control directory and the entry's name.
+// reported. name is the entry's name, a file of controlDir.
 bool ObtainControlText(const ZELINSInstToc& toc, Reporter& report, int spkLevelInst, int spkMax,
                        SeenNames& seen, const char* baseName, ZELINSType type,
-                       const std::string& controlPath, std::size_t controlDirLength,
+                       const OwningDirectory& controlDir, const std::string& name,
                        std::string& text);
 
 // Whether the checksum of a listed file is verified: Skipped when the skip list spares it.

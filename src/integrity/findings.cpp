@@ -57,8 +57,15 @@ constexpr KindInfo kKinds[] = {
     // ZELCHECK_CHECK_FAILED: the operation that could not finish.
     {"checkFailed", "CheckIntegrity.checkFailed",
      "%s: the check could not be completed (out of memory or internal error)", Form::Catalog},
+    // ZELCHECK_BAD_UNIT_NAME: the entry's name.
+    {"badUnitName", "CheckIntegrity.badUnitName", "%s: this unit name names no control file",
+     Form::Report},
+    // ZELCHECK_LINE_TOO_LONG: the line's number, the control file, the line's length and its
+    // first characters.
+    {"lineTooLong", "CheckIntegrity.lineTooLong",
+     "line %s of %s is too long (%s characters): %s...", Form::Report},
 };
-static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == ZELCHECK_CHECK_FAILED + 1);
+static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == ZELCHECK_LINE_TOO_LONG + 1);
 
 // The other two ways a control file can fail to be read.
 constexpr KindInfo kControlUnreadable[] = {
@@ -87,15 +94,16 @@ const KindInfo& Describe(ZELCheckFindingKind kind, const char* shortKey) {
     return kKinds[kind];
 }
 
-std::string FormatNames(const char* format, const char* first, const char* second) {
-    // Only "%s" occurs in these texts; the names are put in as they are, whatever they hold
-    // and however long they are.
+std::string FormatParams(const char* format, const std::vector<std::string>& params) {
+    // Only "%s" occurs in these texts; the parameters are put in as they are, whatever they
+    // hold and however long they are.
     std::string text;
-    const char* names[2] = {first ? first : "", second ? second : ""};
-    int next = 0;
+    std::size_t next = 0;
     for (const char* p = format; *p; ++p) {
         if (p[0] == '%' && p[1] == 's') {
-            text.append(next < 2 ? names[next] : "");
+            if (next < params.size()) {
+                text.append(params[next]);
+            }
             ++next;
             ++p;
             continue;
@@ -103,6 +111,10 @@ std::string FormatNames(const char* format, const char* first, const char* secon
         text.push_back(*p);
     }
     return text;
+}
+
+std::string FormatNames(const char* format, const char* first, const char* second) {
+    return FormatParams(format, {first ? first : "", second ? second : ""});
 }
 
 ZELUnicodeString CatalogMessage(const char* key, const char* format, const char* first,
@@ -133,6 +145,7 @@ bool IsUnitKind(ZELCheckFindingKind kind) {
     case ZELCHECK_PREREQ:
     case ZELCHECK_COREQ:
     case ZELCHECK_INTERRUPTED:
+    case ZELCHECK_BAD_UNIT_NAME:
         return true;
     default:
         return false;
@@ -176,7 +189,9 @@ const char* Text(const std::optional<std::string>& text) {
 
 void Reporter::Replay(const std::vector<Deferred>& findings) {
     for (const Deferred& finding : findings) {
-        if (finding.problem) {
+        if (finding.withParams) {
+            ProblemWithParams(finding.kind, finding.type, Text(finding.first), finding.params);
+        } else if (finding.problem) {
             Problem(finding.kind, finding.type, Text(finding.first), Text(finding.second),
                     finding.shortKey, Text(finding.reason));
         } else {
@@ -188,8 +203,8 @@ void Reporter::Replay(const std::vector<Deferred>& findings) {
 void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
                        const char* second, const char* shortKey, const char* reason) {
     if (deferred_) {
-        deferred_->push_back(
-            Deferred{true, kind, type, Kept(first), Kept(second), shortKey, Kept(reason)});
+        deferred_->push_back(Deferred{
+            true, kind, type, Kept(first), Kept(second), shortKey, Kept(reason), false, {}});
         return;
     }
     if (!Selected(kind, first, second)) {
@@ -227,10 +242,50 @@ void Reporter::Problem(ZELCheckFindingKind kind, ZELINSType type, const char* fi
     NotifyFinding(context_, facts);
 }
 
+void Reporter::ProblemWithParams(ZELCheckFindingKind kind, ZELINSType type, const char* path,
+                                 const std::vector<std::string>& params) {
+    if (deferred_) {
+        Deferred later{true,    kind,         type, Kept(path), std::nullopt,
+                       nullptr, std::nullopt, true, params};
+        deferred_->push_back(std::move(later));
+        return;
+    }
+    if (!Selected(kind, path, nullptr)) {
+        return;
+    }
+    const KindInfo& info = Describe(kind);
+    status_ = 0;
+    const std::size_t before = message_.str().size();
+    try {
+        if (type == ZELINS_documentation && docRecords_ != 0) {
+            message_.Append(
+                RawRecord(info.shortKey, path, params.empty() ? nullptr : params.front().c_str()));
+        } else {
+            const auto param = [&params](std::size_t i) {
+                return i < params.size() ? params[i] : std::string();
+            };
+            message_.Append(zel::Message(info.catalogKey, {param(0), param(1), param(2), param(3)},
+                                         FormatParams(info.defaultFormat, params)));
+        }
+    } catch (...) {
+        // A report that cannot be built (no memory) is lost; the status already tells.
+    }
+    FindingFacts facts;
+    facts.kind = kind;
+    facts.shortKey = info.shortKey;
+    facts.messageKey = info.catalogKey;
+    facts.type = type;
+    facts.name = path;
+    facts.params = params;
+    facts.reported = true;
+    facts.message = std::string_view(message_.str()).substr(before);
+    NotifyFinding(context_, facts);
+}
+
 void Reporter::Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name) {
     if (deferred_) {
-        deferred_->push_back(
-            Deferred{false, kind, type, Kept(name), std::nullopt, nullptr, std::nullopt});
+        deferred_->push_back(Deferred{
+            false, kind, type, Kept(name), std::nullopt, nullptr, std::nullopt, false, {}});
         return;
     }
     if (!Selected(kind, name, nullptr)) {

@@ -44,7 +44,9 @@ struct KindInfo {
 inline constexpr const char* kSumIsOne = "sumIsOne";
 const KindInfo& Describe(ZELCheckFindingKind kind, const char* shortKey = nullptr);
 
-// The default format with its "%s" replaced in turn by first and second (null counts as "").
+// The default format with its "%s" replaced in turn by the parameters ("" past the last).
+std::string FormatParams(const char* format, const std::vector<std::string>& params);
+// The same with first and second (null counts as "").
 std::string FormatNames(const char* format, const char* first, const char* second);
 // The catalog message of key from the formatted default.
 ZELUnicodeString CatalogMessage(const char* key, const char* format, const char* first,
@@ -178,6 +180,10 @@ class Reporter {
     void Problem(ZELCheckFindingKind kind, ZELINSType type, const char* first,
                  const char* second = nullptr, const char* shortKey = nullptr,
                  const char* reason = nullptr);
+    // A problem about path whose message takes params, in order (at most four); its raw
+    // record names path and the first parameter.
+    void ProblemWithParams(ZELCheckFindingKind kind, ZELINSType type, const char* path,
+                           const std::vector<std::string>& params);
     // A tolerated finding: the observer alone hears of it.
     void Tolerated(ZELCheckFindingKind kind, ZELINSType type, const char* name);
 
@@ -192,6 +198,9 @@ class Reporter {
         const char* shortKey = nullptr;
         // The system's reason, when there is one.
         std::optional<std::string> reason;
+        // A problem whose message takes these parameters (ProblemWithParams).
+        bool withParams = false;
+        std::vector<std::string> params;
     };
     // While into is set, findings are kept there instead of told; null tells them again.
     void Defer(std::vector<Deferred>* into) { deferred_ = into; }

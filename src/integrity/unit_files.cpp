@@ -40,12 +40,10 @@ struct UnitText {
 
 bool ObtainUnitText(const ZELINSInstToc& toc, Reporter& report, const std::string& dir,
                     const ZELINSUnitToc& entry, UnitText& unit) {
-    const std::string controlDir = dir + "/control/";
+    const OwningDirectory controlDir(dir + "/control/");
     const std::string name = entry.GetName();
     const ZELINSType type = entry.GetType();
-    const std::string controlPath = controlDir + name;
-    if (!Exists(controlPath)) {
-        report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
+    if (!ControlFilePresent(report, controlDir, name, type)) {
         return false;
     }
     const int spkLevelInst = toc.GetSPKLevel(1);
@@ -56,8 +54,8 @@ bool ObtainUnitText(const ZELINSInstToc& toc, Reporter& report, const std::strin
         spkMax = SpkMaximum(toc, base, type);
     }
     SeenIndex seen;
-    if (!ObtainControlText(toc, report, spkLevelInst, spkMax, seen, base.c_str(), type, controlPath,
-                           controlDir.size(), unit.text)) {
+    if (!ObtainControlText(toc, report, spkLevelInst, spkMax, seen, base.c_str(), type, controlDir,
+                           name, unit.text)) {
         return false;
     }
     unit.ownNames = {name};
@@ -65,14 +63,14 @@ bool ObtainUnitText(const ZELINSInstToc& toc, Reporter& report, const std::strin
         const std::string highest = base + "." + std::to_string(spkMax);
         unit.ownNames.push_back(highest);
         unit.ownNames.push_back(base);
-        unit.controlFile = controlDir + highest;
+        unit.controlFile = controlDir.PathOf(highest);
         unit.controlFiles.push_back(unit.controlFile);
         if (toc.IsInstalled(base.c_str(), type) == 0) {
-            unit.controlFiles.push_back(controlDir + base);
+            unit.controlFiles.push_back(controlDir.PathOf(base));
         }
     } else {
-        unit.controlFile = controlPath;
-        unit.controlFiles.push_back(controlPath);
+        unit.controlFile = controlDir.PathOf(name);
+        unit.controlFiles.push_back(unit.controlFile);
     }
     return true;
 }
@@ -163,7 +161,8 @@ ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir, 
                 file.state = LocateListed(*base, parsed.listed);
                 files.files.push_back(std::move(file));
             }
-            return status;
+            // Read, even with a line left out for its length: that finding is told beside.
+            return 1;
         });
         files.status = collected.status == 1 ? 1 : 0;
         files.findings = std::move(collected.findings);
@@ -241,7 +240,7 @@ ZELOwnerIndex::ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir) {
         impl_ = std::make_unique<Impl>();
         Impl& impl = *impl_;
         const std::string dir = CleanInstallDir(installDir ? installDir : "");
-        const std::string controlDir = dir + "/control/";
+        const OwningDirectory controlDir(dir + "/control/");
         CheckContext context = CheckContext::Installed();
         ZELCheckResult collected = CollectFindings(context, toc.GetNbToc(), [&] {
             ZELUnicodeString message;
@@ -253,16 +252,15 @@ ZELOwnerIndex::ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir) {
                 const ZELINSUnitToc& entry = *toc.GetEntry(i);
                 const UnitScope scope(context, entry.GetName());
                 const ZELINSType type = entry.GetType();
-                const std::string controlPath = controlDir + entry.GetName();
+                const std::string name = entry.GetName();
+                const std::string controlPath = controlDir.PathOf(name);
                 std::string text;
-                if (!Exists(controlPath)) {
-                    // Documentation products need none.
-                    if (entry.GetPkg() != ZELINS_PDO) {
-                        report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
-                    }
+                // Documentation products need none.
+                if (!ControlFilePresent(report, controlDir, name, type,
+                                        entry.GetPkg() != ZELINS_PDO)) {
                     continue;
                 }
-                if (!ReadControlText(report, controlPath, type, text)) {
+                if (!ReadControlText(report, OwnedFile{&controlDir, name}, type, text)) {
                     continue;
                 }
                 ++impl.read;

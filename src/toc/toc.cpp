@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/beneath.h"
 #include "platform/file_read.h"
 #include "platform/message.h"
 #include "platform/path.h"
@@ -229,11 +230,19 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
 
 void ZELINSToc::ReadVisibleNames(const std::string& tocPath) {
     const std::string visibility = VisibilityPath(tocPath);
-    std::string content;
-    const zel::ReadStatus status = zel::ReadRegularFile(visibility, content);
-    if (status == zel::ReadStatus::NotFound) {
+    // Opened beneath the TOC file's directory: a list that is a link leading elsewhere is
+    // not read.
+    const std::string dir = zel::DirName(visibility);
+    const zel::Beneath beneath(zel::ResolvedPath(dir.empty() ? std::string("/") : dir));
+    zel::UniqueFd fd;
+    const zel::Beneath::Status opened = beneath.Open("PCFG.list", true, fd).status;
+    if (opened == zel::Beneath::Status::NotFound) {
         return;
     }
+    std::string content;
+    const zel::ReadStatus status = opened == zel::Beneath::Status::Ok
+                                       ? zel::ReadToEnd(fd.get(), content)
+                                       : zel::ReadStatus::NotRegular;
     // The list exists: only what it names is visible, so a list that cannot be read (or is
     // no regular file) makes nothing visible rather than everything.
     allVisible = 0;

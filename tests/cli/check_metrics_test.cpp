@@ -92,8 +92,8 @@ TEST(CheckMetrics, TheTextOfEachResult) {
         {"alone-framework", 0},      {"alone-fsp", 0},        {"prerequisite", 0},
         {"corequisite", 0},          {"allowed-language", 1}, {"allowed-font", 0},
         {"allowed-deleted", 0},      {"checksum-skipped", 0}, {"not-regular", 0},
-        {"outside-installation", 0}, {"root-too-high", 0},    {"check-failed", 0},
-        {"interrupted", 0}};
+        {"outside-installation", 0}, {"root-too-high", 0},    {"bad-unit-name", 0},
+        {"line-too-long", 0},        {"check-failed", 0},     {"interrupted", 0}};
 
     // Stopped at level 1: no checksum kinds, and the prerequisite pass did not run.
     CheckReport interrupted;
@@ -110,7 +110,8 @@ TEST(CheckMetrics, TheTextOfEachResult) {
         {"file-missing", 0},    {"file-unreadable", 0},  {"alone-framework", 0},
         {"alone-fsp", 0},       {"allowed-language", 0}, {"allowed-font", 0},
         {"allowed-deleted", 0}, {"not-regular", 0},      {"outside-installation", 0},
-        {"root-too-high", 0},   {"check-failed", 0},     {"interrupted", 1}};
+        {"root-too-high", 0},   {"bad-unit-name", 0},    {"line-too-long", 0},
+        {"check-failed", 0},    {"interrupted", 1}};
 
     struct Case {
         const char* name;

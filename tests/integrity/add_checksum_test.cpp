@@ -213,6 +213,42 @@ TEST_F(AddCheckSumTest, LongLinesStayWhole) {
     EXPECT_EQ(Slurp(dir.File("NEW")), Lines({line + " 294", line + " 5"}));
 }
 
+// A line longer than any path and its checksum cannot be carried over whole without holding
+// it: the writer names its number, never echoes it, and writes nothing. At the limit, and
+// with a CR before its line feed, a line is taken.
+TEST_F(AddCheckSumTest, ALineTooLongForAnyPathIsRefusedByNumber) {
+    constexpr std::size_t kMax = 4096 + 1 + 23;
+    dir.Write("a.dll", "abc");
+    const std::string atLimit = ".\\a.dll " + std::string(kMax - 8, '7');
+    const std::string over = ".\\" + std::string(kMax - 1, 'o');
+    struct Case {
+        const char* what;
+        std::string content;
+        int result;
+        std::string stderrText;
+    };
+    const std::string old = dir.File("LIST");
+    const std::vector<Case> cases = {
+        {"at the limit", ".\\a.dll\r\n" + atLimit + "\r\n", 1, ""},
+        {"one over it", ".\\a.dll\n" + atLimit + "\n" + over + "x\n", 0,
+         old + " : line 3 is too long for a control file ; new control file not created\n\n"},
+        {"a last line without a line feed", over + "xy", 0,
+         old + " : line 1 is too long for a control file ; new control file not created\n\n"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("LIST", c.content);
+        dir.Remove("NEW");
+        const Outcome run = AddCheckSum(old, dir.File("NEW"));
+        EXPECT_EQ(run.result, c.result) << c.what;
+        EXPECT_EQ(run.stderrText, c.stderrText) << c.what;
+        if (c.result == 1) {
+            EXPECT_EQ(Slurp(dir.File("NEW")), ".\\a.dll 294\n" + atLimit + "\n") << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.File("NEW"))) << c.what;
+        }
+    }
+}
+
 TEST_F(AddCheckSumTest, FilesThatCannotBeOpenedOrWritten) {
     const std::string missing = dir.File("nothing");
     Outcome run = AddCheckSum(missing, dir.File("NEW"));

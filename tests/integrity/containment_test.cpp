@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 
 using integtest::Installation;
 using integtest::LoadPresent;
+using integtest::OpenWatch;
 using integtest::Recorder;
 using integtest::ScopedEnv;
 using integtest::ScratchDir;
@@ -148,37 +149,6 @@ TEST_F(Containment, AnOwnLineThatClimbsTooFarIsAProblemOfItsUnit) {
     EXPECT_EQ(recorder.findings.front(), "rootTooHigh 0 HIGH " + inst.ControlPath("HIGH") + " R");
 }
 
-// Counts the opens of the files it watches.
-class OpenWatch {
-  public:
-    OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) { EXPECT_GE(fd_, 0); }
-    ~OpenWatch() { ::close(fd_); }
-    OpenWatch(const OpenWatch&) = delete;
-    OpenWatch& operator=(const OpenWatch&) = delete;
-
-    void Watch(const std::string& path) {
-        EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0) << path;
-    }
-    int Opens() {
-        int opens = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return opens;
-            }
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-  private:
-    int fd_;
-};
-
 // Listed paths that leave the base directory are findings and are never opened for reading:
 // the targets outside are a file whose checksum the lines carry and a FIFO; links that stay
 // beneath the base directory are followed and verified.
@@ -278,10 +248,11 @@ TEST_F(Containment, OnlyRegularFilesAreRead) {
     const auto result = inst.Check(2);
     const auto notRegular = [](const std::string& path) { return path + ": not a regular file"; };
     // The unusable side files count as absent: no problem of the installation.
-    EXPECT_EQ(result.message,
-              notRegular(inst.Path("fifo")) + inst.Path("zero") + ": outside the installation" +
-                  notRegular(inst.Path("dir")) + notRegular(inst.ControlPath("FIFO")) +
-                  notRegular(inst.ControlPath("ZERO")) + notRegular(inst.ControlPath("DIR")));
+    EXPECT_EQ(result.message, notRegular(inst.Path("fifo")) + inst.Path("zero") +
+                                  ": outside the installation" + notRegular(inst.Path("dir")) +
+                                  notRegular(inst.ControlPath("FIFO")) + inst.ControlPath("ZERO") +
+                                  ": outside the installation" +
+                                  notRegular(inst.ControlPath("DIR")));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(recorder.findings, (std::vector<std::string>{
                                      "notRegular 0 - " + inst.Path("NLS.txt"),
@@ -290,7 +261,7 @@ TEST_F(Containment, OnlyRegularFilesAreRead) {
                                      "outsideInstall 0 P " + inst.Path("zero") + " R",
                                      "notRegular 0 P " + inst.Path("dir") + " R",
                                      "notRegular 0 FIFO " + inst.ControlPath("FIFO") + " R",
-                                     "notRegular 0 ZERO " + inst.ControlPath("ZERO") + " R",
+                                     "outsideInstall 0 ZERO " + inst.ControlPath("ZERO") + " R",
                                      "notRegular 0 DIR " + inst.ControlPath("DIR") + " R",
                                  }));
     EXPECT_EQ(ZELCalcCheckSum(inst.Path("fifo").c_str()), 1u);
@@ -300,7 +271,7 @@ TEST_F(Containment, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(fs::exists(inst.Path("new")));
 }
 
-// A PRESENT entry whose name climbs to /dev/zero: its control file is refused, not read.
+// A PRESENT entry whose name climbs to /dev/zero names no control file: nothing is opened.
 TEST_F(Containment, AnEntryNamedAfterADeviceIsNotRead) {
     Installation inst;
     inst.Pcfg();
@@ -308,7 +279,7 @@ TEST_F(Containment, AnEntryNamedAfterADeviceIsNotRead) {
     inst.Load();
     const auto result = inst.Check(1);
     EXPECT_EQ(result.message,
-              inst.ControlPath("../../../../../../../../../../dev/zero") + ": not a regular file");
+              "../../../../../../../../../../dev/zero: this unit name names no control file");
     EXPECT_EQ(result.status, 0);
 }
 

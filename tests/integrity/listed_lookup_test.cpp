@@ -166,8 +166,10 @@ TEST_F(ListedLookup, APathLongerThanAPathMayBeIsChecked) {
     Installation inst;
     inst.Pcfg();
     inst.Present({Unit("code", "PRD", "U")});
-    const int levels = 25;
-    const std::string name(200, 'x');
+    // The whole path passes PATH_MAX, each listed line stays within what a control file
+    // line may hold.
+    const int levels = 20;
+    const std::string name(203, 'x');
     zeltest::DeepTree deep(inst.dir(), levels, name);
     deep.File("same", "abc");
     deep.File("changed", "abd");
@@ -177,24 +179,24 @@ TEST_F(ListedLookup, APathLongerThanAPathMayBeIsChecked) {
     }
     const std::string tooLong(300, 'n');
     inst.Control("U", {written + "\\same 294", written + "\\changed 294", written + "\\gone 294",
-                       written + "\\" + tooLong + " 294"});
+                       ".\\" + tooLong + " 294"});
     inst.Load();
     const std::string shown = inst.dir() + deep.relative();
     for (const bool walked : {false, true}) {
         zel::testing::DisableOpenat2(walked);
         EXPECT_EQ(Told(CheckOf(inst, 2)),
                   "CheckSumMisMatch " + shown + "/changed (-)\nFilenotFound " + shown +
-                      "/gone (-)\nrOpenFailed " + shown + "/" + tooLong + " (path too long)\n")
+                      "/gone (-)\nrOpenFailed " + inst.dir() + "/" + tooLong + " (path too long)\n")
             << walked;
         EXPECT_EQ(Told(CheckOf(inst, 1)), "FilenotFound " + shown + "/gone (-)\nrOpenFailed " +
-                                              shown + "/" + tooLong + " (path too long)\n")
+                                              inst.dir() + "/" + tooLong + " (path too long)\n")
             << walked;
     }
     ZELUnicodeString message;
     inst.toc().CheckIntegrity(message, inst.dir().c_str(), 1, 0);
     // The message keeps its own text; the reason travels beside it.
     EXPECT_EQ(message.str(), shown + "/gone: file not found, possible trouble in case of removal" +
-                                 shown + "/" + tooLong +
+                                 inst.dir() + "/" + tooLong +
                                  ": unable to open this file in reading mode");
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "support/hostile.h"
 #include "support/scratch.h"
@@ -131,6 +134,37 @@ TEST(TocLoad, AVisibilityListThatIsNoRegularFileMakesNothingVisible) {
               "ZELINSToc::Init: " + dir.File("toc/PCFG.list") +
                   " cannot be read as a regular file; no unit is visible\n");
     ZELINSToc::sClearInfoMsg();
+}
+
+// The visibility list is a file of the TOC's directory: a link to a list elsewhere is not
+// read (nothing is visible), one to a list beside it is.
+TEST(TocLoad, AVisibilityListLinkedOutOfItsDirectoryIsNotRead) {
+    ScratchDir dir;
+    dir.Write("toc/units.toc", kLine + "\n");
+    dir.Write("elsewhere/PCFG.list", "KLM\n");
+    dir.Write("toc/lists/PCFG.list", "KLM\n");
+    struct Case {
+        const char* target;
+        int visible;
+        std::string info;
+    };
+    const std::vector<Case> cases = {
+        {"../elsewhere/PCFG.list", 0,
+         "ZELINSToc::Init: " + dir.File("toc/PCFG.list") +
+             " cannot be read as a regular file; no unit is visible\n"},
+        {"lists/PCFG.list", 1, ""},
+    };
+    for (const Case& c : cases) {
+        dir.Remove("toc/PCFG.list");
+        ASSERT_EQ(::symlink(c.target, dir.File("toc/PCFG.list").c_str()), 0);
+        ZELINSToc::sResetInfoMsg();
+        LoadedToc toc;
+        ASSERT_EQ(toc.Load(dir.File("toc/units.toc")), 1);
+        EXPECT_EQ(toc.AllVisible(), 0) << c.target;
+        EXPECT_EQ(toc.IsVisible("KLM"), c.visible) << c.target;
+        EXPECT_EQ(ZELINSToc::sGetInfoMsg().str(), c.info) << c.target;
+        ZELINSToc::sClearInfoMsg();
+    }
 }
 
 TEST(TocLoad, ParseEntryKeepsNumberWarningsWithTheirLines) {

@@ -19,7 +19,7 @@ struct KindRow {
     int fromLevel;
     bool skippedByStop;
 };
-constexpr std::array<KindRow, 19> kRows = {{
+constexpr std::array<KindRow, 21> kRows = {{
     {ZELCHECK_PCFG_MISSING, "pcfg-missing", "zeltoc.Sum_PcfgMissing", "Missing PCFG.list", 0,
      false},
     {ZELCHECK_CONTROL_MISSING, "control-missing", "zeltoc.Sum_ControlMissing",
@@ -51,6 +51,10 @@ constexpr std::array<KindRow, 19> kRows = {{
      "Paths outside the installation", 1, false},
     {ZELCHECK_ROOT_TOO_HIGH, "root-too-high", "zeltoc.Sum_RootTooHigh",
      "Roots above the installation path", 1, false},
+    {ZELCHECK_BAD_UNIT_NAME, "bad-unit-name", "zeltoc.Sum_BadUnitName",
+     "Unit names that name no control file", 0, false},
+    {ZELCHECK_LINE_TOO_LONG, "line-too-long", "zeltoc.Sum_LineTooLong",
+     "Control-file lines too long", 1, false},
     {ZELCHECK_CHECK_FAILED, "check-failed", "zeltoc.Sum_CheckFailed", "Checks not completed", 0,
      false},
     {ZELCHECK_INTERRUPTED, "interrupted", "zeltoc.Sum_Interrupted", "Interrupted", 0, false},

@@ -127,6 +127,11 @@ int RunFiles(const Context& ctx, const FilesOptions& opts) {
     if (files.status != 1) {
         return Fail(ctx, "files", UnreadReason(files, opts.unit), kExitUsage);
     }
+    // Read, but not whole (a line too long for any path): the user hears which line.
+    for (const ZELCheckFindingValue& finding : files.findings) {
+        PrintError(Message("zeltoc.Notice_FilesFinding", "zeltoc: notice: %s",
+                           {Text(ZELUnicodeString(finding.message))}));
+    }
     const auto missing = static_cast<int>(
         std::count_if(files.files.begin(), files.files.end(),
                       [](const ZELListedFile& file) { return file.state == ZELLISTED_MISSING; }));
