@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "platform/path.h"
-#include "platform/walk_beneath.h"
 #include "platform/split.h"
+#include "platform/walk_beneath.h"
 
 namespace zel {
 
