@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "model.h"
 #include "suggest.h"
 
 using namespace zeltoc_cli;
@@ -124,13 +125,17 @@ int Run(int argc, char** argv) {
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
         RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
         RegisterDiff(app),         RegisterFiles(app),     RegisterOwner(app),
+        RegisterModel(app),        RegisterUnits(app),
     };
 
     // CLI11 would only say that a command is required.
     if (const std::optional<std::string> unknown = UnknownCommand(argc, argv, commands)) {
         std::vector<std::string> names;
         for (const Command& command : commands) {
-            names.push_back(command.app->get_name());
+            // Hidden commands are for the completion, not for guesses.
+            if (!command.app->get_group().empty()) {
+                names.push_back(command.app->get_name());
+            }
         }
         std::string text =
             Message("zeltoc.Error_UnknownCommand", "zeltoc: unknown command %s", {*unknown});
