@@ -2,7 +2,7 @@
 # The bash completion of zeltoc, sourced in bash as bash-completion would, and the model of
 # the tool that it reads (zeltoc __model) against the tool's own help and parse:
 # - the model names the commands, options and positionals that each --help lists, with the
-#   same sets and ranges of values, and nothing else;
+#   same sets and ranges of values, and nothing else; each help fits the width;
 # - every option of the model parses as the model says: each name is known, a flag takes no
 #   value, an option with a value takes one, each of its words and bounds, nothing beyond;
 # - the completion offers each command's options and values as the model gives them, unit
@@ -96,6 +96,24 @@ for cmd in $commands; do
   [ "$expected" = "$actual" ] ||
     problem "$cmd: positionals of --help '${expected//$'\n'/ }', of the model '${actual//$'\n'/ }'"
 done
+
+# Every help fits in 80 columns off a terminal, and in the terminal's width on one (when
+# script(1) is there to give it one).
+widest() { awk '{ sub(/\r$/, ""); if (length($0) > w) w = length($0) } END { print w + 0 }'; }
+for cmd in "" $commands; do
+  # shellcheck disable=SC2086
+  width=$(zeltoc $cmd --help | widest)
+  [ "$width" -le 80 ] || problem "zeltoc $cmd --help: a line of $width columns"
+done
+width=0
+if command -v script > /dev/null; then
+  width=$(script -qec "stty cols 100 && '$zeltoc' installed --help" /dev/null | widest || true)
+fi
+if [ "$width" = 0 ]; then
+  echo "help on a terminal: skipped (no script(1) or no terminal)"
+elif [ "$width" -le 80 ] || [ "$width" -gt 100 ]; then
+  problem "zeltoc installed --help on a terminal of 100 columns: a line of $width"
+fi
 
 # --- The model against the parse ---------------------------------------------------------
 

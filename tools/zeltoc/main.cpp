@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "help.h"
 #include "model.h"
 #include "suggest.h"
 
@@ -109,6 +111,8 @@ int Run(int argc, char** argv) {
     // The tool's own version, and the library's that it runs with, which may be later.
     app.set_version_flag("--version", std::string("zeltoc ") + ZELTOC_VERSION_STRING +
                                           "\nlibzeltoc " + ZELVersion());
+    // Before the commands are added: each takes its parent's formatter.
+    app.formatter(std::make_shared<HelpFormatter>(HelpWidth()));
     Context ctx;
     app.add_flag("--json", ctx.json,
                  "Write the result as one JSON document (\"schema\": 2) on standard output");
