@@ -25,14 +25,31 @@ struct NamedKind {
     const char* name;
     const char* kind;
 };
+// clang-format off
 constexpr NamedKind kNamedKinds[] = {
-    {"", "--install", "install"}, {"", "DIR", "install"},        {"diff", "A", "install"},
-    {"diff", "B", "install"},     {"", "--media", "toc"},        {"", "--present", "toc"},
-    {"", "TOC", "toc"},           {"validate", "FILE", "toc"},   {"", "FILE", "file"},
-    {"", "OLD", "file"},          {"", "NEW", "file"},           {"", "PATH", "file"},
-    {"", "--metrics", "file"},    {"", "--files0-from", "file"}, {"", "UNIT", "unit"},
-    {"", "NAME", "unit"},         {"", "PATTERN", "unit"},
+    // An installation directory, or its inventory file.
+    {"", "--install", "install"},
+    {"", "DIR", "install"},
+    {"diff", "A", "install"},
+    {"diff", "B", "install"},
+    // A TOC file: an inventory or a medium's TOC.
+    {"", "--media", "toc"},
+    {"", "--present", "toc"},
+    {"", "TOC", "toc"},
+    {"validate", "FILE", "toc"},
+    // Other files: control files, files to sum or look up, lists, metrics.
+    {"", "FILE", "file"},
+    {"", "OLD", "file"},
+    {"", "NEW", "file"},
+    {"", "PATH", "file"},
+    {"", "--metrics", "file"},
+    {"", "--files0-from", "file"},
+    // Unit names, or shell patterns of them.
+    {"", "UNIT", "unit"},
+    {"", "NAME", "unit"},
+    {"", "PATTERN", "unit"},
 };
+// clang-format on
 
 struct Kind {
     std::string kind;
