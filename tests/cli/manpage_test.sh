@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The man page: lint-clean under mandoc and groff, every option that a subcommand's --help
-# lists documented in that subcommand's entry, every exit status and the JSON output
+# The man page: lint-clean under mandoc and groff, every option of each command (as the tool
+# describes itself) documented in that command's entry, every exit status and the JSON output
 # documented.
 #   manpage_test.sh ZELTOC MANPAGE [JSON_PAGE SCHEMA_DIR [PAGE...]]
 # With JSON_PAGE, the page of the JSON documents is lint-clean too and names every field of
@@ -65,16 +65,21 @@ entry() {
     { prev = $0 }' "$page"
 }
 
-subcommands=$("$zeltoc" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }')
-[ -n "$subcommands" ] || problem "no subcommand in zeltoc --help"
+# The commands and their options as the tool describes itself (zeltoc __model); the options of
+# the tool that every command accepts too (--json) are documented once, not in each entry.
+model=$("$zeltoc" __model)
+long_names() { awk -F'\t' -v scope="$1" '$1 == "option" && $2 == scope { print $3 }' <<< "$model" |
+  tr ' ' '\n' | (grep -E '^--' || true) | sort -u; }
+subcommands=$(awk -F'\t' '$1 == "command" { print $2 }' <<< "$model")
+[ -n "$subcommands" ] || problem "no command in zeltoc __model"
+inherited=$(long_names zeltoc)
 for cmd in $subcommands; do
   text=$(entry "$cmd")
   [ -z "${MANPAGE_DEBUG:-}" ] || echo "== $cmd: $(wc -l <<< "$text") lines" >&2
   [ -n "$text" ] || { problem "no entry for $cmd under COMMANDS"; continue; }
   # Option names as the page spells them: \-\-name.
   documented=$( (grep -oE '\\-\\-[a-z]([a-z0-9]|\\-)*' <<< "$text" || true) | sed 's/\\-/-/g' | sort -u)
-  for option in $("$zeltoc" "$cmd" --help | (grep -oE '^ +(-[a-zA-Z],)?--[a-z][a-z0-9-]*' || true) |
-    sed 's/.*--/--/' | (grep -vx -- '--help' || true) | sort -u); do
+  for option in $(comm -23 <(long_names "$cmd") <(echo "$inherited")); do
     grep -qx -- "$option" <<< "$documented" || problem "$cmd: $option is not documented"
   done
 done

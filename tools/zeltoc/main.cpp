@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "help.h"
+#include "model.h"
 #include "suggest.h"
 
 using namespace zeltoc_cli;
@@ -112,6 +115,8 @@ int Run(int argc, char** argv) {
     // The tool's own version, and the library's that it runs with, which may be later.
     app.set_version_flag("--version", std::string("zeltoc ") + ZELTOC_VERSION_STRING +
                                           "\nlibzeltoc " + ZELVersion());
+    // Before the commands are added: each takes its parent's formatter.
+    app.formatter(std::make_shared<HelpFormatter>(HelpWidth()));
     Context ctx;
     app.add_flag("--json", ctx.json,
                  "Write the result as one JSON document (\"schema\": 2) on standard output");
@@ -128,14 +133,17 @@ int Run(int argc, char** argv) {
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
         RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
         RegisterUnowned(app),      RegisterDiff(app),      RegisterFiles(app),
-        RegisterOwner(app),
+        RegisterOwner(app),        RegisterModel(app),     RegisterUnits(app),
     };
 
     // CLI11 would only say that a command is required.
     if (const std::optional<std::string> unknown = UnknownCommand(argc, argv, commands)) {
         std::vector<std::string> names;
         for (const Command& command : commands) {
-            names.push_back(command.app->get_name());
+            // Hidden commands are for the completion, not for guesses.
+            if (!command.app->get_group().empty()) {
+                names.push_back(command.app->get_name());
+            }
         }
         std::string text =
             Message("zeltoc.Error_UnknownCommand", "zeltoc: unknown command %s", {*unknown});
