@@ -41,7 +41,7 @@ struct ZELCheckFindingValue {
     std::string message;
 
     /// Field by field.
-    bool operator==(const ZELCheckFindingValue&) const = default;
+    ZEL_EXPORT bool operator==(const ZELCheckFindingValue&) const;
 };
 
 /// The skip list as the check found it: its state and the path it looked at (empty when
@@ -51,7 +51,7 @@ struct ZELCheckSkipList {
     std::string path; ///< the file looked at; empty when no directory is named
 
     /// Field by field.
-    bool operator==(const ZELCheckSkipList&) const = default;
+    ZEL_EXPORT bool operator==(const ZELCheckSkipList&) const;
 };
 
 /// One integrity check's outcome, as values (ZELCheckIntegrityWithFindings).
@@ -76,7 +76,7 @@ struct ZELCheckResult {
     ZELCheckSkipList skipList;
 
     /// Field by field.
-    bool operator==(const ZELCheckResult&) const = default;
+    ZEL_EXPORT bool operator==(const ZELCheckResult&) const;
 };
 
 /// Runs toc.CheckIntegrity(message, installDir, checkLevel, docRecords) and collects its
