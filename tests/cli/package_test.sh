@@ -62,21 +62,7 @@ case "$way" in
   *) fail "unknown way $way" ;;
 esac
 
-output=$("$program" "$tmp") || fail "the consumer failed: $output"
-expected="checksum 294
-medium -1: ZELINSToc::file $tmp/missing.toc  not found
-documentation
-stop requested 0"
-[ "$output" = "$expected" ] || fail "unexpected output:
-$output"
-output=$("$program_c" "$tmp" "$examples") || fail "the C consumer failed: $output"
-expected="levels GA5 1 3
-checksum 294
-version same
-documentation products 2
-  Assembly Design documentation
-  Part Design documentation
-out of range -1"
-[ "$output" = "$expected" ] || fail "unexpected output of the C consumer:
-$output"
+# shellcheck source=package_consumer/run_consumers.sh
+source "$consumer/run_consumers.sh"
+run_consumers "$program" "$program_c" "$tmp" "$examples"
 echo "package test ($way): ok"
