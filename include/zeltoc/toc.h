@@ -226,7 +226,7 @@ class ZEL_EXPORT ZELINSToc {
     /// The entries of that type whose list holds name, in file order, each once: from the
     /// index, or scanned into scratch while the index is not built.
     Positions Related(Relation relation, const char* name, ZELINSType type,
-                                 std::vector<int>& scratch) const;
+                      std::vector<int>& scratch) const;
     void FillIndexList(const char* area, Relation relation, const char* name, ZELINSType type,
                        ZELINSStockIndex* list) const;
     /// Reads "PCFG.list" beside the TOC file at tocPath into the visible names.

@@ -244,16 +244,14 @@ TEST_F(CheckResult, TheSkipListsStateIsTold) {
     std::vector<Case> cases = {
         {std::nullopt, list(ZELCHECK_SKIPLIST_UNSET, ""), mismatch},
         {";;", list(ZELCHECK_SKIPLIST_UNSET, ""), mismatch},
-        {refs.File("loaded"), list(ZELCHECK_SKIPLIST_LOADED, refs.File("loaded/CI3SkippedFiles")), ""},
-        {refs.File("empty"),
-         list(ZELCHECK_SKIPLIST_EMPTY, refs.File("empty/CI3SkippedFiles")),
+        {refs.File("loaded"), list(ZELCHECK_SKIPLIST_LOADED, refs.File("loaded/CI3SkippedFiles")),
+         ""},
+        {refs.File("empty"), list(ZELCHECK_SKIPLIST_EMPTY, refs.File("empty/CI3SkippedFiles")),
          mismatch},
         {refs.File("nowhere"),
-         list(ZELCHECK_SKIPLIST_MISSING, refs.File("nowhere/CI3SkippedFiles")),
-         mismatch},
+         list(ZELCHECK_SKIPLIST_MISSING, refs.File("nowhere/CI3SkippedFiles")), mismatch},
         {refs.File("directory"),
-         list(ZELCHECK_SKIPLIST_NOT_REGULAR, refs.File("directory/CI3SkippedFiles")),
-         mismatch},
+         list(ZELCHECK_SKIPLIST_NOT_REGULAR, refs.File("directory/CI3SkippedFiles")), mismatch},
         {refs.File("fifo"), list(ZELCHECK_SKIPLIST_NOT_REGULAR, fifo), mismatch},
     };
     // Permissions do not hold for the super-user.
