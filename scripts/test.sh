@@ -51,7 +51,8 @@ if [ ! -x "$promtool_dir/usr/bin/promtool" ]; then
 fi
 export PATH="$promtool_dir/usr/bin:$PATH"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# ZELTOC_JOBS: the parallel jobs of the builds and tests (default: the online processors).
+jobs=${ZELTOC_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run_suite() {
   local dir=$1; shift
   rm -rf "$dir"
