@@ -41,7 +41,8 @@ apt_get() {
 
 # The tracked files with their changes, not the build directories beside them.
 mkdir "$tmp/src"
-state=$(git -C "$src" stash create)
+# (stash create makes a commit object, which needs a name where git has none configured.)
+state=$(git -C "$src" -c user.name="deb test" -c user.email=deb-test@localhost stash create)
 git -C "$src" archive "${state:-HEAD}" | tar -x -C "$tmp/src"
 (cd "$tmp/src" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) \
   > "$tmp/build.log" 2>&1 || { tail -n 40 "$tmp/build.log"; fail "dpkg-buildpackage failed"; }
