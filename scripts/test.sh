@@ -20,23 +20,41 @@ command -v groff >/dev/null || need+=(groff-base)
 /usr/bin/python3 -c 'import jsonschema' 2>/dev/null || need+=(python3-jsonschema)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v lintian >/dev/null || need+=(lintian)
+command -v dh >/dev/null || need+=(debhelper)
+command -v dh_bash-completion >/dev/null || need+=(bash-completion)
 # Formatting and static analysis.
 command -v clang-format >/dev/null || need+=(clang-format)
 command -v clang-tidy >/dev/null || need+=(clang-tidy)
 command -v cppcheck >/dev/null || need+=(cppcheck)
 command -v clang++ >/dev/null || need+=(clang)
 command -v doxygen >/dev/null || need+=(doxygen)
-# promtool validates the check's metrics file; systemd-analyze rates the shipped units.
-command -v promtool >/dev/null || need+=(prometheus)
+# systemd-analyze rates the shipped units.
 command -v systemd-analyze >/dev/null || need+=(systemd)
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 if [ ${#need[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# promtool validates the check's metrics file. It is taken from Debian's prometheus package
+# unpacked into a scratch directory: installing the package would install and start a server.
+promtool_dir=$PWD/build/promtool
+if [ ! -x "$promtool_dir/usr/bin/promtool" ]; then
+  rm -rf "$promtool_dir" "$promtool_dir.deb"
+  mkdir -p "$promtool_dir.deb"
+  # apt-get download needs the package lists; a new machine may not have them yet. Run by
+  # root, it downloads as root (its sandbox user could not write the scratch directory).
+  download=(apt-get download -qq -o APT::Sandbox::User="$(id -un)" prometheus)
+  (cd "$promtool_dir.deb" && "${download[@]}" 2>/dev/null) ||
+    { $sudo_cmd apt-get update -qq && (cd "$promtool_dir.deb" && "${download[@]}"); }
+  dpkg-deb -x "$promtool_dir.deb"/prometheus_*.deb "$promtool_dir"
+  rm -rf "$promtool_dir.deb"
+fi
+export PATH="$promtool_dir/usr/bin:$PATH"
+
+# ZELTOC_JOBS: the parallel jobs of the builds and tests (default: the online processors).
+jobs=${ZELTOC_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run_suite() {
   local dir=$1; shift
   rm -rf "$dir"
@@ -50,6 +68,11 @@ run_suite() {
 
 echo "== g++ build"
 run_suite build/gcc -DCMAKE_CXX_COMPILER=g++
+echo "== Debian packages: built, checked by lintian, installed, used and purged"
+status=0
+bash tests/cli/deb_test.sh . "$jobs" || status=$?
+# 77: not root on Debian, or a zeltoc package is installed already (the script says which).
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 echo "== g++ build with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_CXX_COMPILER=g++ -DZELTOC_SANITIZE=ON

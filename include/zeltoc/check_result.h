@@ -44,7 +44,7 @@ struct ZELCheckFindingValue {
     std::optional<std::string> reason;
 
     /// Field by field.
-    bool operator==(const ZELCheckFindingValue&) const = default;
+    ZEL_EXPORT bool operator==(const ZELCheckFindingValue&) const;
 };
 
 /// The skip list as the check found it: its state and the path it looked at (empty when
@@ -54,7 +54,7 @@ struct ZELCheckSkipList {
     std::string path; ///< the file looked at; empty when no directory is named
 
     /// Field by field.
-    bool operator==(const ZELCheckSkipList&) const = default;
+    ZEL_EXPORT bool operator==(const ZELCheckSkipList&) const;
 };
 
 /// One integrity check's outcome, as values (ZELCheckIntegrityWithFindings). Like the other
@@ -81,7 +81,7 @@ struct ZELCheckResult {
     ZELCheckSkipList skipList;
 
     /// Field by field.
-    bool operator==(const ZELCheckResult&) const = default;
+    ZEL_EXPORT bool operator==(const ZELCheckResult&) const;
 };
 
 /// How one check runs: what is left at its default comes from the flat settings of

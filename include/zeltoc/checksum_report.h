@@ -64,7 +64,7 @@ struct ZELAddCheckSumNotice {
     std::string message;
 
     /// Field by field.
-    bool operator==(const ZELAddCheckSumNotice&) const = default;
+    ZEL_EXPORT bool operator==(const ZELAddCheckSumNotice&) const;
 };
 
 /// One run of the writer, as values.
@@ -77,7 +77,7 @@ struct ZELAddCheckSumReport {
     std::vector<ZELAddCheckSumNotice> notices;
 
     /// Field by field.
-    bool operator==(const ZELAddCheckSumReport&) const = default;
+    ZEL_EXPORT bool operator==(const ZELAddCheckSumReport&) const;
 };
 
 /// ZELAddCheckSum, same arguments, same files written and same result, printing nothing: what

@@ -27,7 +27,7 @@ struct ZEL_EXPORT ZELINSUnitSummary {
     std::string label;     ///< Its label.
 
     /// Equal when every field is.
-    bool operator==(const ZELINSUnitSummary&) const = default;
+    bool operator==(const ZELINSUnitSummary&) const;
 };
 
 /// Every entry of a loaded TOC, in TOC order; none for a TOC whose load failed. nullopt when
@@ -61,7 +61,7 @@ struct ZEL_EXPORT ZELINSUnitDifference {
     std::vector<ZELINSEntryField> fields; ///< The fields that differ.
 
     /// Equal when every field is.
-    bool operator==(const ZELINSUnitDifference&) const = default;
+    bool operator==(const ZELINSUnitDifference&) const;
 };
 
 /// What tells two inventories apart.
@@ -76,7 +76,7 @@ struct ZEL_EXPORT ZELINSInventoryDiff {
     /// True when the two inventories hold the same units, alike in every field.
     bool Equal() const { return onlyA.empty() && onlyB.empty() && differ.empty(); }
     /// Equal when every field is.
-    bool operator==(const ZELINSInventoryDiff&) const = default;
+    bool operator==(const ZELINSInventoryDiff&) const;
 };
 
 /// Compares two loaded TOCs unit by unit, a unit being a name with its type. nullopt when the

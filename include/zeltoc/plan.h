@@ -39,7 +39,7 @@ struct ZELINSPlanMessage {
     std::vector<std::string> params; ///< the key's parameters, in order
     std::string text;                ///< the text, as the message string receives it
     /// Field by field.
-    bool operator==(const ZELINSPlanMessage&) const = default;
+    ZEL_EXPORT bool operator==(const ZELINSPlanMessage&) const;
 };
 
 /// One planned unit, read from the medium entry the planner planned.
@@ -64,7 +64,7 @@ struct ZELINSPlanUnit {
     std::string from;      ///< the unit that brought it in (see reason)
     std::string condition; ///< the condition of from's pair (see reason)
     /// Field by field.
-    bool operator==(const ZELINSPlanUnit&) const = default;
+    ZEL_EXPORT bool operator==(const ZELINSPlanUnit&) const;
 };
 
 /// One planner run's plan, whole (ZELINSMediaToc::GetPlan). Like the other structures of
@@ -105,7 +105,7 @@ struct ZELINSPlan {
         return text;
     }
     /// Field by field.
-    bool operator==(const ZELINSPlan&) const = default;
+    ZEL_EXPORT bool operator==(const ZELINSPlan&) const;
 };
 
 /// What to plan (ZELINSMediaToc::GetPlan): the planner and the arguments it takes.

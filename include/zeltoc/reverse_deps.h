@@ -43,7 +43,7 @@ struct ZEL_EXPORT ZELINSNeed {
     int depth = 1;
 
     /// Field by field.
-    bool operator==(const ZELINSNeed&) const = default;
+    bool operator==(const ZELINSNeed&) const;
 };
 
 /// The units of `toc` of that type that need `name`. Without `recursive`, the units that
@@ -86,7 +86,7 @@ struct ZEL_EXPORT ZELINSLoadBreak {
     std::string message;
 
     /// Field by field.
-    bool operator==(const ZELINSLoadBreak&) const = default;
+    bool operator==(const ZELINSLoadBreak&) const;
 };
 
 /// What removing units of one type from an inventory would do, nothing changed.
@@ -106,7 +106,7 @@ struct ZEL_EXPORT ZELINSRemovalCheck {
     bool complete = false;
 
     /// Field by field.
-    bool operator==(const ZELINSRemovalCheck&) const = default;
+    bool operator==(const ZELINSRemovalCheck&) const;
 };
 
 /// Checks the removal of `names` of `type` from a loaded inventory, as Remove and

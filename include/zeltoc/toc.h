@@ -3,8 +3,8 @@
 /// and the library-wide information message.
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -216,10 +216,25 @@ class ZEL_EXPORT ZELINSToc {
     /// The list of an entry that a dependency query looks through.
     enum class Relation { Extra, Prereq, Required };
 
+    /// Entry positions borrowed from an index or a scratch vector (what std::span<const int>
+    /// would be, in a form C++17 callers of this header accept).
+    class Positions {
+      public:
+        Positions(const int* first, std::size_t count) : first_(first), count_(count) {}
+        Positions(const std::vector<int>& all) : Positions(all.data(), all.size()) {}
+        const int* begin() const { return first_; }
+        const int* end() const { return first_ + count_; }
+        bool empty() const { return count_ == 0; }
+        int front() const { return *first_; }
+
+      private:
+        const int* first_;
+        std::size_t count_;
+    };
     /// The entries of that type whose list holds name, in file order, each once: from the
     /// index, or scanned into scratch while the index is not built.
-    std::span<const int> Related(Relation relation, const char* name, ZELINSType type,
-                                 std::vector<int>& scratch) const;
+    Positions Related(Relation relation, const char* name, ZELINSType type,
+                      std::vector<int>& scratch) const;
     void FillIndexList(const char* area, Relation relation, const char* name, ZELINSType type,
                        ZELINSStockIndex* list) const;
     /// Reads "PCFG.list" beside the TOC file at tocPath into the visible names.

@@ -35,7 +35,7 @@ struct ZELListedFile {
     ZELListedFileState state = ZELLISTED_MISSING;
 
     /// Equal when every field is.
-    bool operator==(const ZELListedFile&) const = default;
+    ZEL_EXPORT bool operator==(const ZELListedFile&) const;
 };
 
 /// The files a unit's control text lists, as ZELListUnitFiles finds them.
@@ -53,7 +53,7 @@ struct ZELUnitFiles {
     std::vector<ZELCheckFindingValue> findings;
 
     /// Equal when every field is.
-    bool operator==(const ZELUnitFiles&) const = default;
+    ZEL_EXPORT bool operator==(const ZELUnitFiles&) const;
 };
 
 /// The files of the first entry named unit, from the control text the check examines for it
@@ -76,7 +76,7 @@ struct ZELFileOwner {
     std::string path;
 
     /// Equal when every field is.
-    bool operator==(const ZELFileOwner&) const = default;
+    ZEL_EXPORT bool operator==(const ZELFileOwner&) const;
 };
 
 /// The owners of files among the units of an inventory: the control file of every entry is

@@ -161,7 +161,7 @@ void ZELINSToc::GetPackageIncludingExtra(const char* name, ZELINSStockName* list
 
 int ZELINSToc::GetOneSuperseding(const char* name, ZELINSType type) const try {
     std::vector<int> scratch;
-    const std::span<const int> related = Related(Relation::Extra, name, type, scratch);
+    const Positions related = Related(Relation::Extra, name, type, scratch);
     return related.empty() ? -1 : related.front();
 } catch (...) {
     return -1;

@@ -636,7 +636,7 @@ int ZELINSToc::GetIndex(const char* name, ZELINSType type) const {
     return -1;
 }
 
-std::span<const int> ZELINSToc::Related(Relation relation, const char* name, ZELINSType type,
+ZELINSToc::Positions ZELINSToc::Related(Relation relation, const char* name, ZELINSType type,
                                         std::vector<int>& scratch) const {
     scratch.clear();
     if (!name || nbToc < 1 || strnlen(name, zel::kNameField) >= zel::kNameField) {
@@ -662,7 +662,7 @@ std::span<const int> ZELINSToc::Related(Relation relation, const char* name, ZEL
         const auto hi = std::partition_point(
             lo, list.postings.end(), [&](const Impl::Posting& p) { return compare(p) == 0; });
         const auto first = static_cast<std::size_t>(lo - list.postings.begin());
-        return std::span<const int>(list.ids).subspan(first, static_cast<std::size_t>(hi - lo));
+        return Positions(list.ids.data() + first, static_cast<std::size_t>(hi - lo));
     }
     const std::size_t count = std::min(entries.size(), static_cast<std::size_t>(nbToc));
     for (std::size_t i = 0; i < count; ++i) {

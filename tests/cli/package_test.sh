@@ -24,7 +24,7 @@ lib=$(find "$prefix" -name 'libzeltoc.so.*.*.*' | head -n 1)
 libdir=$(dirname "$lib")
 [ -L "$libdir/libzeltoc.so" ] || fail "libzeltoc.so is not a link to the versioned library"
 soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
-[ "$soname" = libzeltoc.so.1 ] || fail "soname is '$soname', not libzeltoc.so.1"
+[ "$soname" = libzeltoc.so.2 ] || fail "soname is '$soname', not libzeltoc.so.2"
 [ -f "$prefix/include/zeltoc/zeltoc.h" ] || fail "headers not installed"
 grep -q '^\.SH EXIT STATUS' <(gzip -dc "$prefix/share/man/man1/zeltoc.1.gz") \
   || fail "man page without EXIT STATUS"
@@ -43,8 +43,13 @@ case "$way" in
   pkg-config)
     export PKG_CONFIG_PATH="$libdir/pkgconfig"
     pc_libdir=$(pkg-config --variable=libdir zeltoc)
+    # Absolute paths, those of the prefix the tree was installed into.
+    pc_flags=$(pkg-config --cflags --libs zeltoc | xargs)
+    [ "$pc_flags" = "-I$prefix/include -L$libdir -lzeltoc" ] \
+      || fail "pkg-config --cflags --libs zeltoc gives '$pc_flags'"
+    # The headers ask for C++17 only.
     # shellcheck disable=SC2046,SC2086
-    "$cxx" -std=c++20 $flags "$consumer/consumer.cpp" $(pkg-config --cflags --libs zeltoc) \
+    "$cxx" -std=c++17 $flags "$consumer/consumer.cpp" $(pkg-config --cflags --libs zeltoc) \
       -Wl,-rpath,"$pc_libdir" -o "$tmp/consumer" || fail "build with pkg-config failed"
     program="$tmp/consumer"
     cc=$(command -v cc || command -v gcc)
@@ -57,21 +62,7 @@ case "$way" in
   *) fail "unknown way $way" ;;
 esac
 
-output=$("$program" "$tmp") || fail "the consumer failed: $output"
-expected="checksum 294
-medium -1: ZELINSToc::file $tmp/missing.toc  not found
-documentation
-stop requested 0"
-[ "$output" = "$expected" ] || fail "unexpected output:
-$output"
-output=$("$program_c" "$tmp" "$examples") || fail "the C consumer failed: $output"
-expected="levels GA5 1 3
-checksum 294
-version same
-documentation products 2
-  Assembly Design documentation
-  Part Design documentation
-out of range -1"
-[ "$output" = "$expected" ] || fail "unexpected output of the C consumer:
-$output"
+# shellcheck source=package_consumer/run_consumers.sh
+source "$consumer/run_consumers.sh"
+run_consumers "$program" "$program_c" "$tmp" "$examples"
 echo "package test ($way): ok"

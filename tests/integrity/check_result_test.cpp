@@ -234,25 +234,31 @@ TEST_F(CheckResult, TheSkipListsStateIsTold) {
         ZELCheckSkipList skipList;
         std::string message;
     };
+    // Each skip list made by a call: g++ 12 at -O2 and above reports the path of a braced
+    // ZELCheckSkipList inside a braced list of cases as maybe uninitialized.
+    const auto list = [](ZELCheckSkipListState state, const std::string& path) {
+        ZELCheckSkipList skipList;
+        skipList.state = state;
+        skipList.path = path;
+        return skipList;
+    };
     std::vector<Case> cases = {
-        {std::nullopt, {ZELCHECK_SKIPLIST_UNSET, ""}, mismatch},
-        {";;", {ZELCHECK_SKIPLIST_UNSET, ""}, mismatch},
-        {refs.File("loaded"), {ZELCHECK_SKIPLIST_LOADED, refs.File("loaded/CI3SkippedFiles")}, ""},
-        {refs.File("empty"),
-         {ZELCHECK_SKIPLIST_EMPTY, refs.File("empty/CI3SkippedFiles")},
+        {std::nullopt, list(ZELCHECK_SKIPLIST_UNSET, ""), mismatch},
+        {";;", list(ZELCHECK_SKIPLIST_UNSET, ""), mismatch},
+        {refs.File("loaded"), list(ZELCHECK_SKIPLIST_LOADED, refs.File("loaded/CI3SkippedFiles")),
+         ""},
+        {refs.File("empty"), list(ZELCHECK_SKIPLIST_EMPTY, refs.File("empty/CI3SkippedFiles")),
          mismatch},
         {refs.File("nowhere"),
-         {ZELCHECK_SKIPLIST_MISSING, refs.File("nowhere/CI3SkippedFiles")},
-         mismatch},
+         list(ZELCHECK_SKIPLIST_MISSING, refs.File("nowhere/CI3SkippedFiles")), mismatch},
         {refs.File("directory"),
-         {ZELCHECK_SKIPLIST_NOT_REGULAR, refs.File("directory/CI3SkippedFiles")},
-         mismatch},
-        {refs.File("fifo"), {ZELCHECK_SKIPLIST_NOT_REGULAR, fifo}, mismatch},
+         list(ZELCHECK_SKIPLIST_NOT_REGULAR, refs.File("directory/CI3SkippedFiles")), mismatch},
+        {refs.File("fifo"), list(ZELCHECK_SKIPLIST_NOT_REGULAR, fifo), mismatch},
     };
     // Permissions do not hold for the super-user.
     if (::geteuid() != 0) {
         cases.push_back(
-            {refs.File("unreadable"), {ZELCHECK_SKIPLIST_UNREADABLE, unreadable}, mismatch});
+            {refs.File("unreadable"), list(ZELCHECK_SKIPLIST_UNREADABLE, unreadable), mismatch});
     }
     for (const Case& c : cases) {
         const ScopedEnv env("ZELReffilesPath", c.value);
