@@ -93,6 +93,9 @@ struct ZELCheckOptions {
     /// The observer told of this check alone, copied when it starts; null: the one that
     /// ZELCheckSetObserver installed. An observer whose functions are null tells nothing.
     const ZELCheckObserver* observer = nullptr;
+    /// Where the skip list is: the file itself, or directories separated by ';' searched for
+    /// "CI3SkippedFiles", as "ZELReffilesPath" names them; null: "ZELReffilesPath".
+    const char* skipList = nullptr;
 };
 
 /// Runs toc.CheckIntegrity(message, installDir, checkLevel, docRecords) and collects its

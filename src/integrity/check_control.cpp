@@ -111,6 +111,9 @@ CheckContext CheckContext::For(const ZELCheckOptions& options) {
     if (options.jobs != 0) {
         context.jobs = ClampJobs(options.jobs);
     }
+    if (options.skipList) {
+        context.skipList = options.skipList;
+    }
     return context;
 }
 

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "integrity/control_file.h"
 #include "integrity/dependency_checks.h"
 #include "integrity/element_core.h"
@@ -118,9 +120,10 @@ ZELCheckSkipListState SkipListState(zel::Beneath::Status opened, bool read, bool
 // none or it is empty. What became of it is told to the collector, so that a caller can
 // tell an unusable list.
 SkipList LoadSkipList(Reporter& report, bool& loaded) {
-    constexpr std::string_view kLeaf = "CI3SkippedFiles";
+    std::string leaf = "CI3SkippedFiles";
     loaded = false;
-    const char* value = ZELGetEnv("ZELReffilesPath");
+    const std::optional<std::string>& given = report.context().skipList;
+    const char* value = given ? given->c_str() : ZELGetEnv("ZELReffilesPath");
     if (!value) {
         return SkipList();
     }
@@ -129,18 +132,30 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
         list.remove_suffix(1);
     }
     // Empty items between separators name no directory.
-    const std::vector<std::string_view> dirs = zel::SplitPathList(list, ";");
+    std::vector<std::string_view> dirs = zel::SplitPathList(list, ";");
     if (dirs.empty()) {
         return SkipList();
+    }
+    // Given to the call, one path that is no directory is the list itself, under its own name.
+    std::string fileDir;
+    if (given && dirs.size() == 1) {
+        const std::string native = zel::NativePath(dirs.front());
+        struct stat info {};
+        if (::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            const std::size_t slash = native.find_last_of('/');
+            fileDir = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+            leaf = slash == std::string::npos ? native : native.substr(slash + 1);
+            dirs = {fileDir};
+        }
     }
     std::string path;
     std::optional<OwningDirectory> directory;
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         const std::string dir = zel::NativePath(dirs[i]);
-        path = zel::JoinPath(dir, kLeaf);
+        path = zel::JoinPath(dir, leaf);
         directory.emplace(dir);
         zel::UniqueFd handle;
-        const zel::Beneath::Status there = directory->Open(kLeaf, false, handle).status;
+        const zel::Beneath::Status there = directory->Open(leaf, false, handle).status;
         if (i + 1 == dirs.size() ||
             (there != zel::Beneath::Status::NotFound && there != zel::Beneath::Status::Failed)) {
             break;
@@ -149,7 +164,7 @@ SkipList LoadSkipList(Reporter& report, bool& loaded) {
     // One open and one read: the list is whole, never a device or a FIFO, and never a file
     // that a link of the directory leads to elsewhere.
     zel::UniqueFd fd;
-    const zel::Beneath::Status opened = directory->Open(kLeaf, true, fd).status;
+    const zel::Beneath::Status opened = directory->Open(leaf, true, fd).status;
     BoundedText content;
     const bool read =
         opened == zel::Beneath::Status::Ok && ReadBoundedText(fd.get(), content) == ReadStatus::Ok;

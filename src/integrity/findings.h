@@ -94,6 +94,9 @@ struct CheckContext {
     const char* unit = nullptr;
     // The threads the walk may use, the caller's included.
     int jobs = 1;
+    // Where the skip list is (a file, or directories as ZELReffilesPath names them); none:
+    // ZELReffilesPath.
+    std::optional<std::string> skipList;
     // Whether the check has told of its interruption: once is enough.
     bool interruptionTold = false;
 

@@ -39,6 +39,7 @@ struct CheckOptions {
     bool changed = false;
     bool null = false;
     int jobs = 1;
+    std::string skipList;
     std::string metrics;
 };
 
@@ -202,14 +203,17 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
         {
             const Progress progress;
             ZELUnicodeString message;
-            ZELCheckSetJobs(opts.jobs);
+            // The check's own threads and skip list, not process-wide settings.
+            ZELCheckOptions options;
+            options.jobs = opts.jobs;
+            options.skipList = opts.skipList.empty() ? nullptr : opts.skipList.c_str();
             const auto start = std::chrono::steady_clock::now();
-            report.result = ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(),
-                                                      opts.level, opts.records ? 1 : 0, opts.units);
+            report.result =
+                ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(), opts.level,
+                                          opts.records ? 1 : 0, opts.units, options);
             timing.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             timing.endedAt = SecondsSinceEpoch();
-            ZELCheckSetJobs(1);
         }
         report.strayControlFiles = StrayControlFiles(opts.dir, *inventory);
         for (const std::string& name : report.strayControlFiles) {
@@ -270,6 +274,11 @@ Command RegisterCheck(CLI::App& app) {
         ->type_name("LEVEL")
         ->check(CLI::Range(0, 2))
         ->capture_default_str();
+    sub->add_option("--skip-list", opts->skipList,
+                    "The skip list CI3SkippedFiles: the file itself, or directories separated "
+                    "by ; searched for it (instead of ZELReffilesPath): a name alone there is a "
+                    "file whose checksum is not verified, d*NAME one that may be missing")
+        ->type_name("PATH");
     sub->add_flag("--records", opts->records,
                   "Problems of documentation units as raw records (key|name|name)");
     CLI::Option* changed =

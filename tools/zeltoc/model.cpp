@@ -44,6 +44,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"", "PATH", "file"},
     {"", "--metrics", "file"},
     {"", "--files0-from", "file"},
+    {"", "--skip-list", "file"},
     // Unit names, or shell patterns of them.
     {"", "UNIT", "unit"},
     {"", "NAME", "unit"},
