@@ -8,10 +8,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <poll.h>
@@ -25,12 +27,14 @@
 #include "check_render.h"
 #include "cli.h"
 #include "text_escape.h"
+#include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
 
 struct CheckOptions {
+    std::string install;
     std::string dir;
     std::vector<std::string> units;
     int level = 2;
@@ -175,7 +179,30 @@ int FailCheck(const Context& ctx, const CheckOptions& opts, const std::string& r
     return Fail(ctx, "check", reason, kExitUsage);
 }
 
-int RunCheck(const Context& ctx, const CheckOptions& opts) {
+int RunCheck(const Context& ctx, CheckOptions opts) {
+    // With -i every word is a unit: the first one CLI11 took for DIR is the first unit.
+    if (!opts.install.empty() && !opts.dir.empty()) {
+        opts.units.insert(opts.units.begin(), opts.dir);
+        opts.dir.clear();
+        // A word that names the installation again was put where the units go.
+        std::error_code unused;
+        if (std::filesystem::exists(opts.units.front(), unused)) {
+            return FailCheck(ctx, opts,
+                             Message("zeltoc.Error_CheckInstallTwice",
+                                     "zeltoc: check: %s is a file or directory, not a unit: the "
+                                     "installation is the one of -i, %s; the units follow it",
+                                     {opts.units.front(), opts.install}));
+        }
+    }
+    {
+        std::string error;
+        const std::optional<std::string> chosen =
+            ChooseInstallation("check", opts.install, opts.dir, error);
+        if (!chosen) {
+            return FailCheck(ctx, opts, error);
+        }
+        opts.dir = *chosen;
+    }
     if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
         return FailCheck(ctx, opts, *wrong);
     }
@@ -264,7 +291,9 @@ Command RegisterCheck(CLI::App& app) {
     opts->jobs = OnlineProcessors();
     CLI::App* sub = app.add_subcommand(
         "check", "The integrity check of an installation (its inventory is DIR/control/PRESENT)");
-    sub->add_option("DIR", opts->dir, "Installation directory")->required();
+    sub->add_option("DIR", opts->dir,
+                    "Short form of -i DIR (then the words after it are the units)");
+    AddInstallOption(*sub, opts->install);
     sub->add_option("UNIT", opts->units,
                     "Check only these units: their control files and files (a service pack's "
                     "with its base unit), the dependency problems that name them, and "

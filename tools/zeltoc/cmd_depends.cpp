@@ -106,19 +106,12 @@ int RunDepends(const Context& ctx, const DependsOptions& opts) {
                             "zeltoc: depends: --json and --dot exclude each other"),
                     kExitUsage);
     }
-    if (!opts.install.empty() && !opts.shortDir.empty()) {
-        return Fail(ctx, "depends",
-                    Message("zeltoc.Error_InstallTwice",
-                            "zeltoc: depends: the installation is named twice (%s and -i %s)",
-                            {opts.shortDir, opts.install}),
-                    kExitUsage);
-    }
     if (const auto swapped = SwappedArguments("depends", opts.name, opts.shortDir)) {
         return Fail(ctx, "depends", *swapped, kExitUsage);
     }
     std::string error;
     const std::optional<std::string> dir =
-        ReadInstallation(opts.install.empty() ? opts.shortDir : opts.install, error);
+        ChooseInstallation("depends", opts.install, opts.shortDir, error);
     if (!dir) {
         return Fail(ctx, "depends", error, kExitUsage);
     }

@@ -11,12 +11,14 @@
 
 #include "check_dir.h"
 #include "cli.h"
+#include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
 
 struct FilesOptions {
+    std::string install;
     std::string unit;
     std::string dir;
     bool missing = false;
@@ -108,7 +110,20 @@ void RenderFilesText(const FilesOptions& opts, const ZELUnitFiles& files) {
     std::cout.flush();
 }
 
-int RunFiles(const Context& ctx, const FilesOptions& opts) {
+int RunFiles(const Context& ctx, FilesOptions opts) {
+    if (const auto swapped = SwappedArguments("files", opts.unit, opts.dir)) {
+        return Fail(ctx, "files", *swapped, kExitUsage);
+    }
+    {
+        std::string chosenError;
+        const std::optional<std::string> chosen =
+            ChooseInstallation("files", opts.install, opts.dir, chosenError);
+        if (!chosen) {
+            return Fail(ctx, "files", chosenError, kExitUsage);
+        }
+        opts.dir = *chosen;
+    }
+
     if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
         return Fail(ctx, "files", *wrong, kExitUsage);
     }
@@ -150,7 +165,8 @@ Command RegisterFiles(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "files", "The files a unit's control file lists, with their paths and checksums");
     sub->add_option("UNIT", opts->unit, "Installed unit")->required();
-    sub->add_option("DIR", opts->dir, "Installation directory")->required();
+    sub->add_option("DIR", opts->dir, "Short form of -i DIR");
+    AddInstallOption(*sub, opts->install);
     sub->add_flag("--missing", opts->missing, "List only the files that are not there");
     sub->footer("A service pack's control file is merged with its base unit's, as the check "
                 "merges them. Each line: the path as the check resolves it beneath the unit's "

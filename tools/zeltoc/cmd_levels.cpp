@@ -105,6 +105,8 @@ int RunLevels(const Context& ctx, const std::vector<std::string>& dirs) {
 struct InstalledOptions {
     std::string name;
     std::vector<std::string> dirs;
+    // Given with -i, searched before the short form's.
+    std::vector<std::string> installs;
     bool all = false;
     std::string type;
     std::string pkg;
@@ -267,6 +269,7 @@ int RunInstalled(const Context& ctx, const InstalledOptions& opts) {
 }
 
 int RunInstalledCommand(const Context& ctx, InstalledOptions opts) {
+    opts.dirs.insert(opts.dirs.begin(), opts.installs.begin(), opts.installs.end());
     if (const std::string error = FormError(ctx, "installed", opts.form); !error.empty()) {
         return Fail(ctx, "installed", error, kExitUsage);
     }
@@ -305,8 +308,17 @@ Command RegisterLevels(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "levels", "The GA, service-pack and hot-fix levels of an installation (the first "
                   "DIR that holds control/PRESENT; without DIR, the list in ZELInstallPath)");
-    sub->add_option("DIR", *dirs, "Installation directories, searched in order");
-    return {sub, [dirs](const Context& ctx) { return RunLevels(ctx, *dirs); }};
+    auto installs = std::make_shared<std::vector<std::string>>();
+    sub->add_option("DIR", *dirs, "Short form of -i DIR...");
+    sub->add_option("-i,--install", *installs,
+                    "Installation directories, searched in order (repeatable; default: "
+                    "ZELInstallPath)")
+        ->type_name("DIR");
+    return {sub, [dirs, installs](const Context& ctx) {
+                std::vector<std::string> all = *installs;
+                all.insert(all.end(), dirs->begin(), dirs->end());
+                return RunLevels(ctx, all);
+            }};
 }
 
 Command RegisterInstalled(CLI::App& app) {
@@ -328,7 +340,11 @@ Command RegisterInstalled(CLI::App& app) {
     AddListFormOptions(*sub, opts->form);
     sub->add_option("NAME", opts->name,
                     "Unit name, or a shell PATTERN of names (quote it); not with --all");
-    sub->add_option("DIR", opts->dirs, "Installation directories (default: ZELInstallPath)");
+    sub->add_option("DIR", opts->dirs, "Short form of -i DIR...");
+    sub->add_option("-i,--install", opts->installs,
+                    "Installation directories, searched in order (repeatable; default: "
+                    "ZELInstallPath)")
+        ->type_name("DIR");
     return {sub, [opts](const Context& ctx) { return RunInstalledCommand(ctx, *opts); }};
 }
 

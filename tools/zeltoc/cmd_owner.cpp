@@ -11,12 +11,14 @@
 
 #include "check_dir.h"
 #include "cli.h"
+#include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
 
 struct OwnerOptions {
+    std::string install;
     std::vector<std::string> paths;
     std::string dir;
     bool listed = false;
@@ -75,7 +77,17 @@ void RenderOwnerText(const std::vector<PathOwners>& answers) {
     }
 }
 
-int RunOwner(const Context& ctx, const OwnerOptions& opts) {
+int RunOwner(const Context& ctx, OwnerOptions opts) {
+    {
+        std::string chosenError;
+        const std::optional<std::string> chosen =
+            ChooseInstallation("owner", opts.install, opts.dir, chosenError);
+        if (!chosen) {
+            return Fail(ctx, "owner", chosenError, kExitUsage);
+        }
+        opts.dir = *chosen;
+    }
+
     if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
         return Fail(ctx, "owner", *wrong, kExitUsage);
     }
@@ -116,7 +128,7 @@ Command RegisterOwner(CLI::App& app) {
     CLI::App* sub =
         app.add_subcommand("owner", "Which installed units' control files list each path");
     sub->add_option("PATH", opts->paths, "Files to look up")->required();
-    sub->add_option("--install", opts->dir, "Installation directory")->type_name("DIR")->required();
+    AddInstallOption(*sub, opts->install);
     sub->add_flag("--listed", opts->listed,
                   "PATH is written as control files write it (.\\linux64\\code\\bin\\libGEOM.so, "
                   "either separator) rather than a file-system path");

@@ -197,7 +197,7 @@ Command RegisterPlan(CLI::App& app) {
                 "sizes, total, on-media list and the planner's messages");
     sub->add_option("--media", opts->media, "The medium's TOC")->required()->type_name("TOC");
     CLI::Option* install =
-        sub->add_option("--install", opts->install,
+        sub->add_option("-i,--install", opts->install,
                         "Target installation directory (its inventory is DIR/control/PRESENT; none "
                         "yet: a first installation); "
                         "the plan also tells whether it fits in the free space there")

@@ -17,6 +17,7 @@ namespace zeltoc_cli {
 namespace {
 
 struct RdependsOptions {
+    std::string install;
     std::string name;
     std::string dir;
     std::string type = "code";
@@ -83,7 +84,20 @@ DotGraph Graph(const RdependsOptions& opts, const ZELINSInstToc& inventory,
     return graph;
 }
 
-int RunRdepends(const Context& ctx, const RdependsOptions& opts) {
+int RunRdepends(const Context& ctx, RdependsOptions opts) {
+    if (const auto swapped = SwappedArguments("rdepends", opts.name, opts.dir)) {
+        return Fail(ctx, "rdepends", *swapped, kExitUsage);
+    }
+    {
+        std::string chosenError;
+        const std::optional<std::string> chosen =
+            ChooseInstallation("rdepends", opts.install, opts.dir, chosenError);
+        if (!chosen) {
+            return Fail(ctx, "rdepends", chosenError, kExitUsage);
+        }
+        opts.dir = *chosen;
+    }
+
     if (ctx.json && opts.dot) {
         return Fail(ctx, "rdepends",
                     Message("zeltoc.Error_JsonAndDot",
@@ -130,8 +144,8 @@ Command RegisterRdepends(CLI::App& app) {
                     "a framework service pack their service pack lists (exit status 1 when NAME "
                     "is not installed)");
     sub->add_option("NAME", opts->name, "Unit name")->required();
-    sub->add_option("DIR", opts->dir, "Installation directory, or its inventory (PRESENT)")
-        ->required();
+    sub->add_option("DIR", opts->dir, "Short form of -i DIR");
+    AddInstallOption(*sub, opts->install);
     sub->add_option("--type", opts->type, "Content type of the units")
         ->type_name("TYPE")
         ->check(CLI::IsMember(InventoryTypeNames()))

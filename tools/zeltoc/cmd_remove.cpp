@@ -9,12 +9,14 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
 
 struct RemoveOptions {
+    std::string install;
     std::string present;
     std::string type = "code";
     std::vector<std::string> names;
@@ -290,9 +292,16 @@ Command RegisterRemove(CLI::App& app) {
         "remove", "Removes units from an inventory and writes it back (the previous version "
                   "is kept as PRESENT-old). Nothing is written when a name is not found, when "
                   "what remains would not load, or when installed units need a removed one");
-    sub->add_option("--present", opts->present, "The inventory (PRESENT) to change")
-        ->required()
-        ->type_name("FILE");
+    CLI::Option* install =
+        sub->add_option("-i,--install", opts->install,
+                        "The installation directory whose inventory is changed, or the "
+                        "inventory itself (a writer takes no default: name it)")
+            ->type_name("DIR");
+    CLI::Option* present =
+        sub->add_option("--present", opts->present, "The inventory (PRESENT) to change")
+            ->type_name("FILE");
+    install->excludes(present);
+    present->excludes(install);
     sub->add_option("--type", opts->type, "Content type of the units")
         ->type_name("TYPE")
         ->check(CLI::IsMember(TypeNames()))
@@ -304,7 +313,21 @@ Command RegisterRemove(CLI::App& app) {
     sub->add_flag("--dry-run", opts->dryRun,
                   "Tell what would be removed and what it would break; write nothing");
     sub->add_option("NAME", opts->names, "Units to remove")->required();
-    return {sub, [opts](const Context& ctx) { return RunRemove(ctx, *opts); }};
+    return {sub, [opts](const Context& ctx) {
+                // A writer never takes an installation from the environment.
+                RemoveOptions named = *opts;
+                if (!named.install.empty()) {
+                    named.present = InventoryPathOf(named.install);
+                }
+                if (named.present.empty()) {
+                    return Fail(ctx, "remove",
+                                Message("zeltoc.Error_RemoveWhich",
+                                        "zeltoc: remove: name the inventory to change: -i DIR "
+                                        "or --present FILE"),
+                                kExitUsage);
+                }
+                return RunRemove(ctx, named);
+            }};
 }
 
 } // namespace zeltoc_cli

@@ -80,16 +80,9 @@ int RunUnowned(const Context& ctx, const UnownedOptions& opts) {
     if (const std::string error = FormError(ctx, "unowned", opts.form); !error.empty()) {
         return Fail(ctx, "unowned", error, kExitUsage);
     }
-    if (!opts.install.empty() && !opts.shortDir.empty()) {
-        return Fail(ctx, "unowned",
-                    Message("zeltoc.Error_UnownedInstallTwice",
-                            "zeltoc: unowned: the installation is named twice (%s and -i %s)",
-                            {opts.shortDir, opts.install}),
-                    kExitUsage);
-    }
     std::string error;
     const std::optional<std::string> dir =
-        ReadInstallation(opts.install.empty() ? opts.shortDir : opts.install, error);
+        ChooseInstallation("unowned", opts.install, opts.shortDir, error);
     if (!dir) {
         return Fail(ctx, "unowned", error, kExitUsage);
     }

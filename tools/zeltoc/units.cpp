@@ -57,6 +57,18 @@ std::optional<std::string> ReadInstallation(const std::string& named, std::strin
     return std::nullopt;
 }
 
+std::optional<std::string> ChooseInstallation(const std::string& command,
+                                              const std::string& install,
+                                              const std::string& shortForm, std::string& error) {
+    if (!install.empty() && !shortForm.empty()) {
+        error = Message("zeltoc.Error_InstallTwice",
+                        "zeltoc: %s: the installation is named twice (%s and -i %s)",
+                        {command, shortForm, install});
+        return std::nullopt;
+    }
+    return ReadInstallation(install.empty() ? shortForm : install, error);
+}
+
 void AddInstallOption(CLI::App& command, std::string& target) {
     command
         .add_option("-i,--install", target,
@@ -78,6 +90,12 @@ bool Exists(const std::string& path) {
 
 std::optional<std::string> SwappedArguments(const std::string& command, const std::string& unit,
                                             const std::string& dir) {
+    if (dir.empty() && Exists(unit)) {
+        return Message("zeltoc.Error_UnitMissing",
+                       "zeltoc: %s: %s is the installation, and the unit is missing: zeltoc %s "
+                       "UNIT -i %s",
+                       {command, unit, command, unit});
+    }
     if (dir.empty() || !Exists(unit) || Exists(dir)) {
         return std::nullopt;
     }

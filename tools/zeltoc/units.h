@@ -23,13 +23,21 @@ std::string InventoryPathOf(const std::string& arg);
 // and the environment names none.
 std::optional<std::string> ReadInstallation(const std::string& named, std::string& error);
 
+// The installation of a command that reads one, named with -i or in the short form (a
+// positional DIR), never both; else the default of ReadInstallation. nullopt with the reason
+// in error.
+std::optional<std::string> ChooseInstallation(const std::string& command,
+                                              const std::string& install,
+                                              const std::string& shortForm, std::string& error);
+
 // Adds "-i,--install DIR" for the installation (or its inventory file) a command reads; the
 // short form, a positional DIR, fills the same target.
 void AddInstallOption(CLI::App& command, std::string& target);
 
 // When the unit argument names an existing file or directory and the installation argument
 // names nothing, the message that tells them apart ("X is the installation and Y the unit:
-// zeltoc COMMAND Y -i X"); nullopt otherwise.
+// zeltoc COMMAND Y -i X"), or, with no installation argument, says the unit is missing;
+// nullopt otherwise.
 std::optional<std::string> SwappedArguments(const std::string& command, const std::string& unit,
                                             const std::string& dir);
 
