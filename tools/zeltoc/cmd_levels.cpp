@@ -90,7 +90,16 @@ void PrintLevels(const Context& ctx, const LevelsResult& result) {
               << "Hot-fix level:      " << result.hfx << '\n';
 }
 
+// Without a directory named, the installation comes from the environment: say which.
+void TellDefault(const std::vector<std::string>& dirs) {
+    if (dirs.empty()) {
+        std::string unused;
+        ReadInstallation("", unused);
+    }
+}
+
 int RunLevels(const Context& ctx, const std::vector<std::string>& dirs) {
+    TellDefault(dirs);
     const std::optional<LevelsResult> result = GatherLevels(dirs);
     if (!result) {
         return Fail(ctx, "levels",
@@ -172,6 +181,7 @@ void PrintAllJson(const InstalledOptions& opts, const InstalledAllResult& result
 std::optional<InstalledAllResult> GatherInstalled(const Context& ctx, const InstalledOptions& opts,
                                                   int& status) {
     InstalledAllResult result;
+    TellDefault(opts.dirs);
     result.pathList = PathList(opts.dirs);
     result.present = ZELLocatePresent(result.pathList ? result.pathList->c_str() : nullptr);
     status = kExitUsage;
