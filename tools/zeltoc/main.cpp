@@ -129,6 +129,7 @@ int Run(int argc, char** argv) {
         RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
         RegisterUnowned(app),      RegisterDiff(app),      RegisterFiles(app),
         RegisterOwner(app),
+        RegisterSeal(app),
     };
 
     // CLI11 would only say that a command is required.

@@ -1,0 +1,194 @@
+// zeltoc seal -i DIR [--output FILE]: the seal of an installation, in the mtree format,
+// written atomically under the writers' lock; and the check's verification against it.
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "check_dir.h"
+#include "cli.h"
+#include "seal_verify.h"
+#include "text_escape.h"
+
+namespace zeltoc_cli {
+
+std::string DefaultSealOf(const std::string& installDir) {
+    std::string dir = installDir;
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir + "/control/SEAL.mtree";
+}
+
+namespace {
+
+// A listed path that is not sealed, told as the check tells it.
+std::string NotSealedLine(const ZELSealFinding& finding) {
+    std::string what;
+    switch (finding.kind) {
+    case ZELSEALF_MISSING:
+        what = "not found";
+        break;
+    case ZELSEALF_OUTSIDE:
+        what = "outside the installation";
+        break;
+    case ZELSEALF_NOT_REGULAR:
+        what = "not a regular file";
+        break;
+    default:
+        what = "unreadable";
+        break;
+    }
+    if (!finding.reason.empty()) {
+        what += " (" + finding.reason + ")";
+    }
+    return Message("zeltoc.Notice_SealSkipped", "zeltoc: seal: %s: %s, not sealed",
+                   {EscapeControls(finding.path), what});
+}
+
+Json FindingJson(const ZELSealFinding& finding) {
+    Json item = {{"key", ZELSealFindingKey(finding.kind)}, {"path", finding.path}};
+    if (!finding.expected.empty() || !finding.actual.empty()) {
+        item["sealed"] = finding.expected;
+        item["found"] = finding.actual;
+    }
+    if (!finding.reason.empty()) {
+        item["reason"] = finding.reason;
+    }
+    return item;
+}
+
+int RunSeal(const Context& ctx, const std::string& dir, std::string output) {
+    if (const std::optional<std::string> wrong = NotAnInstallation(dir)) {
+        return Fail(ctx, "seal", *wrong, kExitUsage);
+    }
+    std::string error;
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(dir), error);
+    if (!inventory) {
+        return Fail(ctx, "seal", error, kExitUsage);
+    }
+    if (output.empty()) {
+        output = DefaultSealOf(dir);
+    }
+    const ZELSeal seal = ZELSealInstallation(*inventory, dir.c_str());
+    for (const ZELCheckFindingValue& finding : seal.controlFindings) {
+        if (finding.reported) {
+            for (const std::string& line : Lines(finding.message)) {
+                PrintError("zeltoc: seal: " + EscapeControls(line));
+            }
+        }
+    }
+    for (const ZELSealFinding& finding : seal.findings) {
+        PrintError(NotSealedLine(finding));
+    }
+    if (seal.entries.empty()) {
+        return Fail(ctx, "seal",
+                    Message("zeltoc.Error_SealEmpty", "zeltoc: seal: %s: nothing to seal", {dir}),
+                    kExitUsage);
+    }
+    if (ZELSealWrite(output.c_str(), ZELSealText(seal), error) != 1) {
+        return Fail(ctx, "seal",
+                    Message("zeltoc.Error_SealWrite", "zeltoc: seal: %s cannot be written: %s",
+                            {output, error}),
+                    kExitUsage);
+    }
+    if (ctx.json) {
+        Json document = Document("seal");
+        document["output"] = output;
+        document["root"] = seal.root;
+        document["entries"] = seal.entries.size();
+        Json findings = Json::array();
+        for (const ZELSealFinding& finding : seal.findings) {
+            findings.push_back(FindingJson(finding));
+        }
+        document["notSealed"] = std::move(findings);
+        EmitJson(document);
+    } else {
+        std::cout << Message("zeltoc.Info_Sealed", "sealed %s paths in %s",
+                             {std::to_string(seal.entries.size()), EscapeControls(output)})
+                  << '\n';
+        std::cout.flush();
+    }
+    if (!std::cout) {
+        return kExitUsage;
+    }
+    // A missing file is the check's to judge (a language not installed may lack its
+    // catalogs); what is there and cannot be sealed is a problem of the seal.
+    for (const ZELSealFinding& finding : seal.findings) {
+        if (finding.kind != ZELSEALF_MISSING) {
+            return kExitNegative;
+        }
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std::string& dir,
+                                      const std::string& file, bool times, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf()) || in.bad()) {
+        error = Message("zeltoc.Error_SealUnreadable", "zeltoc: check: the seal %s cannot be read",
+                        {EscapeControls(file)});
+        return std::nullopt;
+    }
+    const ZELSealParsed parsed = ZELSealParse(text.str());
+    if (!parsed.ok) {
+        error = Message("zeltoc.Error_SealDamaged", "zeltoc: check: the seal %s is damaged: "
+                                                    "line %s: %s",
+                        {EscapeControls(file), std::to_string(parsed.line), parsed.error});
+        return std::nullopt;
+    }
+    const ZELSeal now = ZELSealInstallation(inventory, dir.c_str());
+    SealVerdict verdict{file, now.root, ZELSealCompare(parsed.entries, now, times)};
+    return verdict;
+}
+
+std::string SealFindingLine(const ZELSealFinding& finding) {
+    std::string line = std::string(ZELSealFindingKey(finding.kind)) + ": " +
+                       EscapeControls(finding.path);
+    if (!finding.expected.empty() || !finding.actual.empty()) {
+        line += " (sealed " + EscapeControls(finding.expected) + ", found " +
+                EscapeControls(finding.actual) + ")";
+    }
+    return line;
+}
+
+std::string SealFindingPath(const SealVerdict& verdict, const ZELSealFinding& finding) {
+    return (verdict.root == "/" ? std::string() : verdict.root) + "/" + finding.path;
+}
+
+Json SealJson(const SealVerdict& verdict) {
+    Json findings = Json::array();
+    for (const ZELSealFinding& finding : verdict.findings) {
+        findings.push_back(FindingJson(finding));
+    }
+    return {{"file", verdict.file}, {"root", verdict.root}, {"findings", std::move(findings)}};
+}
+
+Command RegisterSeal(CLI::App& app) {
+    auto dir = std::make_shared<std::string>();
+    auto output = std::make_shared<std::string>();
+    CLI::App* sub = app.add_subcommand(
+        "seal", "Writes the seal of an installation: the SHA-256, size, mode, owners and time "
+                "of every file its control files list, in the mtree format (default "
+                "DIR/control/SEAL.mtree, replaced atomically)");
+    sub->add_option("-i,--installation", *dir, "Installation directory")
+        ->type_name("DIR")
+        ->required();
+    sub->add_option("--output", *output,
+                    "Write the seal to FILE instead, out of the reach of the installation's "
+                    "writers")
+        ->type_name("FILE");
+    sub->footer("Exit status: 0 every listed path there sealed; 1 the seal is written, but "
+                "some listed paths there were not sealed (told on standard error); 2 bad usage, DIR is no "
+                "installation directory, or the seal cannot be written.");
+    return {sub, [dir, output](const Context& ctx) { return RunSeal(ctx, *dir, *output); }};
+}
+
+} // namespace zeltoc_cli
