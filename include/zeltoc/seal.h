@@ -25,7 +25,8 @@ struct ZELSha256Value {
     bool operator==(const ZELSha256Value&) const = default;
 };
 
-/// The SHA-256 digest of the regular file at path (null or empty: not found). Any thread.
+/// The SHA-256 digest of the regular file at path ('\\' or '/', as ZELCheckSumOf takes it;
+/// null or empty: not found). Any thread.
 ZEL_EXPORT ZELSha256Value ZELSha256Of(const char* path);
 
 /// What a seal entry describes.

@@ -777,17 +777,41 @@ int ZELSealWrite(const char* path, const std::string& content, std::string& erro
         zel::StateLock lock;
         const zel::LockStatus locked = lock.Acquire(target);
         if (locked != zel::LockStatus::Held) {
-            error = locked == zel::LockStatus::Busy
-                        ? "another writer holds its lock (pid " +
-                              std::to_string(lock.HolderPid()) + ")"
-                        : "its lock cannot be taken";
+            switch (locked) {
+            case zel::LockStatus::Busy:
+                error = "another writer holds its lock (pid " + std::to_string(lock.HolderPid()) +
+                        ")";
+                break;
+            case zel::LockStatus::NoDirectory:
+                error = "its directory does not exist";
+                break;
+            case zel::LockStatus::BadTarget:
+                switch (lock.Target().problem) {
+                case zel::TargetProblem::DanglingLink:
+                    error = "it is a link to nothing";
+                    break;
+                case zel::TargetProblem::NotADirectory:
+                    error = "a component of its directory is not a directory";
+                    break;
+                case zel::TargetProblem::Unresolved:
+                    error = "its links cannot be resolved";
+                    break;
+                default:
+                    error = "it is not a regular file";
+                    break;
+                }
+                break;
+            default:
+                error = "its lock cannot be taken";
+                break;
+            }
             return 0;
         }
         switch (zel::ReplaceFileAtomically(target, content)) {
         case zel::ReplaceResult::Ok:
             return 1;
         case zel::ReplaceResult::BadTarget:
-            error = "it is no regular file";
+            error = "it is not a regular file";
             return 0;
         default:
             error = zel::ErrorText(errno);

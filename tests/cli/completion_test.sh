@@ -28,7 +28,7 @@ expect() {
   fi
 }
 
-expect "zeltoc " "levels installed list plan check checksum add-checksums remove validate rdepends depends show unowned diff files owner"
+expect "zeltoc " "levels installed list plan check checksum add-checksums remove validate rdepends depends show unowned diff files owner seal"
 expect "zeltoc --json ch" "check checksum"
 expect "zeltoc plan --" "--help --media --install --present --type --media-size --ga --spk --hfx --why --human --dot --json"
 expect "zeltoc plan --media-size --h" "--help --hfx --human"

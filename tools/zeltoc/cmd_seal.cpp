@@ -1,13 +1,16 @@
 // zeltoc seal -i DIR [--output FILE]: the seal of an installation, in the mtree format,
 // written atomically under the writers' lock; and the check's verification against it.
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "check_dir.h"
 #include "cli.h"
@@ -30,9 +33,6 @@ namespace {
 std::string NotSealedLine(const ZELSealFinding& finding) {
     std::string what;
     switch (finding.kind) {
-    case ZELSEALF_MISSING:
-        what = "not found";
-        break;
     case ZELSEALF_OUTSIDE:
         what = "outside the installation";
         break;
@@ -82,8 +82,14 @@ int RunSeal(const Context& ctx, const std::string& dir, std::string output) {
             }
         }
     }
+    // A missing file is the check's to tell (a language not installed may lack its
+    // catalogs); what is there and cannot be sealed is a problem of the seal.
+    bool unsealed = false;
     for (const ZELSealFinding& finding : seal.findings) {
-        PrintError(NotSealedLine(finding));
+        if (finding.kind != ZELSEALF_MISSING) {
+            PrintError(NotSealedLine(finding));
+            unsealed = true;
+        }
     }
     if (seal.entries.empty()) {
         return Fail(ctx, "seal",
@@ -116,28 +122,47 @@ int RunSeal(const Context& ctx, const std::string& dir, std::string output) {
     if (!std::cout) {
         return kExitUsage;
     }
-    // A missing file is the check's to judge (a language not installed may lack its
-    // catalogs); what is there and cannot be sealed is a problem of the seal.
-    for (const ZELSealFinding& finding : seal.findings) {
-        if (finding.kind != ZELSEALF_MISSING) {
-            return kExitNegative;
+    return unsealed ? kExitNegative : kExitOk;
+}
+
+// Reads the seal whole, a regular file only; the system's error when it cannot.
+int ReadSeal(const std::string& file, std::string& text) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat st {};
+    int failed = ::fstat(fd, &st) != 0 ? errno : (!S_ISREG(st.st_mode) ? EINVAL : 0);
+    char buffer[65536];
+    while (failed == 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            failed = errno;
+        } else if (got == 0) {
+            break;
+        } else {
+            text.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    return kExitOk;
+    ::close(fd);
+    return failed;
 }
 
 } // namespace
 
 std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std::string& dir,
                                       const std::string& file, bool times, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf()) || in.bad()) {
-        error = Message("zeltoc.Error_SealUnreadable", "zeltoc: check: the seal %s cannot be read",
-                        {EscapeControls(file)});
+    std::string text;
+    if (const int failed = ReadSeal(file, text)) {
+        error = Message("zeltoc.Error_SealUnreadable",
+                        "zeltoc: check: the seal %s cannot be read: %s",
+                        {EscapeControls(file), std::strerror(failed)});
         return std::nullopt;
     }
-    const ZELSealParsed parsed = ZELSealParse(text.str());
+    const ZELSealParsed parsed = ZELSealParse(text);
     if (!parsed.ok) {
         error = Message("zeltoc.Error_SealDamaged", "zeltoc: check: the seal %s is damaged: "
                                                     "line %s: %s",
@@ -178,7 +203,7 @@ Command RegisterSeal(CLI::App& app) {
         "seal", "Writes the seal of an installation: the SHA-256, size, mode, owners and time "
                 "of every file its control files list, in the mtree format (default "
                 "DIR/control/SEAL.mtree, replaced atomically)");
-    sub->add_option("-i,--installation", *dir, "Installation directory")
+    sub->add_option("-i,--install", *dir, "Installation directory")
         ->type_name("DIR")
         ->required();
     sub->add_option("--output", *output,
