@@ -40,11 +40,11 @@ enum ZELSealEntryType {
 struct ZELSealEntry {
     /// The path relative to the seal's root ("linux64/code/bin/libGEOM.so"), unescaped.
     std::string path;
-    int type = ZELSEAL_FILE; ///< a ZELSealEntryType
-    unsigned mode = 0;       ///< the permission bits (07777); files and directories
-    unsigned uid = 0;        ///< files and directories
-    unsigned gid = 0;        ///< files and directories
-    std::uint64_t size = 0;  ///< files
+    int type = ZELSEAL_FILE;       ///< a ZELSealEntryType
+    unsigned mode = 0;             ///< the permission bits (07777); files and directories
+    unsigned uid = 0;              ///< files and directories
+    unsigned gid = 0;              ///< files and directories
+    std::uint64_t size = 0;        ///< files
     std::int64_t mtimeSeconds = 0; ///< files: the modification time, seconds
     long mtimeNanoseconds = 0;     ///< files: and nanoseconds
     /// Files: the SHA-256 digest in hexadecimal.

@@ -39,7 +39,7 @@ constexpr std::size_t kDigestBuffer = 256 * 1024;
 // The SHA-256 of the size bytes of fd, in hexadecimal; false when fewer could be read.
 bool DigestOf(int fd, std::uint64_t size, std::string& hex, int& error) {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                           EVP_MD_CTX_free);
+                                                                          EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         error = ENOMEM;
         return false;
@@ -681,9 +681,8 @@ ZELSealParsed ZELSealParse(std::string_view text) {
             return fail(number, "a line cut after its continuation");
         }
         if (announced >= 0 && static_cast<std::size_t>(announced) != parsed.entries.size()) {
-            return fail(number, "entries missing: " + std::to_string(announced) +
-                                    " announced, " + std::to_string(parsed.entries.size()) +
-                                    " found");
+            return fail(number, "entries missing: " + std::to_string(announced) + " announced, " +
+                                    std::to_string(parsed.entries.size()) + " found");
         }
         if (parsed.entries.empty()) {
             return fail(number, "no entry");
@@ -766,8 +765,9 @@ std::vector<ZELSealFinding> ZELSealCompare(const std::vector<ZELSealEntry>& seal
             differ(ZELSEALF_UNSEALED, entry.path, "", "");
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const ZELSealFinding& a, const ZELSealFinding& b) { return a.path < b.path; });
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const ZELSealFinding& a, const ZELSealFinding& b) { return a.path < b.path; });
     return found;
 }
 
@@ -779,8 +779,8 @@ int ZELSealWrite(const char* path, const std::string& content, std::string& erro
         if (locked != zel::LockStatus::Held) {
             switch (locked) {
             case zel::LockStatus::Busy:
-                error = "another writer holds its lock (pid " + std::to_string(lock.HolderPid()) +
-                        ")";
+                error =
+                    "another writer holds its lock (pid " + std::to_string(lock.HolderPid()) + ")";
                 break;
             case zel::LockStatus::NoDirectory:
                 error = "its directory does not exist";

@@ -259,8 +259,8 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
                     std::cout << EscapeControls(path) << '\n';
                 }
             }
-            for (const ZELSealFinding& finding : seal ? seal->findings
-                                                      : std::vector<ZELSealFinding>{}) {
+            for (const ZELSealFinding& finding :
+                 seal ? seal->findings : std::vector<ZELSealFinding>{}) {
                 const std::string path = SealFindingPath(*seal, finding);
                 std::cout << (opts.null ? path : EscapeControls(path)) << (opts.null ? '\0' : '\n');
             }
@@ -269,8 +269,8 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
             for (const std::string& line : CheckShownLines(report)) {
                 std::cout << line << '\n';
             }
-            for (const ZELSealFinding& finding : seal ? seal->findings
-                                                      : std::vector<ZELSealFinding>{}) {
+            for (const ZELSealFinding& finding :
+                 seal ? seal->findings : std::vector<ZELSealFinding>{}) {
                 std::cout << SealFindingLine(finding) << '\n';
             }
             std::cout.flush();

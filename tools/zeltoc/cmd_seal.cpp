@@ -157,15 +157,16 @@ std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std:
                                       const std::string& file, bool times, std::string& error) {
     std::string text;
     if (const int failed = ReadSeal(file, text)) {
-        error = Message("zeltoc.Error_SealUnreadable",
-                        "zeltoc: check: the seal %s cannot be read: %s",
-                        {EscapeControls(file), std::strerror(failed)});
+        error =
+            Message("zeltoc.Error_SealUnreadable", "zeltoc: check: the seal %s cannot be read: %s",
+                    {EscapeControls(file), std::strerror(failed)});
         return std::nullopt;
     }
     const ZELSealParsed parsed = ZELSealParse(text);
     if (!parsed.ok) {
-        error = Message("zeltoc.Error_SealDamaged", "zeltoc: check: the seal %s is damaged: "
-                                                    "line %s: %s",
+        error = Message("zeltoc.Error_SealDamaged",
+                        "zeltoc: check: the seal %s is damaged: "
+                        "line %s: %s",
                         {EscapeControls(file), std::to_string(parsed.line), parsed.error});
         return std::nullopt;
     }
@@ -175,8 +176,8 @@ std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std:
 }
 
 std::string SealFindingLine(const ZELSealFinding& finding) {
-    std::string line = std::string(ZELSealFindingKey(finding.kind)) + ": " +
-                       EscapeControls(finding.path);
+    std::string line =
+        std::string(ZELSealFindingKey(finding.kind)) + ": " + EscapeControls(finding.path);
     if (!finding.expected.empty() || !finding.actual.empty()) {
         line += " (sealed " + EscapeControls(finding.expected) + ", found " +
                 EscapeControls(finding.actual) + ")";
@@ -203,16 +204,15 @@ Command RegisterSeal(CLI::App& app) {
         "seal", "Writes the seal of an installation: the SHA-256, size, mode, owners and time "
                 "of every file its control files list, in the mtree format (default "
                 "DIR/control/SEAL.mtree, replaced atomically)");
-    sub->add_option("-i,--install", *dir, "Installation directory")
-        ->type_name("DIR")
-        ->required();
+    sub->add_option("-i,--install", *dir, "Installation directory")->type_name("DIR")->required();
     sub->add_option("--output", *output,
                     "Write the seal to FILE instead, out of the reach of the installation's "
                     "writers")
         ->type_name("FILE");
-    sub->footer("Exit status: 0 every listed path there sealed; 1 the seal is written, but "
-                "some listed paths there were not sealed (told on standard error); 2 bad usage, DIR is no "
-                "installation directory, or the seal cannot be written.");
+    sub->footer(
+        "Exit status: 0 every listed path there sealed; 1 the seal is written, but "
+        "some listed paths there were not sealed (told on standard error); 2 bad usage, DIR is no "
+        "installation directory, or the seal cannot be written.");
     return {sub, [dir, output](const Context& ctx) { return RunSeal(ctx, *dir, *output); }};
 }
 

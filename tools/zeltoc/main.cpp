@@ -128,8 +128,7 @@ int Run(int argc, char** argv) {
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
         RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
         RegisterUnowned(app),      RegisterDiff(app),      RegisterFiles(app),
-        RegisterOwner(app),
-        RegisterSeal(app),
+        RegisterOwner(app),        RegisterSeal(app),
     };
 
     // CLI11 would only say that a command is required.
