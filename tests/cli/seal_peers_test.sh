@@ -102,4 +102,10 @@ head -c 200 "$seal" >"$tmp/cut.mtree"
 sed '$d' "$seal" >"$tmp/short.mtree"
 "$zeltoc" check --seal-file "$tmp/short.mtree" "$inst" >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a seal one line short is not an error"
+# A change made through the tool says that the seal is stale, and the seal sees it.
+"$zeltoc" add-checksums "$inst/control/MATH" >/dev/null 2>"$tmp/add.err" || fail "add-checksums"
+[ "$(cat "$tmp/add.err")" = "zeltoc: notice: $inst/control/SEAL.mtree is stale now; renew it: zeltoc seal -i $inst" ] ||
+  fail "stale seal not told: $(cat "$tmp/add.err")"
+"$zeltoc" check --seal --changed "$inst" | grep -qx "$inst/control/MATH" ||
+  fail "the rewritten control file is not named"
 echo "seal peers agree"

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "seal_verify.h"
 
 namespace zeltoc_cli {
 
@@ -448,6 +449,9 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
         std::cout << Message("zeltoc.Msg_ChecksumsAdded", "%s: %s checksums added",
                              {target, std::to_string(added)})
                   << '\n';
+    }
+    if (const std::optional<std::string> stale = StaleSealNotice(target)) {
+        PrintError(*stale);
     }
     return kExitOk;
 }

@@ -27,6 +27,20 @@ std::string DefaultSealOf(const std::string& installDir) {
     return dir + "/control/SEAL.mtree";
 }
 
+std::optional<std::string> StaleSealNotice(const std::string& stateFile) {
+    const std::size_t slash = stateFile.find_last_of("/\\");
+    const std::string control = slash == std::string::npos ? "." : stateFile.substr(0, slash);
+    const std::string seal = (control.empty() ? std::string("/") : control + "/") + "SEAL.mtree";
+    if (::access(seal.c_str(), F_OK) != 0) {
+        return std::nullopt;
+    }
+    const std::size_t up = control.find_last_of('/');
+    const std::string dir = up == std::string::npos ? "." : control.substr(0, up == 0 ? 1 : up);
+    return Message("zeltoc.Notice_SealStale",
+                   "zeltoc: notice: %s is stale now; renew it: zeltoc seal -i %s",
+                   {EscapeControls(seal), EscapeControls(dir)});
+}
+
 namespace {
 
 // A listed path that is not sealed, told as the check tells it.

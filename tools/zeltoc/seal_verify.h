@@ -13,6 +13,10 @@ namespace zeltoc_cli {
 // Where an installation keeps its seal unless told otherwise.
 std::string DefaultSealOf(const std::string& installDir);
 
+// After a change written to a state file of control/ (the inventory, a control file): the
+// notice that the seal beside it is stale now and how to renew it; nullopt without a seal.
+std::optional<std::string> StaleSealNotice(const std::string& stateFile);
+
 // The seal's findings against the installation as it stands.
 struct SealVerdict {
     std::string file;
