@@ -113,9 +113,11 @@ struct ZELSeal {
 
 /// Seals the installation: every path the control files of toc's entries list, every control
 /// file, the inventory (control/PRESENT), control/PCFG.list and NLS.txt when present. Files
-/// are opened beneath their base directories only. Nothing is thrown. Threads: any thread, on
-/// an inventory no thread changes meanwhile.
-ZEL_EXPORT ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir);
+/// are opened beneath their base directories only, and read on up to jobs threads (below 1
+/// counts as 1, above 1024 as 1024); the result is the same for any number. Nothing is thrown.
+/// Threads: any thread, on an inventory no thread changes meanwhile.
+ZEL_EXPORT ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir,
+                                       int jobs = 1);
 
 /// The seal in the mtree format: a header of comments, then one line an entry, its path
 /// relative to the root (escaped as mtree(5) says), with its keywords.

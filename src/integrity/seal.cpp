@@ -1,14 +1,17 @@
 #include "zeltoc/seal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -93,37 +96,99 @@ class SealBuilder {
 
     void SetRoot(const std::string& root) { root_ = root; }
 
-    // Seals the listed path (after its leading ".", native separators) beneath base.
+    // Queues the listed path (after its leading ".", native separators) beneath base; each
+    // path once.
     void Add(const UnitBase& base, const std::string& listed) {
         const std::string normal = zel::LexicalNormal(base.Resolved(listed));
-        if (!listed.empty() && listed.front() != '/') {
-            Finding(ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+        Task task;
+        if ((!listed.empty() && listed.front() != '/') ||
+            (normal != root_ && !IsBeneathDir(normal, root_))) {
+            Fail(task.slot, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+            tasks_.push_back(std::move(task));
             return;
         }
-        if (normal != root_ && !IsBeneathDir(normal, root_)) {
-            Finding(ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+        task.path = RelativeTo(normal, root_);
+        if (!seen_.insert(task.path).second) {
             return;
         }
-        const std::string path = RelativeTo(normal, root_);
-        if (!seen_.insert(path).second) {
-            return;
+        task.base = &base;
+        task.listed = listed;
+        tasks_.push_back(std::move(task));
+    }
+
+    // Examines the queued paths on up to jobs threads, then takes what they found in the
+    // order queued.
+    void Run(int jobs) {
+        std::atomic<std::size_t> next{0};
+        const auto work = [this, &next] {
+            for (std::size_t i = next++; i < tasks_.size(); i = next++) {
+                Task& task = tasks_[i];
+                if (task.base) {
+                    Examine(*task.base, task.listed, task.path, task.slot);
+                }
+            }
+        };
+        const std::size_t threads =
+            std::min<std::size_t>(static_cast<std::size_t>(std::clamp(jobs, 1, 1024)),
+                                  tasks_.size() / kPathsPerThread + 1);
+        std::vector<std::thread> pool;
+        try {
+            for (std::size_t t = 1; t < threads; ++t) {
+                pool.emplace_back(work);
+            }
+        } catch (...) {
+            // Without threads, the caller's own does the rest.
         }
+        work();
+        for (std::thread& thread : pool) {
+            thread.join();
+        }
+        for (Task& task : tasks_) {
+            if (task.slot.entry) {
+                seal_.entries.push_back(std::move(*task.slot.entry));
+            }
+            if (task.slot.finding) {
+                seal_.findings.push_back(std::move(*task.slot.finding));
+                seal_.status = 0;
+            }
+        }
+        tasks_.clear();
+    }
+
+  private:
+    // What examining one path found.
+    struct Slot {
+        std::optional<ZELSealEntry> entry;
+        std::optional<ZELSealFinding> finding;
+    };
+    struct Task {
+        const UnitBase* base = nullptr; // null: found outside already
+        std::string listed;
+        std::string path;
+        Slot slot;
+    };
+    // Fewer paths than this a thread are not worth its start.
+    static constexpr std::size_t kPathsPerThread = 64;
+
+    // Touches the file system only, and slot: any thread.
+    static void Examine(const UnitBase& base, const std::string& listed, const std::string& path,
+                        Slot& slot) {
         zel::UniqueFd handle;
         const OpenedListed there = OpenListed(base, listed, false, handle);
         switch (there.state) {
         case ZELLISTED_PRESENT:
             break;
         case ZELLISTED_MISSING:
-            Finding(ZELSEALF_MISSING, path, 0);
+            Fail(slot, ZELSEALF_MISSING, path, 0);
             return;
         case ZELLISTED_OUTSIDE:
-            Finding(ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+            Fail(slot, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
             return;
         case ZELLISTED_NOT_REGULAR:
-            Finding(ZELSEALF_NOT_REGULAR, path, 0);
+            Fail(slot, ZELSEALF_NOT_REGULAR, path, 0);
             return;
         case ZELLISTED_UNREADABLE:
-            Finding(ZELSEALF_UNREADABLE, path, there.error);
+            Fail(slot, ZELSEALF_UNREADABLE, path, there.error);
             return;
         }
         // The path itself, not the end of its links: its directory is opened beneath the
@@ -141,7 +206,7 @@ class SealBuilder {
             if (!parent.empty()) {
                 const zel::Beneath::Result opened = base.beneath().Open(parent, false, directory);
                 if (opened.status != zel::Beneath::Status::Ok) {
-                    Finding(ZELSEALF_UNREADABLE, path, opened.error);
+                    Fail(slot, ZELSEALF_UNREADABLE, path, opened.error);
                     return;
                 }
                 at = directory.get();
@@ -151,7 +216,7 @@ class SealBuilder {
                 std::string target(4096, '\0');
                 const ssize_t got = ::readlinkat(at, leaf.c_str(), target.data(), target.size());
                 if (got < 0 || static_cast<std::size_t>(got) >= target.size()) {
-                    Finding(ZELSEALF_UNREADABLE, path, got < 0 ? errno : ENAMETOOLONG);
+                    Fail(slot, ZELSEALF_UNREADABLE, path, got < 0 ? errno : ENAMETOOLONG);
                     return;
                 }
                 target.resize(static_cast<std::size_t>(got));
@@ -159,12 +224,12 @@ class SealBuilder {
                 entry.path = path;
                 entry.type = ZELSEAL_LINK;
                 entry.link = std::move(target);
-                seal_.entries.push_back(std::move(entry));
+                slot.entry = std::move(entry);
                 return;
             }
         }
         if (statResult != 0) {
-            Finding(ZELSEALF_UNREADABLE, path, errno);
+            Fail(slot, ZELSEALF_UNREADABLE, path, errno);
             return;
         }
         ZELSealEntry entry;
@@ -172,19 +237,19 @@ class SealBuilder {
         if (S_ISDIR(st.st_mode)) {
             entry.type = ZELSEAL_DIR;
             Attributes(st, entry);
-            seal_.entries.push_back(std::move(entry));
+            slot.entry = std::move(entry);
             return;
         }
         if (!S_ISREG(st.st_mode)) {
-            Finding(ZELSEALF_NOT_REGULAR, path, 0);
+            Fail(slot, ZELSEALF_NOT_REGULAR, path, 0);
             return;
         }
         zel::UniqueFd file;
         const OpenedListed opened = OpenListed(base, listed, true, file);
         if (opened.state != ZELLISTED_PRESENT || !zel::StatusOf(file.get(), st)) {
-            Finding(opened.state == ZELLISTED_NOT_REGULAR ? ZELSEALF_NOT_REGULAR
-                                                          : ZELSEALF_UNREADABLE,
-                    path, opened.error);
+            Fail(slot,
+                 opened.state == ZELLISTED_NOT_REGULAR ? ZELSEALF_NOT_REGULAR : ZELSEALF_UNREADABLE,
+                 path, opened.error);
             return;
         }
         entry.type = ZELSEAL_FILE;
@@ -192,13 +257,12 @@ class SealBuilder {
         entry.size = static_cast<std::uint64_t>(st.st_size);
         int error = 0;
         if (!DigestOf(file.get(), entry.size, entry.sha256, error)) {
-            Finding(ZELSEALF_UNREADABLE, path, error);
+            Fail(slot, ZELSEALF_UNREADABLE, path, error);
             return;
         }
-        seal_.entries.push_back(std::move(entry));
+        slot.entry = std::move(entry);
     }
 
-  private:
     static void Attributes(const struct stat& st, ZELSealEntry& entry) {
         entry.mode = st.st_mode & 07777;
         entry.uid = st.st_uid;
@@ -207,20 +271,20 @@ class SealBuilder {
         entry.mtimeNanoseconds = st.st_mtim.tv_nsec;
     }
 
-    void Finding(int kind, std::string path, int error) {
+    static void Fail(Slot& slot, int kind, std::string path, int error) {
         ZELSealFinding finding;
         finding.kind = kind;
         finding.path = std::move(path);
         if (error != 0) {
             finding.reason = zel::ErrorText(error);
         }
-        seal_.findings.push_back(std::move(finding));
-        seal_.status = 0;
+        slot.finding = std::move(finding);
     }
 
     ZELSeal& seal_;
     std::string root_;
     std::set<std::string> seen_;
+    std::vector<Task> tasks_;
 };
 
 // A unit's own control text with the base its own line places.
@@ -373,7 +437,7 @@ ZELSha256Value ZELSha256Of(const char* path) {
     return value;
 }
 
-ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir) {
+ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir, int jobs) {
     ZELSeal seal;
     try {
         const std::string dir = CleanInstallDir(installDir ? installDir : "");
@@ -448,6 +512,7 @@ ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir) {
                 }
             }
         }
+        builder.Run(jobs);
         std::sort(seal.entries.begin(), seal.entries.end(),
                   [](const ZELSealEntry& a, const ZELSealEntry& b) { return a.path < b.path; });
     } catch (...) {

@@ -307,6 +307,32 @@ TEST(Seal, AnInstallationVerifiesAgainstItsOwnSealAndFindsItsDamage) {
     EXPECT_EQ(found[0].path, "inst/bin/lib#1.so");
 }
 
+TEST(Seal, TheSameOnAnyNumberOfThreads) {
+    Installation inst;
+    inst.Present({Unit("code", "FWK", "A")});
+    std::vector<std::string> lines = {".\\inst\\control\\A"};
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        lines.push_back(".\\inst\\d\\" + name);
+        // Every seventh file missing, so that findings mix with the entries.
+        if (i % 7 != 0) {
+            inst.File("d/" + name, std::string(static_cast<std::size_t>(i), 'x'));
+        }
+    }
+    inst.Control("A", lines);
+    ZELINSInstToc& toc = inst.Load();
+    const ZELSeal one = ZELSealInstallation(toc, inst.dir().c_str(), 1);
+    ASSERT_EQ(one.entries.size(), 400u - 58u + 2u);
+    ASSERT_EQ(one.findings.size(), 58u);
+    for (const int jobs : {2, 8, 0, 5000}) {
+        SCOPED_TRACE(jobs);
+        const ZELSeal many = ZELSealInstallation(toc, inst.dir().c_str(), jobs);
+        EXPECT_EQ(many.entries, one.entries);
+        EXPECT_EQ(many.findings, one.findings);
+        EXPECT_EQ(many.status, one.status);
+    }
+}
+
 TEST(Seal, WrittenAtomicallyAndNeverThroughWhatIsNoRegularFile) {
     Installation inst;
     std::string error;

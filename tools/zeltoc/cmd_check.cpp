@@ -234,7 +234,7 @@ int RunCheck(const Context& ctx, const CheckOptions& opts) {
             std::string error;
             seal = VerifySeal(*inventory, opts.dir,
                               opts.sealFile.empty() ? DefaultSealOf(opts.dir) : opts.sealFile,
-                              opts.sealTimes, error);
+                              opts.sealTimes, opts.jobs, error);
             if (!seal) {
                 return FailCheck(ctx, opts, error);
             }

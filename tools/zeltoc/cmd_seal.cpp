@@ -76,7 +76,7 @@ Json FindingJson(const ZELSealFinding& finding) {
     return item;
 }
 
-int RunSeal(const Context& ctx, const std::string& dir, std::string output) {
+int RunSeal(const Context& ctx, const std::string& dir, std::string output, int jobs) {
     if (const std::optional<std::string> wrong = NotAnInstallation(dir)) {
         return Fail(ctx, "seal", *wrong, kExitUsage);
     }
@@ -88,7 +88,7 @@ int RunSeal(const Context& ctx, const std::string& dir, std::string output) {
     if (output.empty()) {
         output = DefaultSealOf(dir);
     }
-    const ZELSeal seal = ZELSealInstallation(*inventory, dir.c_str());
+    const ZELSeal seal = ZELSealInstallation(*inventory, dir.c_str(), jobs);
     for (const ZELCheckFindingValue& finding : seal.controlFindings) {
         if (finding.reported) {
             for (const std::string& line : Lines(finding.message)) {
@@ -168,7 +168,8 @@ int ReadSeal(const std::string& file, std::string& text) {
 } // namespace
 
 std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std::string& dir,
-                                      const std::string& file, bool times, std::string& error) {
+                                      const std::string& file, bool times, int jobs,
+                                      std::string& error) {
     std::string text;
     if (const int failed = ReadSeal(file, text)) {
         error =
@@ -184,7 +185,7 @@ std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std:
                         {EscapeControls(file), std::to_string(parsed.line), parsed.error});
         return std::nullopt;
     }
-    const ZELSeal now = ZELSealInstallation(inventory, dir.c_str());
+    const ZELSeal now = ZELSealInstallation(inventory, dir.c_str(), jobs);
     SealVerdict verdict{file, now.root, ZELSealCompare(parsed.entries, now, times)};
     return verdict;
 }
@@ -214,6 +215,7 @@ Json SealJson(const SealVerdict& verdict) {
 Command RegisterSeal(CLI::App& app) {
     auto dir = std::make_shared<std::string>();
     auto output = std::make_shared<std::string>();
+    auto jobs = std::make_shared<int>(OnlineProcessors());
     CLI::App* sub = app.add_subcommand(
         "seal", "Writes the seal of an installation: the SHA-256, size, mode, owners and time "
                 "of every file its control files list, in the mtree format (default "
@@ -223,11 +225,17 @@ Command RegisterSeal(CLI::App& app) {
                     "Write the seal to FILE instead, out of the reach of the installation's "
                     "writers")
         ->type_name("FILE");
+    sub->add_option("--jobs", *jobs,
+                    "Threads that read and digest the files (default: the online processors); "
+                    "the seal is the same for any number. 1: one thread")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
     sub->footer(
         "Exit status: 0 every listed path there sealed; 1 the seal is written, but "
         "some listed paths there were not sealed (told on standard error); 2 bad usage, DIR is no "
         "installation directory, or the seal cannot be written.");
-    return {sub, [dir, output](const Context& ctx) { return RunSeal(ctx, *dir, *output); }};
+    return {sub,
+            [dir, output, jobs](const Context& ctx) { return RunSeal(ctx, *dir, *output, *jobs); }};
 }
 
 } // namespace zeltoc_cli

@@ -25,10 +25,11 @@ struct SealVerdict {
     std::vector<ZELSealFinding> findings;
 };
 
-// Verifies the installation against the seal in file; nullopt with the reason in error
-// when the seal cannot be read or is damaged (never a pass).
+// Verifies the installation against the seal in file, reading on up to jobs threads; nullopt with
+// the reason in error when the seal cannot be read or is damaged (never a pass).
 std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std::string& dir,
-                                      const std::string& file, bool times, std::string& error);
+                                      const std::string& file, bool times, int jobs,
+                                      std::string& error);
 
 // One line of text a finding: "KEY: PATH" with what was sealed and what was found.
 std::string SealFindingLine(const ZELSealFinding& finding);
