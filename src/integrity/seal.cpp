@@ -37,7 +37,7 @@ namespace zel::integrity {
 namespace {
 
 // Large enough that the digest, not the system calls, sets the speed.
-constexpr std::size_t kDigestBuffer = 256 * 1024;
+constexpr std::size_t kDigestBuffer = std::size_t{256} * 1024;
 
 // The SHA-256 of the size bytes of fd, in hexadecimal; false when fewer could be read.
 bool DigestOf(int fd, std::uint64_t size, std::string& hex, int& error) {
@@ -92,7 +92,7 @@ std::string RelativeTo(const std::string& path, const std::string& root) {
 // is known only once every base is.
 class SealBuilder {
   public:
-    SealBuilder(ZELSeal& seal) : seal_(seal) {}
+    explicit SealBuilder(ZELSeal& seal) : seal_(seal) {}
 
     void SetRoot(const std::string& root) { root_ = root; }
 
