@@ -108,4 +108,26 @@ sed '$d' "$seal" >"$tmp/short.mtree"
   fail "stale seal not told: $(cat "$tmp/add.err")"
 "$zeltoc" check --seal --changed "$inst" | grep -qx "$inst/control/MATH" ||
   fail "the rewritten control file is not named"
+# A control file cut in the middle of a line and an inventory line deleted: what they no
+# longer list is told, and so are the changed files themselves (as mtree tells them).
+"$zeltoc" seal -i "$inst" >/dev/null || fail "second seal: exit $?"
+head -c "$(($(grep -b -o 'libGEOMCurves' "$inst/control/GEOM" | cut -d: -f1) + 10))" \
+  "$inst/control/GEOM" >"$tmp/GEOM" && cat "$tmp/GEOM" >"$inst/control/GEOM"
+grep -v '^code:PRD:Drafting.prd:' "$inst/control/PRESENT" >"$tmp/PRESENT" &&
+  cat "$tmp/PRESENT" >"$inst/control/PRESENT"
+"$zeltoc" check --seal --changed "$inst" >"$tmp/changed2" 2>/dev/null
+[ $? -eq 1 ] || fail "check --seal of a cut control file: exit not 1"
+for path in control/PRESENT control/GEOM code/bin/libGEOMCurves.so \
+  resources/msgcatalog/German/GEOM.CATNls control/Drafting.prd code/bin/libDrafting.so; do
+  grep -qx "$inst/$path" "$tmp/changed2" || fail "check --seal does not name $path"
+done
+grep -qx "$inst/code/bin/libGEOM.so" "$tmp/changed2" && fail "an intact file is named"
+"$zeltoc" check --seal "$inst" 2>/dev/null | grep -qx '  SealNotListed: linux64/control/Drafting.prd' ||
+  fail "the control file of the deleted line is not told as no longer listed"
+mtree -e -p "$top" -f "$seal" >"$tmp/mtree.cut" 2>&1
+peer=$(grep -v '^[[:space:]]' "$tmp/mtree.cut" | sed -e 's/:.*$//' -e 's|^\./||' | sort -u)
+[ "$peer" = "$(printf 'linux64/control/GEOM\nlinux64/control/PRESENT')" ] || {
+  cat "$tmp/mtree.cut"
+  fail "mtree names $peer"
+}
 echo "seal peers agree"
