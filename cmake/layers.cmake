@@ -24,6 +24,6 @@ set(ZELTOC_HEADERS_toc toc.h unit_toc.h stock_name.h read_file.h levels.h)
 set(ZELTOC_HEADERS_inst inst_toc.h inventory_diff.h reverse_deps.h)
 set(ZELTOC_HEADERS_media media_toc.h plan.h plan_reason.h)
 set(ZELTOC_HEADERS_integrity
-  check_control.h check_result.h check_units.h checksum.h checksum_jobs.h checksum_report.h unit_files.h)
+  check_control.h check_result.h check_units.h checksum.h checksum_jobs.h checksum_report.h unit_files.h seal.h)
 set(ZELTOC_HEADERS_docapi docapi.h)
 set(ZELTOC_HEADERS_tool zeltoc.h)

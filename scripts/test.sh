@@ -30,6 +30,10 @@ command -v clang++ >/dev/null || need+=(clang)
 command -v doxygen >/dev/null || need+=(doxygen)
 # systemd-analyze rates the shipped units.
 command -v systemd-analyze >/dev/null || need+=(systemd)
+# libcrypto for the seals' SHA-256; NetBSD's mtree and bsdtar verify and read the seals.
+[ -f /usr/include/openssl/evp.h ] || need+=(libssl-dev)
+command -v mtree >/dev/null || need+=(mtree-netbsd)
+command -v bsdtar >/dev/null || need+=(libarchive-tools)
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 if [ ${#need[@]} -gt 0 ]; then

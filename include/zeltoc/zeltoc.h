@@ -27,6 +27,7 @@
 #include "zeltoc/checksum.h"
 #include "zeltoc/checksum_jobs.h"
 #include "zeltoc/checksum_report.h"
+#include "zeltoc/seal.h"
 #include "zeltoc/unit_files.h"
 
 #include "zeltoc/docapi.h"

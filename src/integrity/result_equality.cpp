@@ -2,6 +2,7 @@
 // than in the headers, so that C++17 callers can include them.
 #include "zeltoc/check_result.h"
 #include "zeltoc/checksum_report.h"
+#include "zeltoc/seal.h"
 #include "zeltoc/unit_files.h"
 
 bool ZELCheckFindingValue::operator==(const ZELCheckFindingValue&) const = default;
@@ -12,3 +13,6 @@ bool ZELUnitFiles::operator==(const ZELUnitFiles&) const = default;
 bool ZELFileOwner::operator==(const ZELFileOwner&) const = default;
 bool ZELAddCheckSumNotice::operator==(const ZELAddCheckSumNotice&) const = default;
 bool ZELAddCheckSumReport::operator==(const ZELAddCheckSumReport&) const = default;
+bool ZELSha256Value::operator==(const ZELSha256Value&) const = default;
+bool ZELSealEntry::operator==(const ZELSealEntry&) const = default;
+bool ZELSealFinding::operator==(const ZELSealFinding&) const = default;

@@ -243,7 +243,7 @@ while IFS='|' read -r line expected; do
   [ -n "$line" ] || continue
   expect "${line//@/$tmp}" "${expected//@/$tmp}"
 done <<EOF
-zeltoc |levels installed list plan check checksum add-checksums remove validate rdepends depends show unowned diff files owner
+zeltoc |levels installed list plan check checksum add-checksums remove validate rdepends depends show unowned diff files owner seal
 zeltoc -|-h --help --version --json
 zeltoc --json ch|check checksum
 zeltoc plan --|--help --media --install --present --type --media-size --ga --spk --hfx --why --human --dot --json

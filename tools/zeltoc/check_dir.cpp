@@ -83,7 +83,7 @@ std::string KeptFor(const std::string& name) {
 
 std::vector<std::string> StrayControlFiles(const std::string& dir, const ZELINSInstToc& inventory) {
     namespace fs = std::filesystem;
-    std::unordered_set<std::string> known{"PRESENT", "PCFG.list"};
+    std::unordered_set<std::string> known{"PRESENT", "PCFG.list", "SEAL.mtree"};
     for (int i = 0; i < inventory.GetNbToc(); ++i) {
         known.insert(inventory.GetEntry(i)->GetName());
     }

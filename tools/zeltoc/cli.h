@@ -62,6 +62,7 @@ Command RegisterUnowned(CLI::App& app);
 Command RegisterDiff(CLI::App& app);
 Command RegisterFiles(CLI::App& app);
 Command RegisterOwner(CLI::App& app);
+Command RegisterSeal(CLI::App& app);
 
 // Whether the inventory has an entry of that name, of any type.
 bool IsEntry(const ZELINSInstToc& inventory, const std::string& name);

@@ -26,6 +26,7 @@
 #include "check_metrics.h"
 #include "check_render.h"
 #include "cli.h"
+#include "seal_verify.h"
 #include "text_escape.h"
 #include "units.h"
 
@@ -45,6 +46,9 @@ struct CheckOptions {
     int jobs = 1;
     std::string skipList;
     std::string metrics;
+    bool seal = false;
+    std::string sealFile;
+    bool sealTimes = false;
 };
 
 // The signal that asked the check to stop; only the handler writes it.
@@ -225,6 +229,7 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
     CheckTiming timing;
     int caught = 0;
     bool metricsWritten = true;
+    bool sealBroken = false;
     {
         const StopOnSignals stop;
         {
@@ -255,8 +260,28 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
         if (const std::optional<std::string> notice = UnterminatedLineNotice(present, *inventory)) {
             PrintError(*notice);
         }
+        std::optional<SealVerdict> seal;
+        if (opts.seal || !opts.sealFile.empty()) {
+            std::string error;
+            seal = VerifySeal(*inventory, opts.dir,
+                              opts.sealFile.empty() ? DefaultSealOf(opts.dir) : opts.sealFile,
+                              opts.sealTimes, opts.jobs, error);
+            if (!seal) {
+                return FailCheck(ctx, opts, error);
+            }
+        } else if (::access(DefaultSealOf(opts.dir).c_str(), F_OK) == 0) {
+            PrintError(Message("zeltoc.Notice_SealNotVerified",
+                               "zeltoc: notice: %s: the seal was not verified (check --seal "
+                               "verifies it)",
+                               {EscapeControls(DefaultSealOf(opts.dir))}));
+        }
+        sealBroken = seal && !seal->findings.empty();
         if (ctx.json) {
-            EmitJson(CheckJson(report));
+            Json document = CheckJson(report);
+            if (seal) {
+                document["seal"] = SealJson(*seal);
+            }
+            EmitJson(document);
         } else if (opts.changed || opts.null) {
             for (const std::string& path : ChangedPaths(report.result.findings)) {
                 if (opts.null) {
@@ -265,20 +290,41 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
                     std::cout << EscapeControls(path) << '\n';
                 }
             }
+            for (const ZELSealFinding& finding :
+                 seal ? seal->findings : std::vector<ZELSealFinding>{}) {
+                const std::string path = SealFindingPath(*seal, finding);
+                std::cout << (opts.null ? path : EscapeControls(path)) << (opts.null ? '\0' : '\n');
+            }
             std::cout.flush();
         } else if (opts.quiet) {
             for (const std::string& line : CheckShownLines(report)) {
                 std::cout << line << '\n';
             }
+            for (const ZELSealFinding& finding :
+                 seal ? seal->findings : std::vector<ZELSealFinding>{}) {
+                std::cout << SealFindingLine(finding) << '\n';
+            }
             std::cout.flush();
         } else {
             RenderCheckText(std::cout, report);
+            if (seal) {
+                std::cout << Message("zeltoc.Info_SealFindings", "Seal %s: %s differences",
+                                     {EscapeControls(seal->file),
+                                      std::to_string(seal->findings.size())})
+                          << '\n';
+                for (const ZELSealFinding& finding : seal->findings) {
+                    std::cout << "  " << SealFindingLine(finding) << '\n';
+                }
+            }
             std::cout.flush();
         }
         metricsWritten = WriteMetrics(opts, &report, timing);
         caught = gCaughtSignal;
     }
-    const int status = CheckExitStatus(report.result, caught);
+    int status = CheckExitStatus(report.result, caught);
+    if (status == kExitOk && sealBroken) {
+        status = kExitNegative;
+    }
     // A stop keeps its status; otherwise metrics that did not reach their file fail the run.
     return status == kExitOk || status == kExitNegative ? (metricsWritten ? status : kExitUsage)
                                                         : status;
@@ -335,6 +381,14 @@ Command RegisterCheck(CLI::App& app) {
                     "collector to FILE, replaced atomically (name it *.prom, in the collector's "
                     "directory)")
         ->type_name("FILE");
+    sub->add_flag("--seal", opts->seal,
+                  "Also verify the installation against its seal, DIR/control/SEAL.mtree "
+                  "(zeltoc seal): digests, sizes, types, modes, owners and link targets");
+    sub->add_option("--seal-file", opts->sealFile,
+                    "Verify against the seal in FILE instead (implies --seal)")
+        ->type_name("FILE");
+    sub->add_flag("--seal-times", opts->sealTimes,
+                  "With --seal, modification times that differ from the seal's are findings too");
     sub->footer("SIGINT (Ctrl-C) or SIGTERM stops the check before its next unit; a write "
                 "that blocks (to a terminal held by Ctrl-S) is not resumed. The problems found "
                 "so far and the summary are written; the rows of checks that did not run read "

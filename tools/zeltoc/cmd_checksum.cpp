@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "seal_verify.h"
 
 namespace zeltoc_cli {
 
@@ -294,6 +295,62 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
     return failed ? kExitUsage : kExitOk;
 }
 
+// The SHA-256 of each file, one after the other, in the format of sha256sum: a name that
+// holds a backslash, a line feed or a carriage return has them escaped, and its line starts
+// with a backslash.
+int RunSha256(const Context& ctx, const std::vector<std::string>& files) {
+    bool failed = false;
+    Json entries = Json::array();
+    std::string line;
+    for (const std::string& file : files) {
+        const ZELSha256Value value = ZELSha256Of(file.c_str());
+        if (value.status != ZELCHECKSUM_OK) {
+            failed = true;
+            const std::string error = NoChecksumMessage(file);
+            PrintError(error);
+            if (ctx.json) {
+                entries.push_back({{"path", file}, {"sha256", nullptr}, {"error", error}});
+            }
+            continue;
+        }
+        if (ctx.json) {
+            entries.push_back({{"path", file}, {"sha256", value.hex}});
+            continue;
+        }
+        const bool escaped = file.find_first_of("\\\n\r") != std::string::npos;
+        line.assign(escaped ? "\\" : "").append(value.hex).append("  ");
+        for (const char c : file) {
+            switch (c) {
+            case '\\':
+                line.append("\\\\");
+                break;
+            case '\n':
+                line.append("\\n");
+                break;
+            case '\r':
+                line.append("\\r");
+                break;
+            default:
+                line.push_back(c);
+            }
+        }
+        line.push_back('\n');
+        std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+        if (!std::cout) {
+            return kExitUsage;
+        }
+    }
+    if (ctx.json) {
+        Json document = Document("checksum");
+        document["files"] = std::move(entries);
+        EmitJson(document);
+    }
+    if (!std::cout.flush()) {
+        return kExitUsage;
+    }
+    return failed ? kExitUsage : kExitOk;
+}
+
 // What standard error tells of a notice of the control-file writer, one line; nothing for a
 // refusal of the whole file, which AddChecksumRefusal words.
 std::optional<std::string> AddChecksumNotice(const ZELAddCheckSumNotice& notice) {
@@ -393,6 +450,9 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
                              {target, std::to_string(added)})
                   << '\n';
     }
+    if (const std::optional<std::string> stale = StaleSealNotice(target)) {
+        PrintError(*stale);
+    }
     return kExitOk;
 }
 
@@ -445,6 +505,7 @@ Command RegisterChecksum(CLI::App& app) {
     auto files = std::make_shared<std::vector<std::string>>();
     auto list = std::make_shared<std::string>();
     auto jobs = std::make_shared<int>(OnlineProcessors());
+    auto sha256 = std::make_shared<bool>(false);
     CLI::App* sub = app.add_subcommand(
         "checksum", "The checksum of each file (the sum of its bytes modulo 2^32), one line a "
                     "file in the order given, each written as soon as it is known");
@@ -459,13 +520,19 @@ Command RegisterChecksum(CLI::App& app) {
                     "summed side by side, and a large file in slices. 1: one thread")
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
+    sub->add_flag("--sha256", *sha256,
+                  "The SHA-256 digest of each FILE instead, as sha256sum prints it")
+        ->excludes("--files0-from");
     // Files are named one way or the other.
     sub->callback([files, list] {
         if (files->empty() && list->empty()) {
             throw CLI::RequiredError("FILE");
         }
     });
-    return {sub, [files, list, jobs](const Context& ctx) {
+    return {sub, [files, list, jobs, sha256](const Context& ctx) {
+                if (*sha256) {
+                    return RunSha256(ctx, *files);
+                }
                 return list->empty() ? RunChecksum(ctx, *files, *jobs)
                                      : RunChecksumOfList(ctx, *list, *jobs);
             }};

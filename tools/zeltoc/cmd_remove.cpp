@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "seal_verify.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -279,6 +280,11 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
         PrintJson(opts, result);
     } else {
         PrintText(opts, result);
+    }
+    if (result.verdict == Verdict::Written) {
+        if (const std::optional<std::string> stale = StaleSealNotice(opts.present)) {
+            PrintError(*stale);
+        }
     }
     const bool done = result.verdict == Verdict::Written || result.verdict == Verdict::WouldRemove;
     return done ? kExitOk : kExitNegative;

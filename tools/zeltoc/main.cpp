@@ -133,7 +133,8 @@ int Run(int argc, char** argv) {
         RegisterAddChecksums(app), RegisterRemove(app),    RegisterValidate(app),
         RegisterRdepends(app),     RegisterDepends(app),   RegisterShow(app),
         RegisterUnowned(app),      RegisterDiff(app),      RegisterFiles(app),
-        RegisterOwner(app),        RegisterModel(app),     RegisterUnits(app),
+        RegisterOwner(app),        RegisterSeal(app),      RegisterModel(app),
+        RegisterUnits(app),
     };
 
     // CLI11 would only say that a command is required.

@@ -1,0 +1,41 @@
+// The seal's part of a check: the seal read and the installation compared with it, after the
+// check's own pass, and its findings as the check's outputs show them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+namespace zeltoc_cli {
+
+// Where an installation keeps its seal unless told otherwise.
+std::string DefaultSealOf(const std::string& installDir);
+
+// After a change written to a state file of control/ (the inventory, a control file): the
+// notice that the seal beside it is stale now and how to renew it; nullopt without a seal.
+std::optional<std::string> StaleSealNotice(const std::string& stateFile);
+
+// The seal's findings against the installation as it stands.
+struct SealVerdict {
+    std::string file;
+    // The seal's root, to which the findings' paths are relative.
+    std::string root;
+    std::vector<ZELSealFinding> findings;
+};
+
+// Verifies the installation against the seal in file, reading on up to jobs threads; nullopt with
+// the reason in error when the seal cannot be read or is damaged (never a pass).
+std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std::string& dir,
+                                      const std::string& file, bool times, int jobs,
+                                      std::string& error);
+
+// One line of text a finding: "KEY: PATH" with what was sealed and what was found.
+std::string SealFindingLine(const ZELSealFinding& finding);
+// The path of a finding on the file system: beneath the seal's root.
+std::string SealFindingPath(const SealVerdict& verdict, const ZELSealFinding& finding);
+// The verdict for --json.
+Json SealJson(const SealVerdict& verdict);
+
+} // namespace zeltoc_cli
