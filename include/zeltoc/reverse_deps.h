@@ -89,6 +89,21 @@ struct ZEL_EXPORT ZELINSLoadBreak {
     bool operator==(const ZELINSLoadBreak&) const = default;
 };
 
+/// What a removal comes to, in the order the reasons are weighed: the first that applies.
+enum class ZELINSRemovalVerdict : int {
+    /// Nothing holds the removal back. Needs by an if-requisite pair may remain: a pair is a
+    /// condition, not a prerequisite, and the integrity check reports it.
+    Allowed = 0,
+    /// A name given is not held with that type: refused, forced or not.
+    NotFound = 1,
+    /// What stays would not load (`breaks`): refused, forced or not.
+    Breaks = 2,
+    /// A unit that stays needs a removed one otherwise than by a pair: refused unless forced.
+    Needed = 3,
+    /// The check could not be completed: refused.
+    Unchecked = 4,
+};
+
 /// What removing units of one type from an inventory would do, nothing changed.
 struct ZEL_EXPORT ZELINSRemovalCheck {
     /// The names given that the inventory holds with that type, each once, in the order given.
@@ -104,7 +119,15 @@ struct ZEL_EXPORT ZELINSRemovalCheck {
     /// False when the check could not be completed (out of memory, an inventory whose load
     /// failed): the other fields then mean nothing and the removal must be refused.
     bool complete = false;
+    /// Whether the removal is refused, and whether forcing it may let it through.
+    ZELINSRemovalVerdict verdict = ZELINSRemovalVerdict::Unchecked;
 
+    /// Whether the removal may go ahead; `force` overrides the needs of units that stay
+    /// (Needed) and nothing else.
+    bool Allows(bool force) const {
+        return verdict == ZELINSRemovalVerdict::Allowed ||
+               (force && verdict == ZELINSRemovalVerdict::Needed);
+    }
     /// Field by field.
     bool operator==(const ZELINSRemovalCheck&) const = default;
 };

@@ -224,6 +224,27 @@ std::optional<std::vector<ZELINSNeed>> ZELGetNeeds(const ZELINSToc& toc, const c
     }
 }
 
+namespace {
+
+// A pair only conditions the unit it calls for; every other need holds it in place.
+bool Holds(const ZELINSNeed& need) {
+    return need.kind != ZELINSNeedKind::IfRequisite;
+}
+
+ZELINSRemovalVerdict VerdictOf(const ZELINSRemovalCheck& check) {
+    if (!check.notFound.empty()) {
+        return ZELINSRemovalVerdict::NotFound;
+    }
+    if (!check.breaks.empty()) {
+        return ZELINSRemovalVerdict::Breaks;
+    }
+    return std::any_of(check.needs.begin(), check.needs.end(), Holds)
+               ? ZELINSRemovalVerdict::Needed
+               : ZELINSRemovalVerdict::Allowed;
+}
+
+} // namespace
+
 ZELINSRemovalCheck ZELCheckRemoval(const ZELINSInstToc& inventory,
                                    const std::vector<std::string>& names, ZELINSType type) {
     try {
@@ -250,6 +271,7 @@ ZELINSRemovalCheck ZELCheckRemoval(const ZELINSInstToc& inventory,
         check.entriesLeft = probe.GetNbToc();
         FindBreaks(probe, check);
         check.complete = true;
+        check.verdict = VerdictOf(check);
         return check;
     } catch (...) {
         return ZELINSRemovalCheck();

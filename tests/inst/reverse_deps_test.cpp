@@ -21,6 +21,7 @@ using insttest::Load;
 using insttest::Loaded;
 using Kind = ZELINSNeedKind;
 using BreakKind = ZELINSLoadBreakKind;
+using Verdict = ZELINSRemovalVerdict;
 
 // A unit's line of the OS "OSA" and GA level "GA3".
 std::string Unit(const std::string& type, const std::string& pkg, const std::string& name,
@@ -222,16 +223,19 @@ TEST_F(ReverseDepsTest, RemovalChecks) {
           {{BreakKind::NoFramework, "GEOM.1", "GEOM", ""},
            {BreakKind::NoFramework, "GEOM.2", "GEOM", ""}},
           12,
-          true}},
+          true,
+          Verdict::Breaks}},
         {{"Link.prd"},
          {{"Link.prd"},
           {},
           {{"Part.prd", ZELINS_PRD, Kind::IfRequisite, "Link.prd", "Draft.prd", 1}},
           {},
           12,
-          true}},
+          true,
+          Verdict::Allowed}},
         // With Draft.prd gone the pair is no longer in force, and Link.prd goes with it.
-        {{"Link.prd", "Draft.prd"}, {{"Link.prd", "Draft.prd"}, {}, {}, {}, 11, true}},
+        {{"Link.prd", "Draft.prd"},
+         {{"Link.prd", "Draft.prd"}, {}, {}, {}, 11, true, Verdict::Allowed}},
         // Without SUITE.2 the level falls to 1, and SUITE.1's pair holds again.
         {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
          {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
@@ -239,10 +243,11 @@ TEST_F(ReverseDepsTest, RemovalChecks) {
           {{"SUITE.1", ZELINS_SPK, Kind::ServicePack, "GEOM.1", "GEOM", 1}},
           {},
           9,
-          true}},
+          true,
+          Verdict::Needed}},
         // Names given twice count once; names of another type are not found.
         {{"NoSuch", "Opt.prd", "PartDoc.prd", "Opt.prd"},
-         {{"Opt.prd"}, {"NoSuch", "PartDoc.prd"}, {}, {}, 12, true}},
+         {{"Opt.prd"}, {"NoSuch", "PartDoc.prd"}, {}, {}, 12, true, Verdict::NotFound}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, row.names, ZELINS_code), row.check)
@@ -279,6 +284,31 @@ TEST_F(ReverseDepsTest, RemovalsThatLeaveNoLoadableInventory) {
     // An inventory that did not load cannot be checked: the removal is never let through.
     ZELINSInstToc unloaded;
     EXPECT_FALSE(ZELCheckRemoval(unloaded, {"A"}, ZELINS_code).complete);
+    EXPECT_EQ(ZELCheckRemoval(unloaded, {"A"}, ZELINS_code).verdict, Verdict::Unchecked);
+}
+
+// What forcing may override: the needs of units that stay, and nothing else.
+TEST_F(ReverseDepsTest, ForceOverridesOnlyTheNeedsOfUnitsThatStay) {
+    struct Row {
+        Verdict verdict;
+        bool allowed;
+        bool forced;
+    };
+    const Row rows[] = {
+        {Verdict::Allowed, true, true},     {Verdict::NotFound, false, false},
+        {Verdict::Breaks, false, false},    {Verdict::Needed, false, true},
+        {Verdict::Unchecked, false, false},
+    };
+    for (const Row& row : rows) {
+        ZELINSRemovalCheck check;
+        check.verdict = row.verdict;
+        EXPECT_EQ(check.Allows(false), row.allowed) << static_cast<int>(row.verdict);
+        EXPECT_EQ(check.Allows(true), row.forced) << static_cast<int>(row.verdict);
+    }
+    // A name not found outweighs a break, and a break outweighs a need.
+    const Loaded loaded = LoadInventory(kInventory);
+    EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, {"GEOM", "NoSuch"}, ZELINS_code).verdict,
+              Verdict::NotFound);
 }
 
 } // namespace
