@@ -111,7 +111,7 @@ TEST_F(ReverseDepsTest, UnitsThatNeedAUnit) {
     };
     for (const Row& row : rows) {
         const auto needs = ZELGetNeededBy(*loaded.inventory, row.name, row.type, row.recursive);
-        ASSERT_TRUE(needs.has_value()) << row.name;
+        ASSERT_TRUE(needs.ok()) << row.name << ": " << needs.error().message;
         EXPECT_EQ(*needs, row.needs) << row.name << " " << ZELINSTypeName[row.type];
     }
 }
@@ -119,7 +119,7 @@ TEST_F(ReverseDepsTest, UnitsThatNeedAUnit) {
 TEST_F(ReverseDepsTest, WithoutRecursionOnlyTheDirectNeedsCome) {
     const Loaded loaded = LoadInventory(kInventory);
     const auto direct = ZELGetNeededBy(*loaded.inventory, "BASE", ZELINS_code, false);
-    ASSERT_TRUE(direct.has_value());
+    ASSERT_TRUE(direct.ok()) << direct.error().message;
     EXPECT_EQ(*direct, (std::vector<ZELINSNeed>{
                            {"GEOM", ZELINS_FWK, Kind::Prerequisite, "BASE", "", 1},
                            {"Part.prd", ZELINS_PRD, Kind::Prerequisite, "BASE", "", 1}}));
@@ -187,7 +187,7 @@ TEST_F(ReverseDepsTest, WhatAUnitNeeds) {
     };
     for (const Row& row : rows) {
         const auto needs = ZELGetNeeds(*loaded.inventory, row.name, row.type, row.recursive);
-        ASSERT_TRUE(needs.has_value()) << row.name;
+        ASSERT_TRUE(needs.ok()) << row.name << ": " << needs.error().message;
         EXPECT_EQ(*needs, row.needs) << row.name << " " << ZELINSTypeName[row.type];
     }
 }
@@ -223,7 +223,6 @@ TEST_F(ReverseDepsTest, RemovalChecks) {
           {{BreakKind::NoFramework, "GEOM.1", "GEOM", ""},
            {BreakKind::NoFramework, "GEOM.2", "GEOM", ""}},
           12,
-          true,
           Verdict::Breaks}},
         {{"Link.prd"},
          {{"Link.prd"},
@@ -231,11 +230,9 @@ TEST_F(ReverseDepsTest, RemovalChecks) {
           {{"Part.prd", ZELINS_PRD, Kind::IfRequisite, "Link.prd", "Draft.prd", 1}},
           {},
           12,
-          true,
           Verdict::Allowed}},
         // With Draft.prd gone the pair is no longer in force, and Link.prd goes with it.
-        {{"Link.prd", "Draft.prd"},
-         {{"Link.prd", "Draft.prd"}, {}, {}, {}, 11, true, Verdict::Allowed}},
+        {{"Link.prd", "Draft.prd"}, {{"Link.prd", "Draft.prd"}, {}, {}, {}, 11, Verdict::Allowed}},
         // Without SUITE.2 the level falls to 1, and SUITE.1's pair holds again.
         {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
          {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
@@ -243,11 +240,10 @@ TEST_F(ReverseDepsTest, RemovalChecks) {
           {{"SUITE.1", ZELINS_SPK, Kind::ServicePack, "GEOM.1", "GEOM", 1}},
           {},
           9,
-          true,
           Verdict::Needed}},
         // Names given twice count once; names of another type are not found.
         {{"NoSuch", "Opt.prd", "PartDoc.prd", "Opt.prd"},
-         {{"Opt.prd"}, {"NoSuch", "PartDoc.prd"}, {}, {}, 12, true, Verdict::NotFound}},
+         {{"Opt.prd"}, {"NoSuch", "PartDoc.prd"}, {}, {}, 12, Verdict::NotFound}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, row.names, ZELINS_code), row.check)
@@ -263,28 +259,32 @@ TEST_F(ReverseDepsTest, RemovalsThatLeaveNoLoadableInventory) {
                                          Unit("documentation", "FWK", "D", "", "", 0, "OSB"),
                                          Unit("code", "FWK", "C")});
     const std::string path = dir_.File("control/PRESENT");
-    const ZELINSRemovalCheck header = ZELCheckRemoval(*loaded.inventory, {"A"}, ZELINS_code);
+    const ZELINSRemovalCheck header =
+        ZELCheckRemoval(*loaded.inventory, {"A"}, ZELINS_code).value();
     EXPECT_EQ(
         header.breaks,
         (std::vector<ZELINSLoadBreak>{
             {BreakKind::HeaderMismatch, "", "",
              "ZELINSToc::SetOS: Operating system mismatch on line number 2 from file " + path +
                  ":\nOSB operating system expected, and OSA operating system found\n"}}));
-    EXPECT_TRUE(header.complete);
+    EXPECT_EQ(header.verdict, Verdict::Breaks);
 
     // The documentation line alone is an inventory of its own operating system.
-    const ZELINSRemovalCheck both = ZELCheckRemoval(*loaded.inventory, {"C", "A"}, ZELINS_code);
+    const ZELINSRemovalCheck both =
+        ZELCheckRemoval(*loaded.inventory, {"C", "A"}, ZELINS_code).value();
     EXPECT_EQ(both.breaks, std::vector<ZELINSLoadBreak>());
     EXPECT_EQ(both.entriesLeft, 1);
 
     const Loaded single = LoadInventory({Unit("code", "FWK", "A")});
-    EXPECT_EQ(ZELCheckRemoval(*single.inventory, {"A"}, ZELINS_code).breaks,
+    EXPECT_EQ(ZELCheckRemoval(*single.inventory, {"A"}, ZELINS_code).value().breaks,
               (std::vector<ZELINSLoadBreak>{{BreakKind::Empty, "", "", ""}}));
 
     // An inventory that did not load cannot be checked: the removal is never let through.
     ZELINSInstToc unloaded;
-    EXPECT_FALSE(ZELCheckRemoval(unloaded, {"A"}, ZELINS_code).complete);
-    EXPECT_EQ(ZELCheckRemoval(unloaded, {"A"}, ZELINS_code).verdict, Verdict::Unchecked);
+    const ZELResult<ZELINSRemovalCheck> unchecked = ZELCheckRemoval(unloaded, {"A"}, ZELINS_code);
+    ASSERT_FALSE(unchecked.ok());
+    EXPECT_EQ(unchecked.error(), (ZELError{ZELErrorCode::NotLoaded,
+                                           "ZELCheckRemoval: the inventory did not load", ""}));
 }
 
 // What forcing may override: the needs of units that stay, and nothing else.
@@ -295,9 +295,10 @@ TEST_F(ReverseDepsTest, ForceOverridesOnlyTheNeedsOfUnitsThatStay) {
         bool forced;
     };
     const Row rows[] = {
-        {Verdict::Allowed, true, true},     {Verdict::NotFound, false, false},
-        {Verdict::Breaks, false, false},    {Verdict::Needed, false, true},
-        {Verdict::Unchecked, false, false},
+        {Verdict::Allowed, true, true},
+        {Verdict::NotFound, false, false},
+        {Verdict::Breaks, false, false},
+        {Verdict::Needed, false, true},
     };
     for (const Row& row : rows) {
         ZELINSRemovalCheck check;
@@ -307,7 +308,7 @@ TEST_F(ReverseDepsTest, ForceOverridesOnlyTheNeedsOfUnitsThatStay) {
     }
     // A name not found outweighs a break, and a break outweighs a need.
     const Loaded loaded = LoadInventory(kInventory);
-    EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, {"GEOM", "NoSuch"}, ZELINS_code).verdict,
+    EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, {"GEOM", "NoSuch"}, ZELINS_code).value().verdict,
               Verdict::NotFound);
 }
 

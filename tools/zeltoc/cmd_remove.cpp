@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -244,13 +245,14 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     }
     RemoveResult result;
     // Checked in memory first: nothing is written unless what stays loads.
-    result.check = ZELCheckRemoval(*inventory, opts.names, type);
-    if (result.check.verdict == ZELINSRemovalVerdict::Unchecked) {
+    ZELResult<ZELINSRemovalCheck> check = ZELCheckRemoval(*inventory, opts.names, type);
+    if (!check) {
         return Fail(ctx, "remove",
                     Message("zeltoc.Error_RemovalUnchecked",
                             "%s: not changed: the removal could not be checked", {opts.present}),
                     kExitUsage);
     }
+    result.check = std::move(*check);
     Apply(opts, type, *inventory, result);
 
     if (result.verdict == Verdict::WriteFailed) {
