@@ -203,6 +203,18 @@ TEST_F(ReverseDepsTest, AMissingUnitIsNamedAndNeedsNothingFurther) {
     EXPECT_EQ(ZELGetNeeds(unloaded, "BASE", ZELINS_code, true), std::vector<ZELINSNeed>());
 }
 
+// A null name is the caller's mistake, not a unit that nothing needs.
+TEST_F(ReverseDepsTest, ANullNameIsAnError) {
+    const Loaded loaded = LoadInventory(kInventory);
+    const auto neededBy = ZELGetNeededBy(*loaded.inventory, nullptr, ZELINS_code, false);
+    ASSERT_FALSE(neededBy.ok());
+    EXPECT_EQ(neededBy.error(),
+              (ZELError{ZELErrorCode::InvalidArgument, "ZELGetNeededBy: no name", ""}));
+    const auto needs = ZELGetNeeds(*loaded.inventory, nullptr, ZELINS_code, true);
+    ASSERT_FALSE(needs.ok());
+    EXPECT_EQ(needs.error(), (ZELError{ZELErrorCode::InvalidArgument, "ZELGetNeeds: no name", ""}));
+}
+
 TEST_F(ReverseDepsTest, RemovalChecks) {
     const Loaded loaded = LoadInventory(kInventory);
     struct Row {
