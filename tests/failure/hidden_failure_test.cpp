@@ -20,6 +20,7 @@
 #include "zeltoc/inventory_diff.h"
 #include "zeltoc/levels.h"
 #include "zeltoc/media_toc.h"
+#include "zeltoc/plan.h"
 #include "zeltoc/platform/env.h"
 #include "zeltoc/result.h"
 #include "zeltoc/reverse_deps.h"
@@ -330,7 +331,24 @@ TEST_F(HiddenFailures, ValueInterfacesAnswerAnError) {
     // Without memory for the message either, the code alone.
     const auto codeAlone = [](const std::string& answer) { return answer == "error 1  ()|"; };
 
+    // A plan of a product with prerequisites, from the example medium.
+    ZELINSMediaToc media;
+    ZELUnicodeString loadMessage;
+    ASSERT_EQ(media.InitMedia((kFixtures + "/../../examples/media/TOC").c_str(), loadMessage), 1);
+    ZELINSPlanRequest request;
+    request.names = {"Assembly.prd"};
+    const std::size_t planned = media.GetPlan(request).value().units.size();
+    ASSERT_GT(planned, 1u);
+
     const std::vector<Case> cases = {
+        {"GetPlan", [] {},
+         [&] {
+             return Answered(
+                 media.GetPlan(request), +[](const ZELINSPlan& plan) {
+                     return plan.Refused() ? std::size_t{0} : plan.units.size();
+                 });
+         },
+         "ok " + std::to_string(planned), failed("ZELINSMediaToc::GetPlan"), codeAlone},
         {"ZELGetNeededBy", [] {},
          [&] { return Answered(ZELGetNeededBy(toc, base.c_str(), ZELINS_code, true), Count); },
          "ok 1", failed("ZELGetNeededBy"), codeAlone},

@@ -132,7 +132,7 @@ TEST(PlanValue, TheStatusSaysWhatBecameOfTheRequest) {
         request.planner = row.planner;
         request.names = row.names;
         request.type = row.type;
-        const ZELINSPlan plan = setup.Media().GetPlan(request);
+        const ZELINSPlan plan = setup.Media().GetPlan(request).value();
         const std::string what = std::to_string(row.planner) + " " +
                                  (row.names.empty() ? std::string("-") : row.names[0]);
         EXPECT_EQ(plan.status, row.status) << what;
@@ -222,7 +222,7 @@ TEST_P(TotalTooLarge, RefusesRatherThanWraps) {
     request.names = c.names;
     request.mediaSizeFlag = c.mediaSizeFlag;
     request.inst = c.planner == ZELINS_PLANNER_GA ? nullptr : setup.Inst();
-    const ZELINSPlan plan = media.GetPlan(request);
+    const ZELINSPlan plan = media.GetPlan(request).value();
     EXPECT_EQ(plan.total, c.result);
     if (c.result == kFailed) {
         EXPECT_EQ(plan.status, ZELINS_PLAN_REFUSED);

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -106,8 +107,8 @@ bool NoInventoryYet(const std::string& installDir) {
            ::lstat(present.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-ZELINSPlan RunPlanner(const ZELINSMediaToc& media, const PlanOptions& opts,
-                      const ZELINSInstToc* inventory) {
+ZELResult<ZELINSPlan> RunPlanner(const ZELINSMediaToc& media, const PlanOptions& opts,
+                                 const ZELINSInstToc* inventory) {
     ZELINSPlanRequest request;
     request.planner = opts.planner();
     request.names = opts.names;
@@ -155,7 +156,11 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
     report.request = opts.names;
     report.why = opts.why;
     report.human = opts.human;
-    report.plan = RunPlanner(*media, opts, inventory.get());
+    ZELResult<ZELINSPlan> plan = RunPlanner(*media, opts, inventory.get());
+    if (!plan) {
+        return Fail(ctx, "plan", "zeltoc: out of memory", kExitUsage);
+    }
+    report.plan = std::move(*plan);
     if (!opts.install.empty() && !Refused(report)) {
         report.space = SpaceFor(opts.install, report.plan);
     }
