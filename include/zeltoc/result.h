@@ -63,8 +63,9 @@ template <typename T> class ZELResult {
     const T& value() const& { return value_.value(); }
     /// The value; throws std::bad_optional_access when the call failed.
     T& value() & { return value_.value(); }
-    /// The value, moved out; throws std::bad_optional_access when the call failed.
-    T&& value() && { return std::move(value_.value()); }
+    /// The value, moved out (a value, so that a member of a temporary result never dangles);
+    /// throws std::bad_optional_access when the call failed.
+    T value() && { return std::move(value_.value()); }
     /// The value; only when ok().
     const T& operator*() const& { return *value_; }
     /// The value; only when ok().

@@ -12,6 +12,7 @@
 #include "zeltoc/check_result.h"
 #include "zeltoc/export.h"
 #include "zeltoc/inst_toc.h"
+#include "zeltoc/result.h"
 
 /// Where a listed file stands, as the check finds it, never opening anything for reading.
 typedef enum ZELListedFileState {
@@ -58,11 +59,13 @@ struct ZELUnitFiles {
 
 /// The files of the first entry named unit, from the control text the check examines for it
 /// (a service pack's control file merged with its base unit's), against the installation
-/// directory installDir. Nothing is thrown: without memory, status is 0. Threads: any
-/// thread, on an inventory that no thread changes meanwhile; an observer installed with
-/// ZELCheckSetObserver hears of its findings, on the calling thread.
-ZEL_EXPORT ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir,
-                                         const char* unit);
+/// directory installDir. A control text that cannot be read is a value (status 0, its
+/// findings); an error when the list could not be made (OutOfMemory) or an argument is null
+/// (InvalidArgument). Nothing is thrown. Threads: any thread, on an inventory that no thread
+/// changes meanwhile; an observer installed with ZELCheckSetObserver hears of its findings,
+/// on the calling thread.
+ZEL_EXPORT ZELResult<ZELUnitFiles> ZELListUnitFiles(const ZELINSInstToc& toc,
+                                                    const char* installDir, const char* unit);
 
 /// A unit whose control file lists a path.
 struct ZELFileOwner {

@@ -1,5 +1,7 @@
 #include "zeltoc/unit_files.h"
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "integrity/listed_path.h"
 #include "integrity/text_file.h"
 #include "platform/beneath.h"
+#include "platform/current_error.h"
 #include "platform/path.h"
 
 namespace zel::integrity {
@@ -120,57 +123,82 @@ std::string ListedKey(std::string_view written) {
 
 using namespace zel::integrity;
 
-ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir, const char* unit) {
-    ZELUnitFiles files;
+namespace {
+
+// The collector takes a failure inside the check for a check that vouches for nothing; a
+// listing that could not be made is an error instead, so the failure is carried past it.
+template <typename Body> std::function<int()> Carried(std::exception_ptr& failure, Body body) {
+    return [&failure, body]() -> int {
+        try {
+            return body();
+        } catch (...) {
+            failure = std::current_exception();
+            return 0;
+        }
+    };
+}
+
+} // namespace
+
+ZELResult<ZELUnitFiles> ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir,
+                                         const char* unit) {
     try {
-        const ZELINSUnitToc* entry = unit ? FindEntry(toc, unit) : nullptr;
+        if (!unit || !installDir) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELListUnitFiles",
+                                unit ? "no installation directory" : "no unit name");
+        }
+        ZELUnitFiles files;
+        const ZELINSUnitToc* entry = FindEntry(toc, unit);
         if (!entry) {
             return files;
         }
         files.installed = true;
-        if (!installDir) {
-            return files;
-        }
         const std::string dir = CleanInstallDir(installDir);
         CheckContext context = CheckContext::Installed();
-        ZELCheckResult collected = CollectFindings(context, 1, [&] {
-            ZELUnicodeString message;
-            int status = 1;
-            Reporter report(context, message, 0, status);
-            const UnitScope scope(context, entry->GetName());
-            UnitText text;
-            if (!ObtainUnitText(toc, report, dir, *entry, text)) {
-                return 0;
-            }
-            files.controlFiles = text.controlFiles;
-            InstallRoot root(dir);
-            const UnitBase* base = PlaceText(report, root, text.text, text.ownNames,
-                                             text.controlFile, entry->GetType());
-            if (!base) {
-                return 0;
-            }
-            for (const std::string_view line : SplitLines(text.text)) {
-                if (line.empty()) {
-                    continue;
-                }
-                const ListedLine parsed = ParseListedLine(line);
-                ZELListedFile file;
-                file.listed = std::string(parsed.written);
-                if (parsed.hasCheckSum) {
-                    file.checkSum = std::string(parsed.checkSum);
-                }
-                file.path = base->Shown(parsed.listed);
-                file.state = LocateListed(*base, parsed.listed);
-                files.files.push_back(std::move(file));
-            }
-            return status;
-        });
+        std::exception_ptr failure;
+        ZELCheckResult collected =
+            CollectFindings(context, 1, Carried(failure, [&] {
+                                ZELUnicodeString message;
+                                int status = 1;
+                                Reporter report(context, message, 0, status);
+                                const UnitScope scope(context, entry->GetName());
+                                UnitText text;
+                                if (!ObtainUnitText(toc, report, dir, *entry, text)) {
+                                    return 0;
+                                }
+                                files.controlFiles = text.controlFiles;
+                                InstallRoot root(dir);
+                                const UnitBase* base =
+                                    PlaceText(report, root, text.text, text.ownNames,
+                                              text.controlFile, entry->GetType());
+                                if (!base) {
+                                    return 0;
+                                }
+                                for (const std::string_view line : SplitLines(text.text)) {
+                                    if (line.empty()) {
+                                        continue;
+                                    }
+                                    const ListedLine parsed = ParseListedLine(line);
+                                    ZELListedFile file;
+                                    file.listed = std::string(parsed.written);
+                                    if (parsed.hasCheckSum) {
+                                        file.checkSum = std::string(parsed.checkSum);
+                                    }
+                                    file.path = base->Shown(parsed.listed);
+                                    file.state = LocateListed(*base, parsed.listed);
+                                    files.files.push_back(std::move(file));
+                                }
+                                return status;
+                            }));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         files.status = collected.status == 1 ? 1 : 0;
         files.findings = std::move(collected.findings);
+        return files;
     } catch (...) {
-        files.status = 0;
+        return zel::CurrentError("ZELListUnitFiles");
     }
-    return files;
 }
 
 struct ZELOwnerIndex::Impl {

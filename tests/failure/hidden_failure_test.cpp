@@ -25,6 +25,7 @@
 #include "zeltoc/result.h"
 #include "zeltoc/reverse_deps.h"
 #include "zeltoc/stock_name.h"
+#include "zeltoc/unit_files.h"
 
 namespace zel {
 void ResetLevels();
@@ -324,6 +325,7 @@ TEST_F(HiddenFailures, ValueInterfacesAnswerAnError) {
     other.Present({integtest::Unit("code", "FWK", "ABASEFRAMEWORKNAMELONGERTHANSHORT")});
     ZELINSInstToc& otherToc = other.Load();
     const std::string base = "ABASEFRAMEWORKNAMELONGERTHANSHORT";
+    const std::string instDir = inst.dir();
     const std::vector<std::string> removed{base, "NOSUCHUNITWITHANAMELONGERTHANSHORT"};
     const auto failed = [](const std::string& function) {
         return "error 1 " + function + ": out of memory (Cannot allocate memory)|";
@@ -349,6 +351,17 @@ TEST_F(HiddenFailures, ValueInterfacesAnswerAnError) {
                  });
          },
          "ok " + std::to_string(planned), failed("ZELINSMediaToc::GetPlan"), codeAlone},
+        // A product without its control file: a value with one finding.
+        {"ZELListUnitFiles", [] {},
+         [&] {
+             return Answered(
+                 ZELListUnitFiles(toc, instDir.c_str(), "OTHER.prd"),
+                 +[](const ZELUnitFiles& files) {
+                     return files.installed && files.status == 0 ? files.findings.size()
+                                                                 : std::size_t{99};
+                 });
+         },
+         "ok 1", failed("ZELListUnitFiles"), codeAlone},
         {"ZELGetNeededBy", [] {},
          [&] { return Answered(ZELGetNeededBy(toc, base.c_str(), ZELINS_code, true), Count); },
          "ok 1", failed("ZELGetNeededBy"), codeAlone},

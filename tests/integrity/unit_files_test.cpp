@@ -28,7 +28,7 @@ TEST(UnitFiles, AServicePackIsMergedIntoItsBaseAsTheCheckMergesIt) {
     const std::string dir = kExample + "/";
     for (const char* unit : {"GEOM", "GEOM.1"}) {
         SCOPED_TRACE(unit);
-        const ZELUnitFiles files = ZELListUnitFiles(*loaded.toc, dir.c_str(), unit);
+        const ZELUnitFiles files = ZELListUnitFiles(*loaded.toc, dir.c_str(), unit).value();
         EXPECT_TRUE(files.installed);
         EXPECT_EQ(files.status, 1);
         EXPECT_EQ(files.controlFiles, (std::vector<std::string>{kExample + "/control/GEOM.1",
@@ -64,7 +64,7 @@ TEST(UnitFiles, PathsThatLeaveTheBaseAndControlFilesThatCannotBeRead) {
     std::filesystem::create_symlink("/etc", inst.Path("link"));
     ZELINSInstToc& toc = inst.Load();
 
-    const ZELUnitFiles a = ZELListUnitFiles(toc, inst.dir().c_str(), "A");
+    const ZELUnitFiles a = ZELListUnitFiles(toc, inst.dir().c_str(), "A").value();
     ASSERT_EQ(a.status, 1);
     std::vector<ZELListedFileState> states;
     for (const ZELListedFile& file : a.files) {
@@ -92,7 +92,7 @@ TEST(UnitFiles, PathsThatLeaveTheBaseAndControlFilesThatCannotBeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        const ZELUnitFiles files = ZELListUnitFiles(toc, inst.dir().c_str(), c.unit);
+        const ZELUnitFiles files = ZELListUnitFiles(toc, inst.dir().c_str(), c.unit).value();
         EXPECT_EQ(files.installed, c.installed);
         EXPECT_EQ(files.status, 0);
         EXPECT_TRUE(files.files.empty());
@@ -102,6 +102,15 @@ TEST(UnitFiles, PathsThatLeaveTheBaseAndControlFilesThatCannotBeRead) {
             EXPECT_EQ(files.findings[0].unit, c.unit);
         }
     }
+    // A null argument is the caller's mistake, not a unit that is not installed.
+    const ZELResult<ZELUnitFiles> noUnit = ZELListUnitFiles(toc, inst.dir().c_str(), nullptr);
+    ASSERT_FALSE(noUnit.ok());
+    EXPECT_EQ(noUnit.error(),
+              (ZELError{ZELErrorCode::InvalidArgument, "ZELListUnitFiles: no unit name", ""}));
+    const ZELResult<ZELUnitFiles> noDir = ZELListUnitFiles(toc, nullptr, "A");
+    ASSERT_FALSE(noDir.ok());
+    EXPECT_EQ(noDir.error(), (ZELError{ZELErrorCode::InvalidArgument,
+                                       "ZELListUnitFiles: no installation directory", ""}));
 }
 
 std::vector<std::string> UnitsOf(const std::vector<ZELFileOwner>& owners) {
