@@ -91,9 +91,10 @@ struct ZELFileOwner {
 /// may be read (its const operations) on several at once.
 class ZEL_EXPORT ZELOwnerIndex {
   public:
-    /// Reads the control files of toc's entries in installDir. Nothing is thrown: without
-    /// memory the index is empty and ok() false.
-    ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir);
+    /// Reads the control files of toc's entries in installDir. A control file that cannot be
+    /// read is told among the findings; an error when the index could not be made
+    /// (OutOfMemory) or installDir is null (InvalidArgument). Nothing is thrown.
+    static ZELResult<ZELOwnerIndex> Make(const ZELINSInstToc& toc, const char* installDir);
     ~ZELOwnerIndex();
     /// Takes the other index's contents; the other is left empty.
     ZELOwnerIndex(ZELOwnerIndex&&) noexcept;
@@ -102,8 +103,6 @@ class ZEL_EXPORT ZELOwnerIndex {
     ZELOwnerIndex(const ZELOwnerIndex&) = delete;
     ZELOwnerIndex& operator=(const ZELOwnerIndex&) = delete;
 
-    /// False when the index could not be made (out of memory): it then answers no owner.
-    bool ok() const;
     /// The owners, in inventory order, of a file-system path: absolute, or relative to the
     /// current directory; its directory is resolved through its links, its last name is not.
     std::vector<ZELFileOwner> OwnersOfPath(const char* path) const;
@@ -117,6 +116,7 @@ class ZEL_EXPORT ZELOwnerIndex {
     const std::vector<ZELCheckFindingValue>& findings() const;
 
   private:
+    ZELOwnerIndex();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -208,7 +208,6 @@ struct ZELOwnerIndex::Impl {
     std::unordered_map<std::string, std::vector<std::size_t>> byListed;
     int read = 0;
     std::vector<ZELCheckFindingValue> findings;
-    bool ok = true;
 
     std::vector<ZELFileOwner>
     Lookup(const std::unordered_map<std::string, std::vector<std::size_t>>& index,
@@ -264,75 +263,83 @@ class PathKeys {
 
 } // namespace
 
-ZELOwnerIndex::ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir) {
+ZELOwnerIndex::ZELOwnerIndex() = default;
+
+ZELResult<ZELOwnerIndex> ZELOwnerIndex::Make(const ZELINSInstToc& toc, const char* installDir) {
     try {
-        impl_ = std::make_unique<Impl>();
-        Impl& impl = *impl_;
-        const std::string dir = CleanInstallDir(installDir ? installDir : "");
+        if (!installDir) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELOwnerIndex::Make",
+                                "no installation directory");
+        }
+        ZELOwnerIndex index;
+        index.impl_ = std::make_unique<Impl>();
+        Impl& impl = *index.impl_;
+        const std::string dir = CleanInstallDir(installDir);
         const std::string controlDir = dir + "/control/";
         CheckContext context = CheckContext::Installed();
-        ZELCheckResult collected = CollectFindings(context, toc.GetNbToc(), [&] {
-            ZELUnicodeString message;
-            int status = 1;
-            Reporter report(context, message, 0, status);
-            InstallRoot root(dir);
-            PathKeys keys;
-            for (int i = 0; installDir && i < toc.GetNbToc(); ++i) {
-                const ZELINSUnitToc& entry = *toc.GetEntry(i);
-                const UnitScope scope(context, entry.GetName());
-                const ZELINSType type = entry.GetType();
-                const std::string controlPath = controlDir + entry.GetName();
-                std::string text;
-                if (!Exists(controlPath)) {
-                    // Documentation products need none.
-                    if (entry.GetPkg() != ZELINS_PDO) {
-                        report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
-                    }
-                    continue;
-                }
-                if (!ReadControlText(report, controlPath, type, text)) {
-                    continue;
-                }
-                ++impl.read;
-                // Without a base, the listed paths are still found as written.
-                const UnitBase* base =
-                    PlaceText(report, root, text, {entry.GetName()}, controlPath, type);
-                for (const std::string_view line : SplitLines(text)) {
-                    if (line.empty()) {
+        std::exception_ptr failure;
+        ZELCheckResult collected = CollectFindings(
+            context, toc.GetNbToc(), Carried(failure, [&] {
+                ZELUnicodeString message;
+                int status = 1;
+                Reporter report(context, message, 0, status);
+                InstallRoot root(dir);
+                PathKeys keys;
+                for (int i = 0; i < toc.GetNbToc(); ++i) {
+                    const ZELINSUnitToc& entry = *toc.GetEntry(i);
+                    const UnitScope scope(context, entry.GetName());
+                    const ZELINSType type = entry.GetType();
+                    const std::string controlPath = controlDir + entry.GetName();
+                    std::string text;
+                    if (!Exists(controlPath)) {
+                        // Documentation products need none.
+                        if (entry.GetPkg() != ZELINS_PDO) {
+                            report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
+                        }
                         continue;
                     }
-                    const ListedLine parsed = ParseListedLine(line);
-                    const std::size_t at = impl.owners.size();
-                    ZELFileOwner owner;
-                    owner.unit = entry.GetName();
-                    owner.type = static_cast<int>(type);
-                    owner.listed = std::string(parsed.written);
-                    if (base) {
-                        owner.path = base->Shown(parsed.listed);
-                        if (std::optional<std::string> key = keys.Of(*base, parsed.listed)) {
-                            impl.byPath[*key].push_back(at);
-                        }
+                    if (!ReadControlText(report, controlPath, type, text)) {
+                        continue;
                     }
-                    impl.byListed[ListedKey(parsed.written)].push_back(at);
-                    impl.owners.push_back(std::move(owner));
+                    ++impl.read;
+                    // Without a base, the listed paths are still found as written.
+                    const UnitBase* base =
+                        PlaceText(report, root, text, {entry.GetName()}, controlPath, type);
+                    for (const std::string_view line : SplitLines(text)) {
+                        if (line.empty()) {
+                            continue;
+                        }
+                        const ListedLine parsed = ParseListedLine(line);
+                        const std::size_t at = impl.owners.size();
+                        ZELFileOwner owner;
+                        owner.unit = entry.GetName();
+                        owner.type = static_cast<int>(type);
+                        owner.listed = std::string(parsed.written);
+                        if (base) {
+                            owner.path = base->Shown(parsed.listed);
+                            if (std::optional<std::string> key = keys.Of(*base, parsed.listed)) {
+                                impl.byPath[*key].push_back(at);
+                            }
+                        }
+                        impl.byListed[ListedKey(parsed.written)].push_back(at);
+                        impl.owners.push_back(std::move(owner));
+                    }
                 }
-            }
-            return status;
-        });
+                return status;
+            }));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         impl.findings = std::move(collected.findings);
+        return ZELResult<ZELOwnerIndex>(std::move(index));
     } catch (...) {
-        impl_ = std::make_unique<Impl>();
-        impl_->ok = false;
+        return zel::CurrentError("ZELOwnerIndex::Make");
     }
 }
 
 ZELOwnerIndex::~ZELOwnerIndex() = default;
 ZELOwnerIndex::ZELOwnerIndex(ZELOwnerIndex&&) noexcept = default;
 ZELOwnerIndex& ZELOwnerIndex::operator=(ZELOwnerIndex&&) noexcept = default;
-
-bool ZELOwnerIndex::ok() const {
-    return impl_ && impl_->ok;
-}
 
 std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfPath(const char* path) const {
     try {

@@ -362,6 +362,14 @@ TEST_F(HiddenFailures, ValueInterfacesAnswerAnError) {
                  });
          },
          "ok 1", failed("ZELListUnitFiles"), codeAlone},
+        // The products' control files are missing: an index of nothing, with two findings.
+        {"ZELOwnerIndex::Make", [] {},
+         [&] {
+             return Answered(
+                 ZELOwnerIndex::Make(toc, instDir.c_str()),
+                 +[](const ZELOwnerIndex& index) { return index.findings().size(); });
+         },
+         "ok 3", failed("ZELOwnerIndex::Make"), codeAlone},
         {"ZELGetNeededBy", [] {},
          [&] { return Answered(ZELGetNeededBy(toc, base.c_str(), ZELINS_code, true), Count); },
          "ok 1", failed("ZELGetNeededBy"), codeAlone},

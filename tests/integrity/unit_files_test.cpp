@@ -107,6 +107,10 @@ TEST(UnitFiles, PathsThatLeaveTheBaseAndControlFilesThatCannotBeRead) {
     ASSERT_FALSE(noUnit.ok());
     EXPECT_EQ(noUnit.error(),
               (ZELError{ZELErrorCode::InvalidArgument, "ZELListUnitFiles: no unit name", ""}));
+    const ZELResult<ZELOwnerIndex> noIndex = ZELOwnerIndex::Make(toc, nullptr);
+    ASSERT_FALSE(noIndex.ok());
+    EXPECT_EQ(noIndex.error(), (ZELError{ZELErrorCode::InvalidArgument,
+                                         "ZELOwnerIndex::Make: no installation directory", ""}));
     const ZELResult<ZELUnitFiles> noDir = ZELListUnitFiles(toc, nullptr, "A");
     ASSERT_FALSE(noDir.ok());
     EXPECT_EQ(noDir.error(), (ZELError{ZELErrorCode::InvalidArgument,
@@ -127,8 +131,9 @@ TEST(OwnerIndex, ReadsEachControlFileOnceForAnyNumberOfPaths) {
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
     ZELINSInstToc& toc = inst.Load();
-    const ZELOwnerIndex index(toc, (inst.dir() + "//").c_str());
-    ASSERT_TRUE(index.ok());
+    const ZELResult<ZELOwnerIndex> made = ZELOwnerIndex::Make(toc, (inst.dir() + "//").c_str());
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    const ZELOwnerIndex& index = *made;
     // Every entry has its control file.
     EXPECT_EQ(index.controlFilesRead(), toc.GetNbToc());
     EXPECT_TRUE(index.findings().empty());
@@ -176,7 +181,7 @@ TEST(OwnerIndex, ALinkedDirectoryIsFoundThroughItsTarget) {
     inst.File("real/f.so", "x");
     std::filesystem::create_symlink("real", inst.Path("alias"));
     ZELINSInstToc& toc = inst.Load();
-    const ZELOwnerIndex index(toc, inst.dir().c_str());
+    const ZELOwnerIndex index = ZELOwnerIndex::Make(toc, inst.dir().c_str()).value();
     EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("alias/f.so").c_str())),
               std::vector<std::string>{"A"});
     EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("real/f.so").c_str())),

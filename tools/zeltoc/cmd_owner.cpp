@@ -84,14 +84,15 @@ int RunOwner(const Context& ctx, const OwnerOptions& opts) {
     if (!inventory) {
         return Fail(ctx, "owner", error, kExitUsage);
     }
-    const ZELOwnerIndex index(*inventory, opts.dir.c_str());
-    if (!index.ok()) {
+    const ZELResult<ZELOwnerIndex> made = ZELOwnerIndex::Make(*inventory, opts.dir.c_str());
+    if (!made) {
         return Fail(ctx, "owner",
                     Message("zeltoc.Error_OwnerIndex",
                             "zeltoc: owner: the control files of %s could not be indexed",
                             {opts.dir}),
                     kExitUsage);
     }
+    const ZELOwnerIndex& index = *made;
     // What the index could not read may hold the answer: the user hears of it.
     for (const ZELCheckFindingValue& finding : index.findings()) {
         PrintError(Message("zeltoc.Notice_OwnerUnread", "zeltoc: notice: %s",
