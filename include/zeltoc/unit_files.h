@@ -105,10 +105,13 @@ class ZEL_EXPORT ZELOwnerIndex {
 
     /// The owners, in inventory order, of a file-system path: absolute, or relative to the
     /// current directory; its directory is resolved through its links, its last name is not.
-    std::vector<ZELFileOwner> OwnersOfPath(const char* path) const;
+    /// An error when the lookup could not be made (OutOfMemory) or path is null
+    /// (InvalidArgument): never "no owner" for a lookup that did not happen.
+    ZELResult<std::vector<ZELFileOwner>> OwnersOfPath(const char* path) const;
     /// The owners of a path as control files write it (".\linux64\code\bin\libGEOM.so",
-    /// either separator, the leading "." optional), compared exactly.
-    std::vector<ZELFileOwner> OwnersOfListed(const char* listed) const;
+    /// either separator, the leading "." optional), compared exactly. An error as
+    /// OwnersOfPath's.
+    ZELResult<std::vector<ZELFileOwner>> OwnersOfListed(const char* listed) const;
     /// How many control files were read, and why the others could not be (a missing control
     /// file of an entry that needs one, one that cannot be read, a root placed too high).
     int controlFilesRead() const;

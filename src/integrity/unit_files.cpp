@@ -341,14 +341,18 @@ ZELOwnerIndex::~ZELOwnerIndex() = default;
 ZELOwnerIndex::ZELOwnerIndex(ZELOwnerIndex&&) noexcept = default;
 ZELOwnerIndex& ZELOwnerIndex::operator=(ZELOwnerIndex&&) noexcept = default;
 
-std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfPath(const char* path) const {
+ZELResult<std::vector<ZELFileOwner>> ZELOwnerIndex::OwnersOfPath(const char* path) const {
     try {
-        if (!impl_ || !path || !*path) {
-            return {};
+        if (!path) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfPath",
+                                "no path");
+        }
+        if (!impl_ || !*path) {
+            return std::vector<ZELFileOwner>();
         }
         const std::string normal = zel::LexicalAbsolute(zel::NativePath(path));
         if (normal == "/") {
-            return {};
+            return std::vector<ZELFileOwner>();
         }
         const std::string directory = DirectoryOf(normal);
         std::string resolved = zel::ResolvedPath(directory);
@@ -357,18 +361,22 @@ std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfPath(const char* path) const {
         }
         return impl_->Lookup(impl_->byPath, Joined(resolved, LeafOf(normal)));
     } catch (...) {
-        return {};
+        return zel::CurrentError("ZELOwnerIndex::OwnersOfPath");
     }
 }
 
-std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfListed(const char* listed) const {
+ZELResult<std::vector<ZELFileOwner>> ZELOwnerIndex::OwnersOfListed(const char* listed) const {
     try {
-        if (!impl_ || !listed) {
-            return {};
+        if (!listed) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfListed",
+                                "no path");
+        }
+        if (!impl_) {
+            return std::vector<ZELFileOwner>();
         }
         return impl_->Lookup(impl_->byListed, ListedKey(listed));
     } catch (...) {
-        return {};
+        return zel::CurrentError("ZELOwnerIndex::OwnersOfListed");
     }
 }
 

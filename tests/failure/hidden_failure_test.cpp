@@ -342,7 +342,16 @@ TEST_F(HiddenFailures, ValueInterfacesAnswerAnError) {
     const std::size_t planned = media.GetPlan(request).value().units.size();
     ASSERT_GT(planned, 1u);
 
+    const ZELOwnerIndex index = ZELOwnerIndex::Make(toc, instDir.c_str()).value();
+    const std::string ownedPath = instDir + "/a/path/longer/than/any/short/string/f.so";
+
     const std::vector<Case> cases = {
+        {"OwnersOfPath", [] {},
+         [&] { return Answered(index.OwnersOfPath(ownedPath.c_str()), Count); }, "ok 0",
+         failed("ZELOwnerIndex::OwnersOfPath"), codeAlone},
+        {"OwnersOfListed", [] {},
+         [&] { return Answered(index.OwnersOfListed(ownedPath.c_str()), Count); }, "ok 0",
+         failed("ZELOwnerIndex::OwnersOfListed"), codeAlone},
         {"GetPlan", [] {},
          [&] {
              return Answered(

@@ -163,13 +163,21 @@ TEST(OwnerIndex, ReadsEachControlFileOnceForAnyNumberOfPaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::vector<ZELFileOwner> owners =
+        const ZELResult<std::vector<ZELFileOwner>> owners =
             c.listed ? index.OwnersOfListed(c.path.c_str()) : index.OwnersOfPath(c.path.c_str());
-        EXPECT_EQ(UnitsOf(owners), c.units);
+        ASSERT_TRUE(owners.ok()) << owners.error().message;
+        EXPECT_EQ(UnitsOf(*owners), c.units);
     }
     const std::vector<ZELFileOwner> owners =
-        index.OwnersOfPath(inst.Path("code/bin/libGEOM.so").c_str());
+        index.OwnersOfPath(inst.Path("code/bin/libGEOM.so").c_str()).value();
     ASSERT_EQ(owners.size(), 2u);
+    // A null path is the caller's mistake, not a file that nobody owns.
+    EXPECT_EQ(
+        index.OwnersOfPath(nullptr).error(),
+        (ZELError{ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfPath: no path", ""}));
+    EXPECT_EQ(
+        index.OwnersOfListed(nullptr).error(),
+        (ZELError{ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfListed: no path", ""}));
     EXPECT_EQ(owners[1], (ZELFileOwner{"GEOM.1", ZELINS_code, ".\\linux64\\code\\bin\\libGEOM.so",
                                        inst.Path("code/bin/libGEOM.so")}));
 }
@@ -182,9 +190,9 @@ TEST(OwnerIndex, ALinkedDirectoryIsFoundThroughItsTarget) {
     std::filesystem::create_symlink("real", inst.Path("alias"));
     ZELINSInstToc& toc = inst.Load();
     const ZELOwnerIndex index = ZELOwnerIndex::Make(toc, inst.dir().c_str()).value();
-    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("alias/f.so").c_str())),
+    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("alias/f.so").c_str()).value()),
               std::vector<std::string>{"A"});
-    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("real/f.so").c_str())),
+    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("real/f.so").c_str()).value()),
               std::vector<std::string>{"A"});
 }
 

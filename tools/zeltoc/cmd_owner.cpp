@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -28,12 +29,17 @@ struct PathOwners {
     std::vector<ZELFileOwner> owners;
 };
 
-std::vector<PathOwners> GatherOwners(const ZELOwnerIndex& index, const OwnerOptions& opts) {
+ZELResult<std::vector<PathOwners>> GatherOwners(const ZELOwnerIndex& index,
+                                                const OwnerOptions& opts) {
     std::vector<PathOwners> answers;
     answers.reserve(opts.paths.size());
     for (const std::string& path : opts.paths) {
-        answers.push_back({path, opts.listed ? index.OwnersOfListed(path.c_str())
-                                             : index.OwnersOfPath(path.c_str())});
+        ZELResult<std::vector<ZELFileOwner>> owners =
+            opts.listed ? index.OwnersOfListed(path.c_str()) : index.OwnersOfPath(path.c_str());
+        if (!owners) {
+            return owners.error();
+        }
+        answers.push_back({path, std::move(*owners)});
     }
     return answers;
 }
@@ -98,7 +104,11 @@ int RunOwner(const Context& ctx, const OwnerOptions& opts) {
         PrintError(Message("zeltoc.Notice_OwnerUnread", "zeltoc: notice: %s",
                            {Text(ZELUnicodeString(finding.message))}));
     }
-    const std::vector<PathOwners> answers = GatherOwners(index, opts);
+    const ZELResult<std::vector<PathOwners>> gathered = GatherOwners(index, opts);
+    if (!gathered) {
+        return Fail(ctx, "owner", "zeltoc: out of memory", kExitUsage);
+    }
+    const std::vector<PathOwners>& answers = *gathered;
     if (ctx.json) {
         RenderOwnerJson(opts, index, answers);
     } else {

@@ -67,7 +67,14 @@ UnownedResult Walk(const std::string& dir, const ZELOwnerIndex& index) {
                 continue;
             }
             const std::string path = entry.path().string();
-            if (entry.path() != languages && index.OwnersOfPath(path.c_str()).empty()) {
+            if (entry.path() == languages) {
+                continue;
+            }
+            const ZELResult<std::vector<ZELFileOwner>> owners = index.OwnersOfPath(path.c_str());
+            // A lookup that failed says nothing of the file's owners.
+            if (!owners) {
+                result.unreadable.push_back(path + ": " + owners.error().message);
+            } else if (owners->empty()) {
                 result.unowned.push_back(path);
             }
         }
