@@ -156,40 +156,39 @@ ZELResult<ZELUnitFiles> ZELListUnitFiles(const ZELINSInstToc& toc, const char* i
         const std::string dir = CleanInstallDir(installDir);
         CheckContext context = CheckContext::Installed();
         std::exception_ptr failure;
-        ZELCheckResult collected =
-            CollectFindings(context, 1, Carried(failure, [&] {
-                                ZELUnicodeString message;
-                                int status = 1;
-                                Reporter report(context, message, 0, status);
-                                const UnitScope scope(context, entry->GetName());
-                                UnitText text;
-                                if (!ObtainUnitText(toc, report, dir, *entry, text)) {
-                                    return 0;
-                                }
-                                files.controlFiles = text.controlFiles;
-                                InstallRoot root(dir);
-                                const UnitBase* base =
-                                    PlaceText(report, root, text.text, text.ownNames,
-                                              text.controlFile, entry->GetType());
-                                if (!base) {
-                                    return 0;
-                                }
-                                for (const std::string_view line : SplitLines(text.text)) {
-                                    if (line.empty()) {
-                                        continue;
-                                    }
-                                    const ListedLine parsed = ParseListedLine(line);
-                                    ZELListedFile file;
-                                    file.listed = std::string(parsed.written);
-                                    if (parsed.hasCheckSum) {
-                                        file.checkSum = std::string(parsed.checkSum);
-                                    }
-                                    file.path = base->Shown(parsed.listed);
-                                    file.state = LocateListed(*base, parsed.listed);
-                                    files.files.push_back(std::move(file));
-                                }
-                                return status;
-                            }));
+        const auto list = [&] {
+            ZELUnicodeString message;
+            int status = 1;
+            Reporter report(context, message, 0, status);
+            const UnitScope scope(context, entry->GetName());
+            UnitText text;
+            if (!ObtainUnitText(toc, report, dir, *entry, text)) {
+                return 0;
+            }
+            files.controlFiles = text.controlFiles;
+            InstallRoot root(dir);
+            const UnitBase* base = PlaceText(report, root, text.text, text.ownNames,
+                                             text.controlFile, entry->GetType());
+            if (!base) {
+                return 0;
+            }
+            for (const std::string_view line : SplitLines(text.text)) {
+                if (line.empty()) {
+                    continue;
+                }
+                const ListedLine parsed = ParseListedLine(line);
+                ZELListedFile file;
+                file.listed = std::string(parsed.written);
+                if (parsed.hasCheckSum) {
+                    file.checkSum = std::string(parsed.checkSum);
+                }
+                file.path = base->Shown(parsed.listed);
+                file.state = LocateListed(*base, parsed.listed);
+                files.files.push_back(std::move(file));
+            }
+            return status;
+        };
+        ZELCheckResult collected = CollectFindings(context, 1, Carried(failure, list));
         if (failure) {
             std::rethrow_exception(failure);
         }
@@ -278,55 +277,56 @@ ZELResult<ZELOwnerIndex> ZELOwnerIndex::Make(const ZELINSInstToc& toc, const cha
         const std::string controlDir = dir + "/control/";
         CheckContext context = CheckContext::Installed();
         std::exception_ptr failure;
-        ZELCheckResult collected = CollectFindings(
-            context, toc.GetNbToc(), Carried(failure, [&] {
-                ZELUnicodeString message;
-                int status = 1;
-                Reporter report(context, message, 0, status);
-                InstallRoot root(dir);
-                PathKeys keys;
-                for (int i = 0; i < toc.GetNbToc(); ++i) {
-                    const ZELINSUnitToc& entry = *toc.GetEntry(i);
-                    const UnitScope scope(context, entry.GetName());
-                    const ZELINSType type = entry.GetType();
-                    const std::string controlPath = controlDir + entry.GetName();
-                    std::string text;
-                    if (!Exists(controlPath)) {
-                        // Documentation products need none.
-                        if (entry.GetPkg() != ZELINS_PDO) {
-                            report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
-                        }
-                        continue;
+        const auto readAll = [&] {
+            ZELUnicodeString message;
+            int status = 1;
+            Reporter report(context, message, 0, status);
+            InstallRoot root(dir);
+            PathKeys keys;
+            for (int i = 0; i < toc.GetNbToc(); ++i) {
+                const ZELINSUnitToc& entry = *toc.GetEntry(i);
+                const UnitScope scope(context, entry.GetName());
+                const ZELINSType type = entry.GetType();
+                const std::string controlPath = controlDir + entry.GetName();
+                std::string text;
+                if (!Exists(controlPath)) {
+                    // Documentation products need none.
+                    if (entry.GetPkg() != ZELINS_PDO) {
+                        report.Problem(ZELCHECK_CONTROL_MISSING, type, controlPath.c_str());
                     }
-                    if (!ReadControlText(report, controlPath, type, text)) {
-                        continue;
-                    }
-                    ++impl.read;
-                    // Without a base, the listed paths are still found as written.
-                    const UnitBase* base =
-                        PlaceText(report, root, text, {entry.GetName()}, controlPath, type);
-                    for (const std::string_view line : SplitLines(text)) {
-                        if (line.empty()) {
-                            continue;
-                        }
-                        const ListedLine parsed = ParseListedLine(line);
-                        const std::size_t at = impl.owners.size();
-                        ZELFileOwner owner;
-                        owner.unit = entry.GetName();
-                        owner.type = static_cast<int>(type);
-                        owner.listed = std::string(parsed.written);
-                        if (base) {
-                            owner.path = base->Shown(parsed.listed);
-                            if (std::optional<std::string> key = keys.Of(*base, parsed.listed)) {
-                                impl.byPath[*key].push_back(at);
-                            }
-                        }
-                        impl.byListed[ListedKey(parsed.written)].push_back(at);
-                        impl.owners.push_back(std::move(owner));
-                    }
+                    continue;
                 }
-                return status;
-            }));
+                if (!ReadControlText(report, controlPath, type, text)) {
+                    continue;
+                }
+                ++impl.read;
+                // Without a base, the listed paths are still found as written.
+                const UnitBase* base =
+                    PlaceText(report, root, text, {entry.GetName()}, controlPath, type);
+                for (const std::string_view line : SplitLines(text)) {
+                    if (line.empty()) {
+                        continue;
+                    }
+                    const ListedLine parsed = ParseListedLine(line);
+                    const std::size_t at = impl.owners.size();
+                    ZELFileOwner owner;
+                    owner.unit = entry.GetName();
+                    owner.type = static_cast<int>(type);
+                    owner.listed = std::string(parsed.written);
+                    if (base) {
+                        owner.path = base->Shown(parsed.listed);
+                        if (std::optional<std::string> key = keys.Of(*base, parsed.listed)) {
+                            impl.byPath[*key].push_back(at);
+                        }
+                    }
+                    impl.byListed[ListedKey(parsed.written)].push_back(at);
+                    impl.owners.push_back(std::move(owner));
+                }
+            }
+            return status;
+        };
+        ZELCheckResult collected =
+            CollectFindings(context, toc.GetNbToc(), Carried(failure, readAll));
         if (failure) {
             std::rethrow_exception(failure);
         }
