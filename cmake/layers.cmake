@@ -17,7 +17,7 @@ set(ZELTOC_LAYERS_docapi integrity media inst toc platform)
 # The public headers (under include/zeltoc/) of each layer. The tool (tools/zeltoc) includes
 # these only, of any layer; zeltoc.h, which gives them all, is the tool's alone.
 set(ZELTOC_HEADERS_platform
-  export.h limits.h version.h platform.h present_lock.h
+  export.h limits.h version.h platform.h present_lock.h result.h
   platform/env.h platform/file.h platform/msg_catalog.h platform/replace_file.h
   platform/token.h platform/trace.h platform/unicode_string.h)
 set(ZELTOC_HEADERS_toc toc.h unit_toc.h stock_name.h read_file.h levels.h)

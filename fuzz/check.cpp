@@ -365,7 +365,12 @@ bool Apply(const std::map<std::string, std::string>& wanted) {
 void ListFiles(const ZELINSInstToc& inst) {
     for (int i = 0; i < inst.GetNbToc(); ++i) {
         const std::string unit = zel::NameOf(inst.GetEntry(i)->GetName());
-        const ZELUnitFiles files = ZELListUnitFiles(inst, InstallDir().c_str(), unit.c_str());
+        const ZELResult<ZELUnitFiles> listed =
+            ZELListUnitFiles(inst, InstallDir().c_str(), unit.c_str());
+        if (!listed) {
+            continue;
+        }
+        const ZELUnitFiles& files = listed.value();
         const std::string what = "the files of " + zelfuzz::Escaped(unit);
         for (const ZELListedFile& file : files.files) {
             MustNotLeak(what, file.listed);
@@ -375,11 +380,17 @@ void ListFiles(const ZELINSInstToc& inst) {
             MustNotLeak(what + ", a finding", finding.message);
         }
     }
-    const ZELOwnerIndex index(inst, InstallDir().c_str());
+    const ZELResult<ZELOwnerIndex> made = ZELOwnerIndex::Make(inst, InstallDir().c_str());
+    if (!made) {
+        return;
+    }
+    const ZELOwnerIndex& index = made.value();
     for (const ZELCheckFindingValue& finding : index.findings()) {
         MustNotLeak("the owner index, a finding", finding.message);
     }
-    if (!index.OwnersOfListed((".\\" + SecretMark() + "-a").c_str()).empty()) {
+    const ZELResult<std::vector<ZELFileOwner>> owners =
+        index.OwnersOfListed((".\\" + SecretMark() + "-a").c_str());
+    if (owners && !owners.value().empty()) {
         Fail("the owner index lists a line of the secret file");
     }
 }

@@ -220,7 +220,11 @@ bool AddTo(uint64_t& total, uint64_t value) {
 // second run gives the same value.
 void CompareValue(const std::string& what, const ZELINSMediaToc& media,
                   const ZELINSPlanRequest& request, const Outcome& plan, bool compareMessages) {
-    const ZELINSPlan value = media.GetPlan(request);
+    const ZELResult<ZELINSPlan> made = media.GetPlan(request);
+    if (!made) {
+        Fail(what + ": no plan value: " + made.error().message);
+    }
+    const ZELINSPlan& value = *made;
     if (!(media.GetPlan(request) == value)) {
         Fail(what + ": two runs give two plan values");
     }
@@ -229,7 +233,7 @@ void CompareValue(const std::string& what, const ZELINSMediaToc& media,
              ResultText(value.total) + "\n    messages: " + zelfuzz::Escaped(plan.message) +
              "\n    value's:  " + zelfuzz::Escaped(value.MessageText()));
     }
-    if (value.status == ZELINS_PLAN_REFUSED && value.total != kFailed) {
+    if (value.Refused() && value.total != kFailed) {
         Fail(what + ": a refused plan value of total " + std::to_string(value.total));
     }
     std::vector<std::string> names;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zeltoc/export.h"
+#include "zeltoc/result.h"
 #include "zeltoc/unit_toc.h"
 
 class ZELINSToc;
@@ -30,10 +31,10 @@ struct ZEL_EXPORT ZELINSUnitSummary {
     bool operator==(const ZELINSUnitSummary&) const;
 };
 
-/// Every entry of a loaded TOC, in TOC order; none for a TOC whose load failed. nullopt when
-/// the list could not be made (out of memory).
+/// Every entry of a loaded TOC, in TOC order; none for a TOC whose load failed. An error
+/// when the list could not be made (OutOfMemory).
 /// Threads: any thread, on a TOC that no thread changes meanwhile.
-ZEL_EXPORT std::optional<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc);
+ZEL_EXPORT ZELResult<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc);
 
 /// The PRESENT that the installed queries read: D/control/PRESENT of the first directory D of
 /// installPathList (directories separated by ';'; "ZELInstallPath" when null) that has one.
@@ -79,8 +80,8 @@ struct ZEL_EXPORT ZELINSInventoryDiff {
     bool operator==(const ZELINSInventoryDiff&) const;
 };
 
-/// Compares two loaded TOCs unit by unit, a unit being a name with its type. nullopt when the
-/// comparison could not be made (out of memory). Threads: any thread, on TOCs that no thread
-/// changes meanwhile.
-ZEL_EXPORT std::optional<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a,
-                                                                    const ZELINSToc& b);
+/// Compares two loaded TOCs unit by unit, a unit being a name with its type. An error when
+/// the comparison could not be made (OutOfMemory). Threads: any thread, on TOCs that no
+/// thread changes meanwhile.
+ZEL_EXPORT ZELResult<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a,
+                                                                const ZELINSToc& b);

@@ -8,6 +8,7 @@
 
 #include "zeltoc/export.h"
 #include "zeltoc/limits.h"
+#include "zeltoc/result.h"
 #include "zeltoc/toc.h"
 
 class ZELINSInstToc;
@@ -84,8 +85,9 @@ class ZEL_EXPORT ZELINSMediaToc : public ZELINSToc {
 
     /// The plan that request.planner makes for the request, from one run, as a value
     /// (zeltoc/plan.h): the same units, totals and messages as the planner itself, which
-    /// writes nothing here (no information message, no trace).
-    ZELINSPlan GetPlan(const ZELINSPlanRequest& request) const;
+    /// writes nothing here (no information message, no trace). A refusal is a plan (its
+    /// status says so); an error only when no plan could be made (OutOfMemory).
+    ZELResult<ZELINSPlan> GetPlan(const ZELINSPlanRequest& request) const;
 
     /// All bits set, with a message in the information message and maxSize 0, when the
     /// total would not fit in 64 bits.

@@ -22,8 +22,13 @@ class ZELINSInstToc;
 /// What became of a plan.
 enum ZELINSPlanStatus : int {
     ZELINS_PLAN_PLANNED = 0, ///< units to install (their sizes may all be 0)
-    ZELINS_PLAN_NOTHING = 1, ///< nothing to install
-    ZELINS_PLAN_REFUSED = 2  ///< the planner refused the request; its messages say why
+    /// Nothing to install. GetSizeGA answers its empty plan as a failure all the same (the
+    /// total is then all bits set), but nothing was refused.
+    ZELINS_PLAN_NOTHING = 1,
+    ZELINS_PLAN_REFUSED = 2, ///< the planner refused the request; its messages say why
+    /// The hot-fix planner's unit is not on the medium with that type: refused, with the
+    /// planner's own message.
+    ZELINS_PLAN_NOT_ON_MEDIA = 3
 };
 
 /// The total a planner answers when it refuses or fails: all bits set. No planned total
@@ -71,8 +76,9 @@ struct ZELINSPlanUnit {
 /// this header, a value: copies are independent, one object is changed by one thread at a
 /// time.
 struct ZELINSPlan {
-    ZELINSPlanner planner = ZELINS_PLANNER_SIZE;   ///< the planner that made it
-    ZELINSPlanStatus status = ZELINS_PLAN_REFUSED; ///< planned, nothing to do, or refused
+    ZELINSPlanner planner = ZELINS_PLANNER_SIZE; ///< the planner that made it
+    /// Planned, nothing to do, refused, or the hot fix not on the medium.
+    ZELINSPlanStatus status = ZELINS_PLAN_REFUSED;
     /// The planner's answer: the total it reports once planned (for GetSize adjusted by its
     /// size modes: kilobytes on the medium plus one, or bytes plus 400 for code); for
     /// nothing to install 0 from GetSize and all bits set from GetSizeGA, which takes an
@@ -96,6 +102,11 @@ struct ZELINSPlan {
     /// after it (GetSizeSPK's already-installed answer).
     bool replacesMessage = false;
 
+    /// Whether the request was refused, for whatever reason the status gives: then no unit
+    /// and no total is planned.
+    bool Refused() const {
+        return status == ZELINS_PLAN_REFUSED || status == ZELINS_PLAN_NOT_ON_MEDIA;
+    }
     /// The messages' texts in order, as the planner's message string receives them.
     std::string MessageText() const {
         std::string text;

@@ -13,11 +13,11 @@
 ///     in the TOC.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "zeltoc/export.h"
+#include "zeltoc/result.h"
 #include "zeltoc/unit_toc.h"
 
 class ZELINSToc;
@@ -50,21 +50,22 @@ struct ZEL_EXPORT ZELINSNeed {
 /// need it directly; with it, then the units that need those, and so on. Each unit comes
 /// once, at its smallest depth, with every way it needs the units of the depth before; by
 /// depth, then in TOC order, then prerequisites, pairs and framework in the unit's own order.
-/// `name` itself never comes. A TOC whose load failed needs nothing. nullopt when the
-/// relation could not be computed (out of memory): never an empty answer that is not one.
-/// Threads: any thread, on a TOC that no thread changes meanwhile.
-ZEL_EXPORT std::optional<std::vector<ZELINSNeed>>
-ZELGetNeededBy(const ZELINSToc& toc, const char* name, ZELINSType type, bool recursive);
+/// `name` itself never comes. A TOC whose load failed needs nothing. An error when the
+/// relation could not be computed (OutOfMemory) or `name` is null (InvalidArgument): never
+/// an empty answer that is not one. Threads: any thread, on a TOC that no thread changes
+/// meanwhile.
+ZEL_EXPORT ZELResult<std::vector<ZELINSNeed>> ZELGetNeededBy(const ZELINSToc& toc, const char* name,
+                                                             ZELINSType type, bool recursive);
 
 /// What `name` of that type needs in `toc`, the mirror of ZELGetNeededBy: the ways in which
 /// the entries of that name need other units (`unit` is then `name`), in the entry's own
 /// order (prerequisites, pairs in force, framework). With `recursive`, then what those need,
 /// and so on, each unit's needs once, at the depth where it is first reached (`depth` 1 for
 /// the needs of `name`, d + 1 for those of a unit needed at depth d). A needed unit that
-/// the TOC does not hold is still named (it is missing) and needs nothing further. nullopt
-/// when the relation could not be computed (out of memory).
-ZEL_EXPORT std::optional<std::vector<ZELINSNeed>>
-ZELGetNeeds(const ZELINSToc& toc, const char* name, ZELINSType type, bool recursive);
+/// the TOC does not hold is still named (it is missing) and needs nothing further. An error
+/// as ZELGetNeededBy's.
+ZEL_EXPORT ZELResult<std::vector<ZELINSNeed>> ZELGetNeeds(const ZELINSToc& toc, const char* name,
+                                                          ZELINSType type, bool recursive);
 
 /// Why an inventory left by a removal would no longer load.
 enum class ZELINSLoadBreakKind : int {
@@ -89,6 +90,19 @@ struct ZEL_EXPORT ZELINSLoadBreak {
     bool operator==(const ZELINSLoadBreak&) const;
 };
 
+/// What a removal comes to, in the order the reasons are weighed: the first that applies.
+enum class ZELINSRemovalVerdict : int {
+    /// Nothing holds the removal back. Needs by an if-requisite pair may remain: a pair is a
+    /// condition, not a prerequisite, and the integrity check reports it.
+    Allowed = 0,
+    /// A name given is not held with that type: refused, forced or not.
+    NotFound = 1,
+    /// What stays would not load (`breaks`): refused, forced or not.
+    Breaks = 2,
+    /// A unit that stays needs a removed one otherwise than by a pair: refused unless forced.
+    Needed = 3,
+};
+
 /// What removing units of one type from an inventory would do, nothing changed.
 struct ZEL_EXPORT ZELINSRemovalCheck {
     /// The names given that the inventory holds with that type, each once, in the order given.
@@ -101,18 +115,25 @@ struct ZEL_EXPORT ZELINSRemovalCheck {
     std::vector<ZELINSLoadBreak> breaks;
     /// The number of entries that would stay.
     int entriesLeft = 0;
-    /// False when the check could not be completed (out of memory, an inventory whose load
-    /// failed): the other fields then mean nothing and the removal must be refused.
-    bool complete = false;
+    /// Whether the removal is refused, and whether forcing it may let it through.
+    ZELINSRemovalVerdict verdict = ZELINSRemovalVerdict::Allowed;
 
+    /// Whether the removal may go ahead; `force` overrides the needs of units that stay
+    /// (Needed) and nothing else.
+    bool Allows(bool force) const {
+        return verdict == ZELINSRemovalVerdict::Allowed ||
+               (force && verdict == ZELINSRemovalVerdict::Needed);
+    }
     /// Field by field.
     bool operator==(const ZELINSRemovalCheck&) const;
 };
 
 /// Checks the removal of `names` of `type` from a loaded inventory, as Remove and
 /// UpdatePresent would make it, without changing `inventory`. The inventory that would be
-/// written is checked as its load checks it, in memory. Threads: any thread, on an
-/// inventory that no thread changes meanwhile.
-ZEL_EXPORT ZELINSRemovalCheck ZELCheckRemoval(const ZELINSInstToc& inventory,
-                                              const std::vector<std::string>& names,
-                                              ZELINSType type);
+/// written is checked as its load checks it, in memory. An error when the check could not
+/// be completed (OutOfMemory, or NotLoaded for an inventory whose load failed): the removal
+/// must then be refused. Threads: any thread, on an inventory that no thread changes
+/// meanwhile.
+ZEL_EXPORT ZELResult<ZELINSRemovalCheck> ZELCheckRemoval(const ZELINSInstToc& inventory,
+                                                         const std::vector<std::string>& names,
+                                                         ZELINSType type);

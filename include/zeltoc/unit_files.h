@@ -12,6 +12,7 @@
 #include "zeltoc/check_result.h"
 #include "zeltoc/export.h"
 #include "zeltoc/inst_toc.h"
+#include "zeltoc/result.h"
 
 /// Where a listed file stands, as the check finds it, never opening anything for reading.
 typedef enum ZELListedFileState {
@@ -58,11 +59,13 @@ struct ZELUnitFiles {
 
 /// The files of the first entry named unit, from the control text the check examines for it
 /// (a service pack's control file merged with its base unit's), against the installation
-/// directory installDir. Nothing is thrown: without memory, status is 0. Threads: any
-/// thread, on an inventory that no thread changes meanwhile; an observer installed with
-/// ZELCheckSetObserver hears of its findings, on the calling thread.
-ZEL_EXPORT ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir,
-                                         const char* unit);
+/// directory installDir. A control text that cannot be read is a value (status 0, its
+/// findings); an error when the list could not be made (OutOfMemory) or an argument is null
+/// (InvalidArgument). Nothing is thrown. Threads: any thread, on an inventory that no thread
+/// changes meanwhile; an observer installed with ZELCheckSetObserver hears of its findings,
+/// on the calling thread.
+ZEL_EXPORT ZELResult<ZELUnitFiles> ZELListUnitFiles(const ZELINSInstToc& toc,
+                                                    const char* installDir, const char* unit);
 
 /// A unit whose control file lists a path.
 struct ZELFileOwner {
@@ -88,9 +91,10 @@ struct ZELFileOwner {
 /// may be read (its const operations) on several at once.
 class ZEL_EXPORT ZELOwnerIndex {
   public:
-    /// Reads the control files of toc's entries in installDir. Nothing is thrown: without
-    /// memory the index is empty and ok() false.
-    ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir);
+    /// Reads the control files of toc's entries in installDir. A control file that cannot be
+    /// read is told among the findings; an error when the index could not be made
+    /// (OutOfMemory) or installDir is null (InvalidArgument). Nothing is thrown.
+    static ZELResult<ZELOwnerIndex> Make(const ZELINSInstToc& toc, const char* installDir);
     ~ZELOwnerIndex();
     /// Takes the other index's contents; the other is left empty.
     ZELOwnerIndex(ZELOwnerIndex&&) noexcept;
@@ -99,14 +103,15 @@ class ZEL_EXPORT ZELOwnerIndex {
     ZELOwnerIndex(const ZELOwnerIndex&) = delete;
     ZELOwnerIndex& operator=(const ZELOwnerIndex&) = delete;
 
-    /// False when the index could not be made (out of memory): it then answers no owner.
-    bool ok() const;
     /// The owners, in inventory order, of a file-system path: absolute, or relative to the
     /// current directory; its directory is resolved through its links, its last name is not.
-    std::vector<ZELFileOwner> OwnersOfPath(const char* path) const;
+    /// An error when the lookup could not be made (OutOfMemory) or path is null
+    /// (InvalidArgument): never "no owner" for a lookup that did not happen.
+    ZELResult<std::vector<ZELFileOwner>> OwnersOfPath(const char* path) const;
     /// The owners of a path as control files write it (".\linux64\code\bin\libGEOM.so",
-    /// either separator, the leading "." optional), compared exactly.
-    std::vector<ZELFileOwner> OwnersOfListed(const char* listed) const;
+    /// either separator, the leading "." optional), compared exactly. An error as
+    /// OwnersOfPath's.
+    ZELResult<std::vector<ZELFileOwner>> OwnersOfListed(const char* listed) const;
     /// How many control files were read, and why the others could not be (a missing control
     /// file of an entry that needs one, one that cannot be read, a root placed too high).
     int controlFilesRead() const;
@@ -114,6 +119,7 @@ class ZEL_EXPORT ZELOwnerIndex {
     const std::vector<ZELCheckFindingValue>& findings() const;
 
   private:
+    ZELOwnerIndex();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -5,6 +5,7 @@
 #include "zeltoc/export.h"
 #include "zeltoc/limits.h"
 #include "zeltoc/platform.h"
+#include "zeltoc/result.h"
 #include "zeltoc/version.h"
 
 #include "zeltoc/levels.h"

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/current_error.h"
 #include "toc/install_location.h"
 #include "zeltoc/toc.h"
 
@@ -126,7 +127,7 @@ ZELINSInventoryDiff Compare(const ZELINSToc& a, const ZELINSToc& b) {
 
 } // namespace
 
-std::optional<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc) {
+ZELResult<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc) {
     try {
         std::vector<ZELINSUnitSummary> units;
         units.reserve(static_cast<std::size_t>(std::max(toc.GetNbToc(), 0)));
@@ -135,7 +136,7 @@ std::optional<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSToc& toc)
         }
         return units;
     } catch (...) {
-        return std::nullopt;
+        return zel::CurrentError("ZELListUnits");
     }
 }
 
@@ -148,10 +149,10 @@ std::string ZELLocatePresent(const char* installPathList) {
     }
 }
 
-std::optional<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a, const ZELINSToc& b) {
+ZELResult<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a, const ZELINSToc& b) {
     try {
         return Compare(a, b);
     } catch (...) {
-        return std::nullopt;
+        return zel::CurrentError("ZELCompareInventories");
     }
 }

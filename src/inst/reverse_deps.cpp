@@ -1,10 +1,12 @@
 #include "zeltoc/reverse_deps.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/current_error.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/toc.h"
 
@@ -196,41 +198,64 @@ void FindBreaks(RemovalProbe& probe, ZELINSRemovalCheck& check) {
 
 } // namespace
 
-std::optional<std::vector<ZELINSNeed>> ZELGetNeededBy(const ZELINSToc& toc, const char* name,
-                                                      ZELINSType type, bool recursive) {
+ZELResult<std::vector<ZELINSNeed>> ZELGetNeededBy(const ZELINSToc& toc, const char* name,
+                                                  ZELINSType type, bool recursive) {
     try {
         if (!name) {
-            return std::vector<ZELINSNeed>();
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELGetNeededBy", "no name");
         }
         const NameSet none;
         const TypeView view(toc, type, none);
         return NeededBy(view, NameSet{name}, toc.GetSPKLevel(1), recursive);
     } catch (...) {
-        return std::nullopt;
+        return zel::CurrentError("ZELGetNeededBy");
     }
 }
 
-std::optional<std::vector<ZELINSNeed>> ZELGetNeeds(const ZELINSToc& toc, const char* name,
-                                                   ZELINSType type, bool recursive) {
+ZELResult<std::vector<ZELINSNeed>> ZELGetNeeds(const ZELINSToc& toc, const char* name,
+                                               ZELINSType type, bool recursive) {
     try {
         if (!name) {
-            return std::vector<ZELINSNeed>();
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELGetNeeds", "no name");
         }
         const NameSet none;
         const TypeView view(toc, type, none);
         return NeedsFrom(view, name, toc.GetSPKLevel(1), recursive);
     } catch (...) {
-        return std::nullopt;
+        return zel::CurrentError("ZELGetNeeds");
     }
 }
 
-ZELINSRemovalCheck ZELCheckRemoval(const ZELINSInstToc& inventory,
-                                   const std::vector<std::string>& names, ZELINSType type) {
+namespace {
+
+// A pair only conditions the unit it calls for; every other need holds it in place.
+bool Holds(const ZELINSNeed& need) {
+    return need.kind != ZELINSNeedKind::IfRequisite;
+}
+
+ZELINSRemovalVerdict VerdictOf(const ZELINSRemovalCheck& check) {
+    if (!check.notFound.empty()) {
+        return ZELINSRemovalVerdict::NotFound;
+    }
+    if (!check.breaks.empty()) {
+        return ZELINSRemovalVerdict::Breaks;
+    }
+    return std::any_of(check.needs.begin(), check.needs.end(), Holds)
+               ? ZELINSRemovalVerdict::Needed
+               : ZELINSRemovalVerdict::Allowed;
+}
+
+} // namespace
+
+ZELResult<ZELINSRemovalCheck> ZELCheckRemoval(const ZELINSInstToc& inventory,
+                                              const std::vector<std::string>& names,
+                                              ZELINSType type) {
     try {
-        ZELINSRemovalCheck check;
         if (inventory.GetNbToc() < 0) {
-            return check;
+            return zel::ErrorOf(ZELErrorCode::NotLoaded, "ZELCheckRemoval",
+                                "the inventory did not load");
         }
+        ZELINSRemovalCheck check;
         RemovalProbe probe(inventory);
         NameSet given;
         for (const std::string& name : names) {
@@ -249,9 +274,9 @@ ZELINSRemovalCheck ZELCheckRemoval(const ZELINSInstToc& inventory,
         check.needs = NeededBy(view, gone, probe.ServiceLevel(), false);
         check.entriesLeft = probe.GetNbToc();
         FindBreaks(probe, check);
-        check.complete = true;
+        check.verdict = VerdictOf(check);
         return check;
     } catch (...) {
-        return ZELINSRemovalCheck();
+        return zel::CurrentError("ZELCheckRemoval");
     }
 }

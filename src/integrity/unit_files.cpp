@@ -1,5 +1,7 @@
 #include "zeltoc/unit_files.h"
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "integrity/listed_path.h"
 #include "integrity/text_file.h"
 #include "platform/beneath.h"
+#include "platform/current_error.h"
 #include "platform/path.h"
 
 namespace zel::integrity {
@@ -118,20 +121,40 @@ std::string ListedKey(std::string_view written) {
 
 using namespace zel::integrity;
 
-ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir, const char* unit) {
-    ZELUnitFiles files;
+namespace {
+
+// The collector takes a failure inside the check for a check that vouches for nothing; a
+// listing that could not be made is an error instead, so the failure is carried past it.
+template <typename Body> std::function<int()> Carried(std::exception_ptr& failure, Body body) {
+    return [&failure, body]() -> int {
+        try {
+            return body();
+        } catch (...) {
+            failure = std::current_exception();
+            return 0;
+        }
+    };
+}
+
+} // namespace
+
+ZELResult<ZELUnitFiles> ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir,
+                                         const char* unit) {
     try {
-        const ZELINSUnitToc* entry = unit ? FindEntry(toc, unit) : nullptr;
+        if (!unit || !installDir) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELListUnitFiles",
+                                unit ? "no installation directory" : "no unit name");
+        }
+        ZELUnitFiles files;
+        const ZELINSUnitToc* entry = FindEntry(toc, unit);
         if (!entry) {
             return files;
         }
         files.installed = true;
-        if (!installDir) {
-            return files;
-        }
         const std::string dir = CleanInstallDir(installDir);
         CheckContext context = CheckContext::Installed();
-        ZELCheckResult collected = CollectFindings(context, 1, [&] {
+        std::exception_ptr failure;
+        const auto list = [&] {
             ZELUnicodeString message;
             int status = 1;
             Reporter report(context, message, 0, status);
@@ -163,13 +186,17 @@ ZELUnitFiles ZELListUnitFiles(const ZELINSInstToc& toc, const char* installDir, 
             }
             // Read, even with a line left out for its length: that finding is told beside.
             return 1;
-        });
+        };
+        ZELCheckResult collected = CollectFindings(context, 1, Carried(failure, list));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         files.status = collected.status == 1 ? 1 : 0;
         files.findings = std::move(collected.findings);
+        return files;
     } catch (...) {
-        files.status = 0;
+        return zel::CurrentError("ZELListUnitFiles");
     }
-    return files;
 }
 
 struct ZELOwnerIndex::Impl {
@@ -179,7 +206,6 @@ struct ZELOwnerIndex::Impl {
     std::unordered_map<std::string, std::vector<std::size_t>> byListed;
     int read = 0;
     std::vector<ZELCheckFindingValue> findings;
-    bool ok = true;
 
     std::vector<ZELFileOwner>
     Lookup(const std::unordered_map<std::string, std::vector<std::size_t>>& index,
@@ -235,20 +261,28 @@ class PathKeys {
 
 } // namespace
 
-ZELOwnerIndex::ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir) {
+ZELOwnerIndex::ZELOwnerIndex() = default;
+
+ZELResult<ZELOwnerIndex> ZELOwnerIndex::Make(const ZELINSInstToc& toc, const char* installDir) {
     try {
-        impl_ = std::make_unique<Impl>();
-        Impl& impl = *impl_;
-        const std::string dir = CleanInstallDir(installDir ? installDir : "");
+        if (!installDir) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELOwnerIndex::Make",
+                                "no installation directory");
+        }
+        ZELOwnerIndex index;
+        index.impl_ = std::make_unique<Impl>();
+        Impl& impl = *index.impl_;
+        const std::string dir = CleanInstallDir(installDir);
         const OwningDirectory controlDir(dir + "/control/");
         CheckContext context = CheckContext::Installed();
-        ZELCheckResult collected = CollectFindings(context, toc.GetNbToc(), [&] {
+        std::exception_ptr failure;
+        const auto readAll = [&] {
             ZELUnicodeString message;
             int status = 1;
             Reporter report(context, message, 0, status);
             InstallRoot root(dir);
             PathKeys keys;
-            for (int i = 0; installDir && i < toc.GetNbToc(); ++i) {
+            for (int i = 0; i < toc.GetNbToc(); ++i) {
                 const ZELINSUnitToc& entry = *toc.GetEntry(i);
                 const UnitScope scope(context, entry.GetName());
                 const ZELINSType type = entry.GetType();
@@ -288,11 +322,16 @@ ZELOwnerIndex::ZELOwnerIndex(const ZELINSInstToc& toc, const char* installDir) {
                 }
             }
             return status;
-        });
+        };
+        ZELCheckResult collected =
+            CollectFindings(context, toc.GetNbToc(), Carried(failure, readAll));
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         impl.findings = std::move(collected.findings);
+        return ZELResult<ZELOwnerIndex>(std::move(index));
     } catch (...) {
-        impl_ = std::make_unique<Impl>();
-        impl_->ok = false;
+        return zel::CurrentError("ZELOwnerIndex::Make");
     }
 }
 
@@ -300,18 +339,18 @@ ZELOwnerIndex::~ZELOwnerIndex() = default;
 ZELOwnerIndex::ZELOwnerIndex(ZELOwnerIndex&&) noexcept = default;
 ZELOwnerIndex& ZELOwnerIndex::operator=(ZELOwnerIndex&&) noexcept = default;
 
-bool ZELOwnerIndex::ok() const {
-    return impl_ && impl_->ok;
-}
-
-std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfPath(const char* path) const {
+ZELResult<std::vector<ZELFileOwner>> ZELOwnerIndex::OwnersOfPath(const char* path) const {
     try {
-        if (!impl_ || !path || !*path) {
-            return {};
+        if (!path) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfPath",
+                                "no path");
+        }
+        if (!impl_ || !*path) {
+            return std::vector<ZELFileOwner>();
         }
         const std::string normal = zel::LexicalAbsolute(zel::NativePath(path));
         if (normal == "/") {
-            return {};
+            return std::vector<ZELFileOwner>();
         }
         const std::string directory = DirectoryOf(normal);
         std::string resolved = zel::ResolvedPath(directory);
@@ -320,18 +359,22 @@ std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfPath(const char* path) const {
         }
         return impl_->Lookup(impl_->byPath, Joined(resolved, LeafOf(normal)));
     } catch (...) {
-        return {};
+        return zel::CurrentError("ZELOwnerIndex::OwnersOfPath");
     }
 }
 
-std::vector<ZELFileOwner> ZELOwnerIndex::OwnersOfListed(const char* listed) const {
+ZELResult<std::vector<ZELFileOwner>> ZELOwnerIndex::OwnersOfListed(const char* listed) const {
     try {
-        if (!impl_ || !listed) {
-            return {};
+        if (!listed) {
+            return zel::ErrorOf(ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfListed",
+                                "no path");
+        }
+        if (!impl_) {
+            return std::vector<ZELFileOwner>();
         }
         return impl_->Lookup(impl_->byListed, ListedKey(listed));
     } catch (...) {
-        return {};
+        return zel::CurrentError("ZELOwnerIndex::OwnersOfListed");
     }
 }
 

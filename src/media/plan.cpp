@@ -8,6 +8,7 @@
 #include <new>
 
 #include "media/plan_engine.h"
+#include "platform/current_error.h"
 #include "toc/fields.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/plan_reason.h"
@@ -31,7 +32,7 @@ ZELINSPlan MakePlan(const ZELINSMediaToc& media, const PlanInput& input) {
 
 } // namespace zel
 
-ZELINSPlan ZELINSMediaToc::GetPlan(const ZELINSPlanRequest& request) const {
+ZELResult<ZELINSPlan> ZELINSMediaToc::GetPlan(const ZELINSPlanRequest& request) const {
     try {
         zel::PlanInput input;
         input.planner = request.planner;
@@ -45,10 +46,7 @@ ZELINSPlan ZELINSMediaToc::GetPlan(const ZELINSPlanRequest& request) const {
         }
         return zel::MakePlan(*this, input);
     } catch (...) {
-        // Out of memory: a refused plan, which allocates nothing.
-        ZELINSPlan refused;
-        refused.planner = request.planner;
-        return refused;
+        return zel::CurrentError("ZELINSMediaToc::GetPlan");
     }
 }
 

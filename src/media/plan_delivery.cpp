@@ -101,6 +101,9 @@ ZELINSPlan RunHotFix(const ZELINSMediaToc& media, const PlanInput& input) {
     const ZELINSMediaPrefix* prefix = media.GetPrefix(index);
     if (!prefix) {
         Refuse(plan, MsgPrereqNotfound(name, input.type));
+        if (index < 0) {
+            plan.status = ZELINS_PLAN_NOT_ON_MEDIA;
+        }
         return plan;
     }
     // The size of the entry that carries the number: the same one unless an earlier line

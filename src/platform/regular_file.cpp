@@ -102,22 +102,23 @@ std::string ResolvedPath(const std::string& path) {
     if (path.empty()) {
         return std::string();
     }
+    // realpath's answer is freed even when the copy of it runs out of memory.
+    const auto freed = [](char* text) { std::free(text); };
     const std::string native = NativePath(path);
-    if (char* resolved = ::realpath(native.c_str(), nullptr)) {
-        std::string result(resolved);
-        std::free(resolved);
-        return result;
+    if (const std::unique_ptr<char, decltype(freed)> resolved(::realpath(native.c_str(), nullptr),
+                                                              freed);
+        resolved) {
+        return std::string(resolved.get());
     }
     const std::string dir = DirName(native);
     const std::size_t cut = native.find_last_of('/');
     const std::string leaf = cut == std::string::npos ? native : native.substr(cut + 1);
-    char* resolvedDir = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+    const std::unique_ptr<char, decltype(freed)> resolvedDir(
+        ::realpath(dir.empty() ? "." : dir.c_str(), nullptr), freed);
     if (!resolvedDir || leaf.empty()) {
-        std::free(resolvedDir);
         return std::string();
     }
-    std::string result = JoinPath(resolvedDir, leaf);
-    std::free(resolvedDir);
+    std::string result = JoinPath(resolvedDir.get(), leaf);
     return result;
 }
 

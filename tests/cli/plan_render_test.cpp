@@ -147,9 +147,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "Plan refused.\n", "X code is not found on the media\nsecond\n", 1},
         TextCase{"refused in silence", Refused({}), "Plan refused.\n",
                  "The planner refused the request.\n", 1},
-        TextCase{"the tool's own message",
-                 With(Refused({}), [](PlanReport& r) { r.toolMessage = "H code is gone\n"; }),
-                 "Plan refused.\n", "H code is gone\n", 1},
+        TextCase{"a hot fix not on the medium: the tool's own message",
+                 With(Refused({Said("Prerequisite H code is not found\n")}),
+                      [](PlanReport& r) {
+                          r.plan.planner = ZELINS_PLANNER_HFX;
+                          r.plan.status = ZELINS_PLAN_NOT_ON_MEDIA;
+                          r.request = {"H"};
+                      }),
+                 "Plan refused.\n", "H code is not found on the media\n", 1},
+        // GetSizeGA answers its empty plan as a failure; the status says nothing was refused.
+        TextCase{"nothing to install, a failure's total",
+                 With(Refused({Said(" ZELInsMediaToc =  Nothing to install\n")}),
+                      [](PlanReport& r) {
+                          r.plan.planner = ZELINS_PLANNER_GA;
+                          r.plan.status = ZELINS_PLAN_NOTHING;
+                      }),
+                 "Nothing to install.\n", " ZELInsMediaToc =  Nothing to install\n", 0},
         TextCase{"nothing to install",
                  With(Planned(),
                       [](PlanReport& r) {

@@ -260,10 +260,10 @@ std::vector<ZELINSPlan> PlanAll(const std::string& present, const std::string& m
         one.inst = &inst;
         one.names = {entry.GetName()};
         one.onMedia = true;
-        plans.push_back(media.GetPlan(one));
+        plans.push_back(media.GetPlan(one).value());
         all.names.emplace_back(entry.GetName());
     }
-    plans.push_back(media.GetPlan(all));
+    plans.push_back(media.GetPlan(all).value());
     return plans;
 }
 

@@ -17,10 +17,15 @@
 #include "integrity/integ_support.h"
 #include "toc/install_location.h"
 #include "zeltoc/inst_toc.h"
+#include "zeltoc/inventory_diff.h"
 #include "zeltoc/levels.h"
 #include "zeltoc/media_toc.h"
+#include "zeltoc/plan.h"
 #include "zeltoc/platform/env.h"
+#include "zeltoc/result.h"
+#include "zeltoc/reverse_deps.h"
 #include "zeltoc/stock_name.h"
+#include "zeltoc/unit_files.h"
 
 namespace zel {
 void ResetLevels();
@@ -282,6 +287,119 @@ TEST_F(HiddenFailures, EachAnswersItsFailureValue) {
     }
     ZELINSToc::sResetInfoMsg();
     zel::ResetLevels();
+}
+
+// A value interface's answer: "ok" and the size of its value, or its error whole.
+template <typename T>
+std::string Answered(const ZELResult<T>& result, std::size_t (*size)(const T&)) {
+    gFailAt = 0;
+    if (!result.ok()) {
+        const ZELError& error = result.error();
+        return "error " + std::to_string(static_cast<int>(error.code)) + " " + error.message +
+               " (" + error.systemReason + ")";
+    }
+    return "ok " + std::to_string(size(*result));
+}
+
+template <typename T> std::size_t Count(const std::vector<T>& items) {
+    return items.size();
+}
+
+std::size_t Differences(const ZELINSInventoryDiff& diff) {
+    return diff.onlyA.size() + diff.onlyB.size() + diff.differ.size();
+}
+
+std::size_t Removable(const ZELINSRemovalCheck& check) {
+    return check.removed.size() + check.needs.size();
+}
+
+// Out of memory, the value interfaces answer an error that says so, never a short value.
+TEST_F(HiddenFailures, ValueInterfacesAnswerAnError) {
+    integtest::Installation inst;
+    inst.Present({integtest::Unit("code", "FWK", "ABASEFRAMEWORKNAMELONGERTHANSHORT"),
+                  integtest::Unit("code", "PRD", "ATOOLPRODUCTNAMELONGERTHANSHORT",
+                                  "ABASEFRAMEWORKNAMELONGERTHANSHORT"),
+                  integtest::Unit("code", "PRD", "OTHER.prd")});
+    ZELINSInstToc& toc = inst.Load();
+    integtest::Installation other;
+    other.Present({integtest::Unit("code", "FWK", "ABASEFRAMEWORKNAMELONGERTHANSHORT")});
+    ZELINSInstToc& otherToc = other.Load();
+    const std::string base = "ABASEFRAMEWORKNAMELONGERTHANSHORT";
+    const std::string instDir = inst.dir();
+    const std::vector<std::string> removed{base, "NOSUCHUNITWITHANAMELONGERTHANSHORT"};
+    const auto failed = [](const std::string& function) {
+        return "error 1 " + function + ": out of memory (Cannot allocate memory)|";
+    };
+    // Without memory for the message either, the code alone.
+    const auto codeAlone = [](const std::string& answer) { return answer == "error 1  ()|"; };
+
+    // A plan of a product with prerequisites, from the example medium.
+    ZELINSMediaToc media;
+    ZELUnicodeString loadMessage;
+    ASSERT_EQ(media.InitMedia((kFixtures + "/../../examples/media/TOC").c_str(), loadMessage), 1);
+    ZELINSPlanRequest request;
+    request.names = {"Assembly.prd"};
+    const std::size_t planned = media.GetPlan(request).value().units.size();
+    ASSERT_GT(planned, 1u);
+
+    const ZELOwnerIndex index = ZELOwnerIndex::Make(toc, instDir.c_str()).value();
+    const std::string ownedPath = instDir + "/a/path/longer/than/any/short/string/f.so";
+
+    const std::vector<Case> cases = {
+        {"OwnersOfPath", [] {},
+         [&] { return Answered(index.OwnersOfPath(ownedPath.c_str()), Count); }, "ok 0",
+         failed("ZELOwnerIndex::OwnersOfPath"), codeAlone},
+        {"OwnersOfListed", [] {},
+         [&] { return Answered(index.OwnersOfListed(ownedPath.c_str()), Count); }, "ok 0",
+         failed("ZELOwnerIndex::OwnersOfListed"), codeAlone},
+        {"GetPlan", [] {},
+         [&] {
+             return Answered(
+                 media.GetPlan(request), +[](const ZELINSPlan& plan) {
+                     return plan.Refused() ? std::size_t{0} : plan.units.size();
+                 });
+         },
+         "ok " + std::to_string(planned), failed("ZELINSMediaToc::GetPlan"), codeAlone},
+        // A product without its control file: a value with one finding.
+        {"ZELListUnitFiles", [] {},
+         [&] {
+             return Answered(
+                 ZELListUnitFiles(toc, instDir.c_str(), "OTHER.prd"),
+                 +[](const ZELUnitFiles& files) {
+                     return files.installed && files.status == 0 ? files.findings.size()
+                                                                 : std::size_t{99};
+                 });
+         },
+         "ok 1", failed("ZELListUnitFiles"), codeAlone},
+        // The products' control files are missing: an index of nothing, with two findings.
+        {"ZELOwnerIndex::Make", [] {},
+         [&] {
+             return Answered(
+                 ZELOwnerIndex::Make(toc, instDir.c_str()),
+                 +[](const ZELOwnerIndex& index) { return index.findings().size(); });
+         },
+         "ok 3", failed("ZELOwnerIndex::Make"), codeAlone},
+        {"ZELGetNeededBy", [] {},
+         [&] { return Answered(ZELGetNeededBy(toc, base.c_str(), ZELINS_code, true), Count); },
+         "ok 1", failed("ZELGetNeededBy"), codeAlone},
+        {"ZELGetNeeds", [] {},
+         [&] {
+             return Answered(ZELGetNeeds(toc, "ATOOLPRODUCTNAMELONGERTHANSHORT", ZELINS_code, true),
+                             Count);
+         },
+         "ok 1", failed("ZELGetNeeds"), codeAlone},
+        {"ZELCheckRemoval", [] {},
+         [&] { return Answered(ZELCheckRemoval(toc, removed, ZELINS_code), Removable); }, "ok 2",
+         failed("ZELCheckRemoval"), codeAlone},
+        {"ZELListUnits", [] {}, [&] { return Answered(ZELListUnits(toc), Count); }, "ok 3",
+         failed("ZELListUnits"), codeAlone},
+        {"ZELCompareInventories", [] {},
+         [&] { return Answered(ZELCompareInventories(toc, otherToc), Differences); }, "ok 2",
+         failed("ZELCompareInventories"), codeAlone},
+    };
+    for (const Case& c : cases) {
+        Sweep(c);
+    }
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(InventoryDiffTest, UnitsOnlyInOneOrDifferingInTheirFields) {
     for (const Row& row : rows) {
         const Loaded other = LoadLines("other" + std::to_string(n++), row.other);
         const auto diff = ZELCompareInventories(*golden.inventory, *other.inventory);
-        ASSERT_TRUE(diff.has_value()) << row.what;
+        ASSERT_TRUE(diff.ok()) << row.what << ": " << diff.error().message;
         EXPECT_EQ(Names(diff->onlyA), row.onlyA) << row.what;
         EXPECT_EQ(Names(diff->onlyB), row.onlyB) << row.what;
         ASSERT_EQ(diff->differ.size(), row.differ.size()) << row.what;
@@ -148,7 +148,7 @@ TEST_F(InventoryDiffTest, DifferencesCarryBothSidesAndSwapWithTheOperands) {
 TEST_F(InventoryDiffTest, ListedUnitsKeepTheirLevelsAndOnlyAHotFixHasOne) {
     const Loaded golden = LoadLines("golden", kGolden);
     const auto units = ZELListUnits(*golden.inventory);
-    ASSERT_TRUE(units.has_value());
+    ASSERT_TRUE(units.ok()) << units.error().message;
     ASSERT_EQ(units->size(), kGolden.size());
     const ZELINSUnitSummary hotFix{"SUITE.1.4", ZELINS_code, ZELINS_HFX,       "GA3",      1,
                                    4,           1,           "20120101120000", "SUITE.1.4"};

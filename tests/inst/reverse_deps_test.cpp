@@ -21,6 +21,7 @@ using insttest::Load;
 using insttest::Loaded;
 using Kind = ZELINSNeedKind;
 using BreakKind = ZELINSLoadBreakKind;
+using Verdict = ZELINSRemovalVerdict;
 
 // A unit's line of the OS "OSA" and GA level "GA3".
 std::string Unit(const std::string& type, const std::string& pkg, const std::string& name,
@@ -110,7 +111,7 @@ TEST_F(ReverseDepsTest, UnitsThatNeedAUnit) {
     };
     for (const Row& row : rows) {
         const auto needs = ZELGetNeededBy(*loaded.inventory, row.name, row.type, row.recursive);
-        ASSERT_TRUE(needs.has_value()) << row.name;
+        ASSERT_TRUE(needs.ok()) << row.name << ": " << needs.error().message;
         EXPECT_EQ(*needs, row.needs) << row.name << " " << ZELINSTypeName[row.type];
     }
 }
@@ -118,7 +119,7 @@ TEST_F(ReverseDepsTest, UnitsThatNeedAUnit) {
 TEST_F(ReverseDepsTest, WithoutRecursionOnlyTheDirectNeedsCome) {
     const Loaded loaded = LoadInventory(kInventory);
     const auto direct = ZELGetNeededBy(*loaded.inventory, "BASE", ZELINS_code, false);
-    ASSERT_TRUE(direct.has_value());
+    ASSERT_TRUE(direct.ok()) << direct.error().message;
     EXPECT_EQ(*direct, (std::vector<ZELINSNeed>{
                            {"GEOM", ZELINS_FWK, Kind::Prerequisite, "BASE", "", 1},
                            {"Part.prd", ZELINS_PRD, Kind::Prerequisite, "BASE", "", 1}}));
@@ -186,7 +187,7 @@ TEST_F(ReverseDepsTest, WhatAUnitNeeds) {
     };
     for (const Row& row : rows) {
         const auto needs = ZELGetNeeds(*loaded.inventory, row.name, row.type, row.recursive);
-        ASSERT_TRUE(needs.has_value()) << row.name;
+        ASSERT_TRUE(needs.ok()) << row.name << ": " << needs.error().message;
         EXPECT_EQ(*needs, row.needs) << row.name << " " << ZELINSTypeName[row.type];
     }
 }
@@ -200,6 +201,18 @@ TEST_F(ReverseDepsTest, AMissingUnitIsNamedAndNeedsNothingFurther) {
                                  {"Tool.prd", ZELINS_PRD, Kind::Prerequisite, "GONE", "", 1}}));
     ZELINSInstToc unloaded;
     EXPECT_EQ(ZELGetNeeds(unloaded, "BASE", ZELINS_code, true), std::vector<ZELINSNeed>());
+}
+
+// A null name is the caller's mistake, not a unit that nothing needs.
+TEST_F(ReverseDepsTest, ANullNameIsAnError) {
+    const Loaded loaded = LoadInventory(kInventory);
+    const auto neededBy = ZELGetNeededBy(*loaded.inventory, nullptr, ZELINS_code, false);
+    ASSERT_FALSE(neededBy.ok());
+    EXPECT_EQ(neededBy.error(),
+              (ZELError{ZELErrorCode::InvalidArgument, "ZELGetNeededBy: no name", ""}));
+    const auto needs = ZELGetNeeds(*loaded.inventory, nullptr, ZELINS_code, true);
+    ASSERT_FALSE(needs.ok());
+    EXPECT_EQ(needs.error(), (ZELError{ZELErrorCode::InvalidArgument, "ZELGetNeeds: no name", ""}));
 }
 
 TEST_F(ReverseDepsTest, RemovalChecks) {
@@ -222,16 +235,16 @@ TEST_F(ReverseDepsTest, RemovalChecks) {
           {{BreakKind::NoFramework, "GEOM.1", "GEOM", ""},
            {BreakKind::NoFramework, "GEOM.2", "GEOM", ""}},
           12,
-          true}},
+          Verdict::Breaks}},
         {{"Link.prd"},
          {{"Link.prd"},
           {},
           {{"Part.prd", ZELINS_PRD, Kind::IfRequisite, "Link.prd", "Draft.prd", 1}},
           {},
           12,
-          true}},
+          Verdict::Allowed}},
         // With Draft.prd gone the pair is no longer in force, and Link.prd goes with it.
-        {{"Link.prd", "Draft.prd"}, {{"Link.prd", "Draft.prd"}, {}, {}, {}, 11, true}},
+        {{"Link.prd", "Draft.prd"}, {{"Link.prd", "Draft.prd"}, {}, {}, {}, 11, Verdict::Allowed}},
         // Without SUITE.2 the level falls to 1, and SUITE.1's pair holds again.
         {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
          {{"SUITE.2.1", "SUITE.2", "GEOM.2", "GEOM.1"},
@@ -239,10 +252,10 @@ TEST_F(ReverseDepsTest, RemovalChecks) {
           {{"SUITE.1", ZELINS_SPK, Kind::ServicePack, "GEOM.1", "GEOM", 1}},
           {},
           9,
-          true}},
+          Verdict::Needed}},
         // Names given twice count once; names of another type are not found.
         {{"NoSuch", "Opt.prd", "PartDoc.prd", "Opt.prd"},
-         {{"Opt.prd"}, {"NoSuch", "PartDoc.prd"}, {}, {}, 12, true}},
+         {{"Opt.prd"}, {"NoSuch", "PartDoc.prd"}, {}, {}, 12, Verdict::NotFound}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, row.names, ZELINS_code), row.check)
@@ -258,27 +271,57 @@ TEST_F(ReverseDepsTest, RemovalsThatLeaveNoLoadableInventory) {
                                          Unit("documentation", "FWK", "D", "", "", 0, "OSB"),
                                          Unit("code", "FWK", "C")});
     const std::string path = dir_.File("control/PRESENT");
-    const ZELINSRemovalCheck header = ZELCheckRemoval(*loaded.inventory, {"A"}, ZELINS_code);
+    const ZELINSRemovalCheck header =
+        ZELCheckRemoval(*loaded.inventory, {"A"}, ZELINS_code).value();
     EXPECT_EQ(
         header.breaks,
         (std::vector<ZELINSLoadBreak>{
             {BreakKind::HeaderMismatch, "", "",
              "ZELINSToc::SetOS: Operating system mismatch on line number 2 from file " + path +
                  ":\nOSB operating system expected, and OSA operating system found\n"}}));
-    EXPECT_TRUE(header.complete);
+    EXPECT_EQ(header.verdict, Verdict::Breaks);
 
     // The documentation line alone is an inventory of its own operating system.
-    const ZELINSRemovalCheck both = ZELCheckRemoval(*loaded.inventory, {"C", "A"}, ZELINS_code);
+    const ZELINSRemovalCheck both =
+        ZELCheckRemoval(*loaded.inventory, {"C", "A"}, ZELINS_code).value();
     EXPECT_EQ(both.breaks, std::vector<ZELINSLoadBreak>());
     EXPECT_EQ(both.entriesLeft, 1);
 
     const Loaded single = LoadInventory({Unit("code", "FWK", "A")});
-    EXPECT_EQ(ZELCheckRemoval(*single.inventory, {"A"}, ZELINS_code).breaks,
+    EXPECT_EQ(ZELCheckRemoval(*single.inventory, {"A"}, ZELINS_code).value().breaks,
               (std::vector<ZELINSLoadBreak>{{BreakKind::Empty, "", "", ""}}));
 
     // An inventory that did not load cannot be checked: the removal is never let through.
     ZELINSInstToc unloaded;
-    EXPECT_FALSE(ZELCheckRemoval(unloaded, {"A"}, ZELINS_code).complete);
+    const ZELResult<ZELINSRemovalCheck> unchecked = ZELCheckRemoval(unloaded, {"A"}, ZELINS_code);
+    ASSERT_FALSE(unchecked.ok());
+    EXPECT_EQ(unchecked.error(), (ZELError{ZELErrorCode::NotLoaded,
+                                           "ZELCheckRemoval: the inventory did not load", ""}));
+}
+
+// What forcing may override: the needs of units that stay, and nothing else.
+TEST_F(ReverseDepsTest, ForceOverridesOnlyTheNeedsOfUnitsThatStay) {
+    struct Row {
+        Verdict verdict;
+        bool allowed;
+        bool forced;
+    };
+    const Row rows[] = {
+        {Verdict::Allowed, true, true},
+        {Verdict::NotFound, false, false},
+        {Verdict::Breaks, false, false},
+        {Verdict::Needed, false, true},
+    };
+    for (const Row& row : rows) {
+        ZELINSRemovalCheck check;
+        check.verdict = row.verdict;
+        EXPECT_EQ(check.Allows(false), row.allowed) << static_cast<int>(row.verdict);
+        EXPECT_EQ(check.Allows(true), row.forced) << static_cast<int>(row.verdict);
+    }
+    // A name not found outweighs a break, and a break outweighs a need.
+    const Loaded loaded = LoadInventory(kInventory);
+    EXPECT_EQ(ZELCheckRemoval(*loaded.inventory, {"GEOM", "NoSuch"}, ZELINS_code).value().verdict,
+              Verdict::NotFound);
 }
 
 } // namespace

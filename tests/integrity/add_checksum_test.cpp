@@ -421,7 +421,7 @@ TEST_F(AddCheckSumTest, APathOutsideTheBaseDirectoryGetsNoChecksum) {
         integtest::Loaded loaded = integtest::LoadPresent(dir.File("top/inst/control/PRESENT"));
         ASSERT_EQ(loaded.result, 1) << loaded.message;
         const ZELUnitFiles files =
-            ZELListUnitFiles(*loaded.toc, dir.File("top/inst").c_str(), "UNIT");
+            ZELListUnitFiles(*loaded.toc, dir.File("top/inst").c_str(), "UNIT").value();
         ASSERT_EQ(files.files.size(), 2u) << c.what;
         EXPECT_EQ(files.files[1].state == ZELLISTED_OUTSIDE, c.sum.empty()) << c.what;
     }

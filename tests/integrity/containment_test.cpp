@@ -328,7 +328,7 @@ TEST_F(Containment, ALoopOfLinksIsUnreadable) {
             EXPECT_EQ(finding.params, std::vector<std::string>{*finding.name}) << level;
         }
     }
-    const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "P");
+    const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "P").value();
     ASSERT_EQ(files.files.size(), 2u);
     EXPECT_EQ(files.files[0].state, ZELLISTED_UNREADABLE);
     EXPECT_EQ(files.files[1].state, ZELLISTED_UNREADABLE);

@@ -93,7 +93,7 @@ TEST_F(ControlOpen, NamesAndLinksThatLeaveTheControlDirectoryAreFindings) {
             }
         }
         for (const char* unit : {climb.c_str(), "T", "R"}) {
-            const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), unit);
+            const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), unit).value();
             EXPECT_TRUE(files.installed) << unit;
             EXPECT_EQ(files.status, 0) << unit;
             EXPECT_TRUE(files.files.empty()) << unit;
@@ -101,11 +101,11 @@ TEST_F(ControlOpen, NamesAndLinksThatLeaveTheControlDirectoryAreFindings) {
             EXPECT_EQ(files.findings[0].kind,
                       unit == climb ? ZELCHECK_BAD_UNIT_NAME : ZELCHECK_OUTSIDE);
         }
-        const ZELUnitFiles in = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "IN");
+        const ZELUnitFiles in = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "IN").value();
         EXPECT_EQ(in.status, 1);
         ASSERT_EQ(in.files.size(), 1u);
         EXPECT_EQ(in.files[0].state, ZELLISTED_PRESENT);
-        const ZELOwnerIndex index(inst.toc(), inst.dir().c_str());
+        const ZELOwnerIndex index = ZELOwnerIndex::Make(inst.toc(), inst.dir().c_str()).value();
         EXPECT_EQ(index.controlFilesRead(), 1);
         std::vector<ZELCheckFindingKind> kinds;
         for (const ZELCheckFindingValue& finding : index.findings()) {
@@ -115,7 +115,7 @@ TEST_F(ControlOpen, NamesAndLinksThatLeaveTheControlDirectoryAreFindings) {
         EXPECT_EQ(kinds, (std::vector<ZELCheckFindingKind>{
                              ZELCHECK_BAD_UNIT_NAME, ZELCHECK_BAD_UNIT_NAME, ZELCHECK_BAD_UNIT_NAME,
                              ZELCHECK_OUTSIDE, ZELCHECK_OUTSIDE}));
-        EXPECT_TRUE(index.OwnersOfListed(".\\SECRET-LINE-of-the-outside-file").empty());
+        EXPECT_TRUE(index.OwnersOfListed(".\\SECRET-LINE-of-the-outside-file").value().empty());
         EXPECT_EQ(watch.Opens(), 0) << "openat2 " << openat2;
     }
     zel::testing::DisableOpenat2(false);
@@ -232,7 +232,7 @@ TEST_F(ControlOpen, ALineTooLongIsAFindingOfItsOwn) {
     EXPECT_EQ(inst.Check(0).message, "");
 
     // The files of the unit: the lines that were read, and why one is not there.
-    const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "U");
+    const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "U").value();
     EXPECT_EQ(files.status, 1);
     std::vector<std::string> listed;
     for (const ZELListedFile& file : files.files) {

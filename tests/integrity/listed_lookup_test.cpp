@@ -223,7 +223,7 @@ std::string CheckAsOtherUser(Installation& inst) {
             text += "level " + std::to_string(level) + "\n" + Told(result) + message.str() + "\n";
         }
         for (const ZELListedFile& file :
-             ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "U").files) {
+             ZELListUnitFiles(inst.toc(), inst.dir().c_str(), "U").value().files) {
             text += file.path + " " + std::to_string(file.state) + "\n";
         }
         (void)::write(out[1], text.data(), text.size());

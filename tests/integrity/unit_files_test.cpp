@@ -28,7 +28,7 @@ TEST(UnitFiles, AServicePackIsMergedIntoItsBaseAsTheCheckMergesIt) {
     const std::string dir = kExample + "/";
     for (const char* unit : {"GEOM", "GEOM.1"}) {
         SCOPED_TRACE(unit);
-        const ZELUnitFiles files = ZELListUnitFiles(*loaded.toc, dir.c_str(), unit);
+        const ZELUnitFiles files = ZELListUnitFiles(*loaded.toc, dir.c_str(), unit).value();
         EXPECT_TRUE(files.installed);
         EXPECT_EQ(files.status, 1);
         EXPECT_EQ(files.controlFiles, (std::vector<std::string>{kExample + "/control/GEOM.1",
@@ -64,7 +64,7 @@ TEST(UnitFiles, PathsThatLeaveTheBaseAndControlFilesThatCannotBeRead) {
     std::filesystem::create_symlink("/etc", inst.Path("link"));
     ZELINSInstToc& toc = inst.Load();
 
-    const ZELUnitFiles a = ZELListUnitFiles(toc, inst.dir().c_str(), "A");
+    const ZELUnitFiles a = ZELListUnitFiles(toc, inst.dir().c_str(), "A").value();
     ASSERT_EQ(a.status, 1);
     std::vector<ZELListedFileState> states;
     for (const ZELListedFile& file : a.files) {
@@ -92,7 +92,7 @@ TEST(UnitFiles, PathsThatLeaveTheBaseAndControlFilesThatCannotBeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        const ZELUnitFiles files = ZELListUnitFiles(toc, inst.dir().c_str(), c.unit);
+        const ZELUnitFiles files = ZELListUnitFiles(toc, inst.dir().c_str(), c.unit).value();
         EXPECT_EQ(files.installed, c.installed);
         EXPECT_EQ(files.status, 0);
         EXPECT_TRUE(files.files.empty());
@@ -102,6 +102,19 @@ TEST(UnitFiles, PathsThatLeaveTheBaseAndControlFilesThatCannotBeRead) {
             EXPECT_EQ(files.findings[0].unit, c.unit);
         }
     }
+    // A null argument is the caller's mistake, not a unit that is not installed.
+    const ZELResult<ZELUnitFiles> noUnit = ZELListUnitFiles(toc, inst.dir().c_str(), nullptr);
+    ASSERT_FALSE(noUnit.ok());
+    EXPECT_EQ(noUnit.error(),
+              (ZELError{ZELErrorCode::InvalidArgument, "ZELListUnitFiles: no unit name", ""}));
+    const ZELResult<ZELOwnerIndex> noIndex = ZELOwnerIndex::Make(toc, nullptr);
+    ASSERT_FALSE(noIndex.ok());
+    EXPECT_EQ(noIndex.error(), (ZELError{ZELErrorCode::InvalidArgument,
+                                         "ZELOwnerIndex::Make: no installation directory", ""}));
+    const ZELResult<ZELUnitFiles> noDir = ZELListUnitFiles(toc, nullptr, "A");
+    ASSERT_FALSE(noDir.ok());
+    EXPECT_EQ(noDir.error(), (ZELError{ZELErrorCode::InvalidArgument,
+                                       "ZELListUnitFiles: no installation directory", ""}));
 }
 
 std::vector<std::string> UnitsOf(const std::vector<ZELFileOwner>& owners) {
@@ -118,8 +131,9 @@ TEST(OwnerIndex, ReadsEachControlFileOnceForAnyNumberOfPaths) {
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
     ZELINSInstToc& toc = inst.Load();
-    const ZELOwnerIndex index(toc, (inst.dir() + "//").c_str());
-    ASSERT_TRUE(index.ok());
+    const ZELResult<ZELOwnerIndex> made = ZELOwnerIndex::Make(toc, (inst.dir() + "//").c_str());
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    const ZELOwnerIndex& index = *made;
     // Every entry has its control file.
     EXPECT_EQ(index.controlFilesRead(), toc.GetNbToc());
     EXPECT_TRUE(index.findings().empty());
@@ -149,13 +163,21 @@ TEST(OwnerIndex, ReadsEachControlFileOnceForAnyNumberOfPaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::vector<ZELFileOwner> owners =
+        const ZELResult<std::vector<ZELFileOwner>> owners =
             c.listed ? index.OwnersOfListed(c.path.c_str()) : index.OwnersOfPath(c.path.c_str());
-        EXPECT_EQ(UnitsOf(owners), c.units);
+        ASSERT_TRUE(owners.ok()) << owners.error().message;
+        EXPECT_EQ(UnitsOf(*owners), c.units);
     }
     const std::vector<ZELFileOwner> owners =
-        index.OwnersOfPath(inst.Path("code/bin/libGEOM.so").c_str());
+        index.OwnersOfPath(inst.Path("code/bin/libGEOM.so").c_str()).value();
     ASSERT_EQ(owners.size(), 2u);
+    // A null path is the caller's mistake, not a file that nobody owns.
+    EXPECT_EQ(
+        index.OwnersOfPath(nullptr).error(),
+        (ZELError{ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfPath: no path", ""}));
+    EXPECT_EQ(
+        index.OwnersOfListed(nullptr).error(),
+        (ZELError{ZELErrorCode::InvalidArgument, "ZELOwnerIndex::OwnersOfListed: no path", ""}));
     EXPECT_EQ(owners[1], (ZELFileOwner{"GEOM.1", ZELINS_code, ".\\linux64\\code\\bin\\libGEOM.so",
                                        inst.Path("code/bin/libGEOM.so")}));
 }
@@ -167,10 +189,10 @@ TEST(OwnerIndex, ALinkedDirectoryIsFoundThroughItsTarget) {
     inst.File("real/f.so", "x");
     std::filesystem::create_symlink("real", inst.Path("alias"));
     ZELINSInstToc& toc = inst.Load();
-    const ZELOwnerIndex index(toc, inst.dir().c_str());
-    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("alias/f.so").c_str())),
+    const ZELOwnerIndex index = ZELOwnerIndex::Make(toc, inst.dir().c_str()).value();
+    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("alias/f.so").c_str()).value()),
               std::vector<std::string>{"A"});
-    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("real/f.so").c_str())),
+    EXPECT_EQ(UnitsOf(index.OwnersOfPath(inst.Path("real/f.so").c_str()).value()),
               std::vector<std::string>{"A"});
 }
 

@@ -72,6 +72,80 @@ TEST(PlanValue, HoldsTheWholePlanOfOneRun) {
     EXPECT_EQ(setup.Media().GetPlan(request), expected);
 }
 
+// The status tells the outcome by itself, whatever the total: another front end needs no
+// rule of its own to tell a refusal from an empty plan or a hot fix the medium lacks.
+TEST(PlanValue, TheStatusSaysWhatBecameOfTheRequest) {
+    plantest::Setup setup(plantest::MediaLines({Sized("A", 3, 1)}));
+    ASSERT_TRUE(setup.Loaded()) << setup.Error();
+    struct Row {
+        ZELINSPlanner planner;
+        std::vector<std::string> names;
+        ZELINSType type;
+        ZELINSPlanStatus status;
+        bool refused;
+        uint64_t total;
+        std::string messages;
+    };
+    const Row rows[] = {
+        {ZELINS_PLANNER_SIZE, {"A"}, ZELINS_code, ZELINS_PLAN_PLANNED, false, 401, ""},
+        {ZELINS_PLANNER_SIZE,
+         {},
+         ZELINS_code,
+         ZELINS_PLAN_NOTHING,
+         false,
+         0,
+         " ZELInsMediaToc =  Nothing to install\n"},
+        // GetSizeGA's empty plan: its total is the failure answer, yet nothing was refused.
+        {ZELINS_PLANNER_GA,
+         {},
+         ZELINS_code,
+         ZELINS_PLAN_NOTHING,
+         false,
+         kFailed,
+         " ZELInsMediaToc =  Nothing to install\n"},
+        {ZELINS_PLANNER_SIZE,
+         {"Z"},
+         ZELINS_code,
+         ZELINS_PLAN_REFUSED,
+         true,
+         kFailed,
+         "Z code is not found on the media\n"},
+        {ZELINS_PLANNER_HFX, {"A"}, ZELINS_code, ZELINS_PLAN_PLANNED, false, 1, ""},
+        {ZELINS_PLANNER_HFX,
+         {"Z"},
+         ZELINS_code,
+         ZELINS_PLAN_NOT_ON_MEDIA,
+         true,
+         kFailed,
+         "Prerequisite Z code is not found\n"},
+        // A unit of another type is not the one asked for.
+        {ZELINS_PLANNER_HFX,
+         {"A"},
+         ZELINS_documentation,
+         ZELINS_PLAN_NOT_ON_MEDIA,
+         true,
+         kFailed,
+         "Prerequisite A documentation is not found\n"},
+    };
+    for (const Row& row : rows) {
+        ZELINSPlanRequest request;
+        request.planner = row.planner;
+        request.names = row.names;
+        request.type = row.type;
+        const ZELINSPlan plan = setup.Media().GetPlan(request).value();
+        const std::string what = std::to_string(row.planner) + " " +
+                                 (row.names.empty() ? std::string("-") : row.names[0]);
+        EXPECT_EQ(plan.status, row.status) << what;
+        EXPECT_EQ(plan.Refused(), row.refused) << what;
+        EXPECT_EQ(plan.total, row.total) << what;
+        EXPECT_EQ(plan.MessageText(), row.messages) << what;
+    }
+    // The flat hot-fix planner answers as before: a failure, with the same message.
+    ZELUnicodeString message;
+    EXPECT_EQ(setup.Media().GetSizeHFX("Z", ZELINS_code, message), kFailed);
+    EXPECT_EQ(message.str(), "Prerequisite Z code is not found\n");
+}
+
 struct TooLargeCase {
     const char* what;
     ZELINSPlanner planner;
@@ -148,7 +222,7 @@ TEST_P(TotalTooLarge, RefusesRatherThanWraps) {
     request.names = c.names;
     request.mediaSizeFlag = c.mediaSizeFlag;
     request.inst = c.planner == ZELINS_PLANNER_GA ? nullptr : setup.Inst();
-    const ZELINSPlan plan = media.GetPlan(request);
+    const ZELINSPlan plan = media.GetPlan(request).value();
     EXPECT_EQ(plan.total, c.result);
     if (c.result == kFailed) {
         EXPECT_EQ(plan.status, ZELINS_PLAN_REFUSED);

@@ -357,7 +357,7 @@ FromValue ReadValue(ZELINSMediaToc& media, const Scenario& s, ZELINSInstToc* ins
     request.mediaSizeFlag = s.mediaSize;
     request.onMedia = s.onMedia;
     request.inst = inst;
-    const ZELINSPlan plan = media.GetPlan(request);
+    const ZELINSPlan plan = media.GetPlan(request).value();
     EXPECT_EQ(plan.planner, request.planner);
     FromValue v;
     v.result = ResultText(plan.total);

@@ -132,7 +132,12 @@ int RunFiles(const Context& ctx, FilesOptions opts) {
     if (!inventory) {
         return Fail(ctx, "files", error, kExitUsage);
     }
-    const ZELUnitFiles files = ZELListUnitFiles(*inventory, opts.dir.c_str(), opts.unit.c_str());
+    const ZELResult<ZELUnitFiles> listed =
+        ZELListUnitFiles(*inventory, opts.dir.c_str(), opts.unit.c_str());
+    if (!listed) {
+        return Fail(ctx, "files", "zeltoc: out of memory", kExitUsage);
+    }
+    const ZELUnitFiles& files = *listed;
     if (!files.installed) {
         return Fail(ctx, "files",
                     Message("zeltoc.Error_FilesNotInstalled",

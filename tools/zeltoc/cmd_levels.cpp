@@ -198,9 +198,13 @@ std::optional<InstalledAllResult> GatherInstalled(const Context& ctx, const Inst
     }
     std::string error;
     const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, error);
-    const auto units = inventory ? ZELListUnits(*inventory) : std::nullopt;
+    if (!inventory) {
+        Fail(ctx, "installed", error, kExitUsage);
+        return std::nullopt;
+    }
+    const auto units = ZELListUnits(*inventory);
     if (!units) {
-        Fail(ctx, "installed", inventory ? "zeltoc: out of memory" : error, kExitUsage);
+        Fail(ctx, "installed", "zeltoc: out of memory", kExitUsage);
         return std::nullopt;
     }
     result.units = *units;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -30,12 +31,17 @@ struct PathOwners {
     std::vector<ZELFileOwner> owners;
 };
 
-std::vector<PathOwners> GatherOwners(const ZELOwnerIndex& index, const OwnerOptions& opts) {
+ZELResult<std::vector<PathOwners>> GatherOwners(const ZELOwnerIndex& index,
+                                                const OwnerOptions& opts) {
     std::vector<PathOwners> answers;
     answers.reserve(opts.paths.size());
     for (const std::string& path : opts.paths) {
-        answers.push_back({path, opts.listed ? index.OwnersOfListed(path.c_str())
-                                             : index.OwnersOfPath(path.c_str())});
+        ZELResult<std::vector<ZELFileOwner>> owners =
+            opts.listed ? index.OwnersOfListed(path.c_str()) : index.OwnersOfPath(path.c_str());
+        if (!owners) {
+            return owners.error();
+        }
+        answers.push_back({path, std::move(*owners)});
     }
     return answers;
 }
@@ -96,20 +102,25 @@ int RunOwner(const Context& ctx, OwnerOptions opts) {
     if (!inventory) {
         return Fail(ctx, "owner", error, kExitUsage);
     }
-    const ZELOwnerIndex index(*inventory, opts.dir.c_str());
-    if (!index.ok()) {
+    const ZELResult<ZELOwnerIndex> made = ZELOwnerIndex::Make(*inventory, opts.dir.c_str());
+    if (!made) {
         return Fail(ctx, "owner",
                     Message("zeltoc.Error_OwnerIndex",
                             "zeltoc: owner: the control files of %s could not be indexed",
                             {opts.dir}),
                     kExitUsage);
     }
+    const ZELOwnerIndex& index = *made;
     // What the index could not read may hold the answer: the user hears of it.
     for (const ZELCheckFindingValue& finding : index.findings()) {
         PrintError(Message("zeltoc.Notice_OwnerUnread", "zeltoc: notice: %s",
                            {Text(ZELUnicodeString(finding.message))}));
     }
-    const std::vector<PathOwners> answers = GatherOwners(index, opts);
+    const ZELResult<std::vector<PathOwners>> gathered = GatherOwners(index, opts);
+    if (!gathered) {
+        return Fail(ctx, "owner", "zeltoc: out of memory", kExitUsage);
+    }
+    const std::vector<PathOwners>& answers = *gathered;
     if (ctx.json) {
         RenderOwnerJson(opts, index, answers);
     } else {

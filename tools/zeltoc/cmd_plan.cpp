@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -106,19 +107,8 @@ bool NoInventoryYet(const std::string& installDir) {
            ::lstat(present.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-// Whether the medium holds a unit of that name and type.
-bool OnMedium(const ZELINSMediaToc& media, const std::string& name, ZELINSType type) {
-    for (int i = 0; i < media.GetNbToc(); ++i) {
-        const ZELINSUnitToc* entry = media.GetEntry(i);
-        if (entry && entry->GetType() == type && name == entry->GetName()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-ZELINSPlan RunPlanner(const ZELINSMediaToc& media, const PlanOptions& opts,
-                      const ZELINSInstToc* inventory, std::string& toolMessage) {
+ZELResult<ZELINSPlan> RunPlanner(const ZELINSMediaToc& media, const PlanOptions& opts,
+                                 const ZELINSInstToc* inventory) {
     ZELINSPlanRequest request;
     request.planner = opts.planner();
     request.names = opts.names;
@@ -126,14 +116,6 @@ ZELINSPlan RunPlanner(const ZELINSMediaToc& media, const PlanOptions& opts,
     request.mediaSizeFlag = opts.mediaSize ? 1 : 0;
     request.onMedia = true;
     request.inst = inventory;
-    // The hot-fix planner expects its unit on the medium; say so when it is not there.
-    if (request.planner == ZELINS_PLANNER_HFX && !OnMedium(media, opts.names[0], request.type)) {
-        toolMessage = Message("zeltoc.Msg_NotOnMedia", "%s %s is not found on the media\n",
-                              {opts.names[0], opts.type});
-        ZELINSPlan none;
-        none.planner = request.planner;
-        return none;
-    }
     return media.GetPlan(request);
 }
 
@@ -174,7 +156,11 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
     report.request = opts.names;
     report.why = opts.why;
     report.human = opts.human;
-    report.plan = RunPlanner(*media, opts, inventory.get(), report.toolMessage);
+    ZELResult<ZELINSPlan> plan = RunPlanner(*media, opts, inventory.get());
+    if (!plan) {
+        return Fail(ctx, "plan", "zeltoc: out of memory", kExitUsage);
+    }
+    report.plan = std::move(*plan);
     if (!opts.install.empty() && !Refused(report)) {
         report.space = SpaceFor(opts.install, report.plan);
     }

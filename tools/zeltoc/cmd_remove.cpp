@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -44,32 +45,19 @@ struct RemoveResult {
     int entries = 0;
 };
 
-// An if-requisite pair is a condition, not a prerequisite: a unit it calls for may go, and
-// the check reports the pair as a co-requisite problem. The other needs hold the unit.
-bool Holds(const ZELINSNeed& need) {
-    return need.kind != ZELINSNeedKind::IfRequisite;
-}
-
-bool AnyHolds(const std::vector<ZELINSNeed>& needs) {
-    for (const ZELINSNeed& need : needs) {
-        if (Holds(need)) {
-            return true;
-        }
-    }
-    return false;
-}
-
+// The library's verdict, then --dry-run.
 Verdict Decide(const RemoveOptions& opts, const ZELINSRemovalCheck& check) {
-    if (!check.notFound.empty()) {
+    if (check.Allows(opts.force)) {
+        return opts.dryRun ? Verdict::WouldRemove : Verdict::Written;
+    }
+    switch (check.verdict) {
+    case ZELINSRemovalVerdict::NotFound:
         return Verdict::NotFound;
-    }
-    if (!check.breaks.empty()) {
+    case ZELINSRemovalVerdict::Breaks:
         return Verdict::Breaks;
-    }
-    if (!opts.force && AnyHolds(check.needs)) {
+    default:
         return Verdict::Needed;
     }
-    return opts.dryRun ? Verdict::WouldRemove : Verdict::Written;
 }
 
 // Removes what the check allows from the loaded inventory and writes it back.
@@ -260,13 +248,14 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     }
     RemoveResult result;
     // Checked in memory first: nothing is written unless what stays loads.
-    result.check = ZELCheckRemoval(*inventory, opts.names, type);
-    if (!result.check.complete) {
+    ZELResult<ZELINSRemovalCheck> check = ZELCheckRemoval(*inventory, opts.names, type);
+    if (!check) {
         return Fail(ctx, "remove",
                     Message("zeltoc.Error_RemovalUnchecked",
                             "%s: not changed: the removal could not be checked", {opts.present}),
                     kExitUsage);
     }
+    result.check = std::move(*check);
     Apply(opts, type, *inventory, result);
 
     if (result.verdict == Verdict::WriteFailed) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -66,7 +67,12 @@ ShownUnit Gather(const ZELINSInstToc& inventory, const std::string& installDir, 
     for (int i = 0; i < entry.GetNbIfreq(); ++i) {
         unit.ifreqs.push_back(*entry.GetIfreq(i));
     }
-    unit.files = ZELListUnitFiles(inventory, installDir.c_str(), summary.name.c_str());
+    // Unlisted, the unit is shown without a count of files, as one whose control text is
+    // unread.
+    if (ZELResult<ZELUnitFiles> files =
+            ZELListUnitFiles(inventory, installDir.c_str(), summary.name.c_str())) {
+        unit.files = std::move(*files);
+    }
     if (const auto needs = ZELGetNeededBy(inventory, summary.name.c_str(), summary.type, false)) {
         for (const ZELINSNeed& need : *needs) {
             if (unit.neededBy.empty() || unit.neededBy.back() != need.unit) {

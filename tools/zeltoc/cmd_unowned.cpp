@@ -67,7 +67,14 @@ UnownedResult Walk(const std::string& dir, const ZELOwnerIndex& index) {
                 continue;
             }
             const std::string path = entry.path().string();
-            if (entry.path() != languages && index.OwnersOfPath(path.c_str()).empty()) {
+            if (entry.path() == languages) {
+                continue;
+            }
+            const ZELResult<std::vector<ZELFileOwner>> owners = index.OwnersOfPath(path.c_str());
+            // A lookup that failed says nothing of the file's owners.
+            if (!owners) {
+                result.unreadable.push_back(path + ": " + owners.error().message);
+            } else if (owners->empty()) {
                 result.unowned.push_back(path);
             }
         }
@@ -93,13 +100,14 @@ int RunUnowned(const Context& ctx, const UnownedOptions& opts) {
     if (!inventory) {
         return Fail(ctx, "unowned", error, kExitUsage);
     }
-    const ZELOwnerIndex index(*inventory, dir->c_str());
-    if (!index.ok()) {
+    const ZELResult<ZELOwnerIndex> made = ZELOwnerIndex::Make(*inventory, dir->c_str());
+    if (!made) {
         return Fail(ctx, "unowned",
                     Message("zeltoc.Error_OwnerIndex",
                             "zeltoc: owner: the control files of %s could not be indexed", {*dir}),
                     kExitUsage);
     }
+    const ZELOwnerIndex& index = *made;
     // A control file that could not be read owns nothing here: the user hears of it.
     for (const ZELCheckFindingValue& finding : index.findings()) {
         PrintError(Message("zeltoc.Notice_OwnerUnread", "zeltoc: notice: %s",

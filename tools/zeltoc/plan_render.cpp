@@ -23,7 +23,7 @@ std::string MarkText(char mark) {
 }
 
 bool Nothing(const PlanReport& report) {
-    return !Refused(report) && report.plan.units.empty();
+    return report.plan.status == ZELINS_PLAN_NOTHING;
 }
 
 std::string PadLeft(const std::string& text, std::size_t width) {
@@ -270,11 +270,15 @@ const char* PlannerName(ZELINSPlanner planner) {
 }
 
 bool Refused(const PlanReport& report) {
-    return report.plan.total == ZELINS_PLAN_FAILED;
+    return report.plan.Refused();
 }
 
 std::string PlanMessages(const PlanReport& report) {
-    std::string text = report.toolMessage.empty() ? report.plan.MessageText() : report.toolMessage;
+    // The planner names the hot fix a missing prerequisite; the tool says where it looked.
+    std::string text = report.plan.status == ZELINS_PLAN_NOT_ON_MEDIA && !report.request.empty()
+                           ? Message("zeltoc.Msg_NotOnMedia", "%s %s is not found on the media\n",
+                                     {report.request[0], report.type})
+                           : report.plan.MessageText();
     if (text.empty() && Refused(report)) {
         text = Message("zeltoc.Msg_Refused", "The planner refused the request.\n");
     }
@@ -394,7 +398,9 @@ Json RenderPlanJson(const PlanReport& report) {
     document["request"] = report.request;
     document["status"] = refused ? "refused" : Nothing(report) ? "nothing-to-install" : "planned";
     document["units"] = UnitsJson(report);
-    document["total"] = refused ? Json(nullptr) : Json(plan.total);
+    // All bits set is no total: a refusal, or GetSizeGA's empty plan.
+    document["total"] =
+        refused || plan.total == ZELINS_PLAN_FAILED ? Json(nullptr) : Json(plan.total);
     document["totalUnit"] = plan.kilobytes ? "kilobytes" : "bytes";
     document["onMedia"] = plan.planner == ZELINS_PLANNER_SIZE ? Json(plan.onMedia) : Json(nullptr);
     document["messages"] = Lines(PlanMessages(report));

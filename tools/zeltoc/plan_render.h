@@ -38,14 +38,12 @@ struct PlanReport {
     // Sizes in the text as KiB, MiB, GiB...; JSON keeps bytes.
     bool human = false;
     ZELINSPlan plan;
-    // The tool's own message when it did not run the planner; else empty.
-    std::string toolMessage;
     PlanSpace space;
 };
 
 // The name of a planner in the document: size, ga, spk, hfx.
 const char* PlannerName(ZELINSPlanner planner);
-// The planner answered all bits set.
+// The plan's status is a refusal (ZELINSPlan::Refused).
 bool Refused(const PlanReport& report);
 // What the planner said (or the tool for it), as one text.
 std::string PlanMessages(const PlanReport& report);
