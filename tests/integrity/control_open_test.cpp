@@ -93,7 +93,8 @@ TEST_F(ControlOpen, NamesAndLinksThatLeaveTheControlDirectoryAreFindings) {
             }
         }
         for (const char* unit : {climb.c_str(), "T", "R"}) {
-            const ZELUnitFiles files = ZELListUnitFiles(inst.toc(), inst.dir().c_str(), unit).value();
+            const ZELUnitFiles files =
+                ZELListUnitFiles(inst.toc(), inst.dir().c_str(), unit).value();
             EXPECT_TRUE(files.installed) << unit;
             EXPECT_EQ(files.status, 0) << unit;
             EXPECT_TRUE(files.files.empty()) << unit;
