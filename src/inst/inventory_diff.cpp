@@ -148,6 +148,16 @@ std::string ZELLocatePresent(const char* installPathList) {
     }
 }
 
+std::optional<ZELINSPresentSearch> ZELSearchPresent(const char* installPathList) {
+    try {
+        zel::PresentSearch search = zel::SearchPresentFile(installPathList);
+        return ZELINSPresentSearch{search.present.str(), search.listGiven,
+                                   std::move(search.lastTried)};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::optional<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a, const ZELINSToc& b) {
     try {
         return Compare(a, b);

@@ -13,6 +13,7 @@
 
 #include "check_dir.h"
 #include "check_render.h"
+#include "errors.h"
 
 namespace {
 
@@ -330,14 +331,25 @@ TEST_F(CheckRender, WhatIsWrongWithTheDirectoryGiven) {
     ASSERT_NE(::mkdtemp(root.data()), nullptr);
     fs::create_directories(root + "/inst/control");
     fs::create_directories(root + "/bare");
+    fs::create_directories(root + "/medium");
     std::ofstream(root + "/inst/control/PRESENT") << "x";
+    std::ofstream(root + "/medium/TOC")
+        << "1:3:734003:code:FWK:SYSTEM::::2097152:20240115093000:linux64:GA5:0:System:\n";
+    std::ofstream(root + "/bare/notes") << "not a TOC\n";
     const fs::path before = fs::current_path();
     fs::current_path(root + "/inst/control");
-    const std::string inventory = " is an inventory file; check takes the installation "
+    // Each command's hint names the command and its own way of naming the directory.
+    const zeltoc_cli::InputForms check{
+        "check", "", "", [](const std::string& dir) { return "zeltoc check " + dir; }};
+    const zeltoc_cli::InputForms files{
+        "files", "", "", [](const std::string& dir) { return "zeltoc files GEOM " + dir; }};
+    const std::string inventory = " is an inventory file; zeltoc check takes the installation "
                                   "directory that holds control/PRESENT: zeltoc check ";
+    const std::string takes = "takes the installation directory that holds control/PRESENT";
     struct Case {
         std::string dir;
         std::optional<std::string> wrong;
+        const zeltoc_cli::InputForms* forms = nullptr;
     };
     const std::vector<Case> cases = {
         {"..", std::nullopt},
@@ -353,9 +365,20 @@ TEST_F(CheckRender, WhatIsWrongWithTheDirectoryGiven) {
                        "missing"},
         {"nowhere", "nowhere: no such directory"},
         {".", ". is not an installation directory: ./control/PRESENT is missing"},
+        {"PRESENT",
+         "PRESENT is an inventory file; zeltoc files " + takes + ": zeltoc files GEOM ..", &files},
+        {"../../medium/TOC",
+         "../../medium/TOC is a medium's TOC, not an installation; zeltoc check " + takes},
+        {"../../medium/TOC",
+         "../../medium/TOC is a medium's TOC, not an installation; zeltoc files " + takes, &files},
+        {"../../medium/",
+         "../../medium/ holds a medium (../../medium/TOC), not an installation; zeltoc check " +
+             takes},
+        {"../../bare/notes", "../../bare/notes is not a directory; zeltoc check " + takes},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(zeltoc_cli::NotAnInstallation(c.dir), c.wrong) << c.dir;
+        EXPECT_EQ(zeltoc_cli::NotAnInstallation(c.dir, c.forms ? *c.forms : check), c.wrong)
+            << c.dir;
     }
     fs::current_path(before);
     fs::remove_all(root);

@@ -24,6 +24,7 @@
 #include "check_metrics.h"
 #include "check_render.h"
 #include "cli.h"
+#include "errors.h"
 #include "text_escape.h"
 
 namespace zeltoc_cli {
@@ -175,12 +176,15 @@ int FailCheck(const Context& ctx, const CheckOptions& opts, const std::string& r
 }
 
 int RunCheck(const Context& ctx, const CheckOptions& opts) {
-    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
+    const InputForms forms{
+        "check", "takes the installation as DIR: the directory that holds control/PRESENT", "",
+        [](const std::string& dir) { return "zeltoc check " + dir; }};
+    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir, forms)) {
         return FailCheck(ctx, opts, *wrong);
     }
     const std::string present = PresentOf(opts.dir);
     std::string error;
-    std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, error);
+    std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, forms, error);
     if (!inventory) {
         return FailCheck(ctx, opts, error);
     }

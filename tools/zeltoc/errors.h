@@ -1,0 +1,41 @@
+// The tool's words for a file that cannot be used as the command wants it: a load that
+// failed, an installation that is none. A hint names only the options of the command at
+// hand, so each command describes how it takes its inputs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "zeltoc/zeltoc.h"
+
+namespace zeltoc_cli {
+
+// How a command takes what it reads. The clauses follow "zeltoc COMMAND ".
+struct InputForms {
+    std::string command;
+    // How it takes an installation or an inventory ("takes the installation as DIR: ...");
+    // empty when it reads none.
+    std::string inventory;
+    // How it takes a medium's TOC ("reads a medium's TOC with --media"); empty when it
+    // reads none.
+    std::string medium;
+    // The command line that names the installation directory DIR its way ("zeltoc check
+    // DIR"), for the hint that gives the directory above an inventory file.
+    std::function<std::string(const std::string& dir)> retry;
+};
+
+// What a failed load of path tells the user: the library's message, and a hint when the file
+// looks like the other kind of TOC than the one the command loaded.
+std::string LoadErrorText(ZELINSLoadError error, const ZELUnicodeString& message,
+                          const std::string& path, const InputForms& forms);
+
+// Whether path is a regular file that reads as a medium's TOC rather than an inventory.
+bool LooksLikeMedium(const std::string& path);
+
+// Why DIR is no installation directory (missing, a file: the inventory file itself with the
+// directory to give instead, a medium's TOC; a directory without control/PRESENT, a medium's
+// directory); nullopt when it is one.
+std::optional<std::string> NotAnInstallation(const std::string& dir, const InputForms& forms);
+
+} // namespace zeltoc_cli
