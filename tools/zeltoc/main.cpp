@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "end_of_options.h"
 #include "suggest.h"
 
 using namespace zeltoc_cli;
@@ -77,7 +78,8 @@ UnknownOptions(int argc, char** argv, const CLI::App& app, const std::vector<Com
 std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
                                   const std::vector<Command>& commands) {
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> words = ParseWords(argc, argv);
+        app.parse(words);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -91,7 +93,7 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
             // Its message may quote an argument: it is written as every message is.
             std::ostringstream err;
             app.exit(e, std::cout, err);
-            PrintError(err.str());
+            PrintError(Unmarked(err.str()));
             return kExitUsage;
         }
         std::string text;
@@ -151,6 +153,7 @@ int Run(int argc, char** argv) {
     }
     for (const Command& command : commands) {
         if (command.app->parsed()) {
+            UnmarkPositionals(*command.app);
             return command.run(ctx);
         }
     }
