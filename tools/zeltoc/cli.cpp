@@ -148,10 +148,11 @@ std::unique_ptr<Toc> LoadToc(const std::string& path, const InputForms& forms, s
     auto toc = std::make_unique<Toc>();
     ZELUnicodeString message;
     if (((*toc).*load)(path.c_str(), message) != 1) {
-        error = LoadErrorText(toc->GetLoadError(), message, path, forms);
+        const LoadFailure why{toc->GetLoadError(), toc->GetLoadErrorLine(),
+                              toc->GetLoadErrorSystem()};
+        error = LoadErrorText(why, message, path, forms);
         if (failure) {
-            failure->error = toc->GetLoadError();
-            failure->line = toc->GetLoadErrorLine();
+            *failure = why;
         }
         return nullptr;
     }

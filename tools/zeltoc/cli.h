@@ -107,6 +107,7 @@ std::string PresentOf(const std::string& installDir);
 struct LoadFailure {
     ZELINSLoadError error = ZELINS_LoadOk;
     int line = 0;
+    int system = 0; // the system's errno, when the file could not be opened or read
 };
 struct InputForms;
 std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, const InputForms& forms,

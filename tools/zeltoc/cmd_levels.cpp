@@ -86,7 +86,7 @@ std::string NoInstallation(const std::vector<std::string>& dirs, const InputForm
     }
     if (dirs.size() == 1) {
         if (const std::optional<std::string> wrong = NotAnInstallation(dirs.front(), forms)) {
-            return "zeltoc: " + forms.command + ": " + *wrong;
+            return *wrong;
         }
     }
     return dirs.empty()

@@ -129,12 +129,7 @@ int RunValidate(const Context& ctx, const ValidateOptions& opts) {
         toc = LoadInventory(opts.file, Forms(), error, &failure);
     }
     if (!toc && Unreadable(failure.error)) {
-        const bool absent =
-            failure.error == ZELINS_LoadNotFound || failure.error == ZELINS_LoadUnreadable;
-        return Fail(ctx, "validate",
-                    absent ? Message("zeltoc.Error_CannotRead", "%s: cannot be read", {opts.file})
-                           : error,
-                    kExitUsage);
+        return Fail(ctx, "validate", error, kExitUsage);
     }
 
     Json document = Document("validate");

@@ -1,6 +1,8 @@
 #include "errors.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -8,34 +10,67 @@
 
 namespace zeltoc_cli {
 
-std::string LoadErrorText(ZELINSLoadError error, const ZELUnicodeString& message,
+std::string ErrorText(const std::string& command, const std::string& what, const std::string& why) {
+    std::string text = "zeltoc: " + command + ": " + what;
+    if (!why.empty()) {
+        text += ": " + why;
+    }
+    return text;
+}
+
+std::string SystemReason(int error) {
+    return error == 0 ? std::string() : std::string(std::strerror(error));
+}
+
+std::string LoadErrorText(const LoadFailure& failure, const ZELUnicodeString& message,
                           const std::string& path, const InputForms& forms) {
-    std::string text = Text(message);
-    switch (error) {
+    const std::string what = Message("zeltoc.Error_CannotLoad", "cannot load %s", {path});
+    const std::string line = std::to_string(failure.line);
+    switch (failure.error) {
+    case ZELINS_LoadNotFound:
+    case ZELINS_LoadUnreadable:
+        return ErrorText(forms.command, what,
+                         failure.system != 0
+                             ? SystemReason(failure.system)
+                             : Message("zeltoc.Error_Unreadable", "it cannot be read"));
     case ZELINS_LoadDirectory:
-        return Message("zeltoc.Error_IsDirectory", "%s: is a directory, not a file", {path});
+        return ErrorText(forms.command, what, SystemReason(EISDIR));
+    case ZELINS_LoadNotRegular:
+        return ErrorText(forms.command, what,
+                         Message("zeltoc.Error_NotRegular", "not a regular file"));
     case ZELINS_LoadEmpty:
-        return Message("zeltoc.Error_EmptyFile", "%s: no entry to load (empty file)", {path});
+        return ErrorText(forms.command, what,
+                         Message("zeltoc.Error_EmptyFile", "no entry (empty file)"));
+    case ZELINS_LoadNoMemory:
+        return ErrorText(forms.command, what, SystemReason(ENOMEM));
     case ZELINS_LoadMediumLine:
-        return text + "\n" +
+        return ErrorText(forms.command, what,
+                         Message("zeltoc.Error_LooksLikeMedia",
+                                 "line %s reads as a medium's: it looks like a medium's TOC, "
+                                 "not an inventory",
+                                 {line})) +
+               "\n" +
                (forms.medium.empty()
-                    ? Message("zeltoc.Error_LooksLikeMediaNoMedia",
-                              "%s looks like a medium's TOC, not an inventory: zeltoc %s reads "
-                              "no medium; it %s",
-                              {path, forms.command, forms.inventory})
-                    : Message("zeltoc.Error_LooksLikeMedia",
-                              "%s looks like a medium's TOC, not an inventory: zeltoc %s %s",
-                              {path, forms.command, forms.medium}));
+                    ? Message("zeltoc.Hint_NoMedia", "zeltoc %s reads no medium; it %s",
+                              {forms.command, forms.inventory})
+                    : Message("zeltoc.Hint_Media", "zeltoc %s %s", {forms.command, forms.medium}));
     case ZELINS_LoadInventoryLine:
-        return text + "\n" +
-               Message("zeltoc.Error_LooksLikeInventory",
-                       "%s looks like an inventory (PRESENT), not a medium's TOC: zeltoc %s %s",
-                       {path, forms.command, forms.inventory});
+        return ErrorText(forms.command, what,
+                         Message("zeltoc.Error_LooksLikeInventory",
+                                 "line %s reads as an inventory's: it looks like an inventory "
+                                 "(PRESENT), not a medium's TOC",
+                                 {line})) +
+               "\n" +
+               Message("zeltoc.Hint_Inventory", "zeltoc %s %s", {forms.command, forms.inventory});
     default:
         break;
     }
-    if (text.empty()) {
-        text = Message("zeltoc.Error_CannotRead", "%s: cannot be read", {path});
+    // A line that does not read as an entry: the library's message is its one account.
+    std::string text = ErrorText(
+        forms.command, what,
+        failure.line > 0 ? Message("zeltoc.Error_AtLine", "line %s", {line}) : std::string());
+    if (const std::string said = Text(message); !said.empty()) {
+        text += "\n" + said;
     }
     return text;
 }
@@ -70,10 +105,13 @@ bool LooksLikeMedium(const std::string& path) {
 std::optional<std::string> NotAnInstallation(const std::string& dir, const InputForms& forms) {
     namespace fs = std::filesystem;
     const std::string native = Native(dir);
+    const std::string takes = Message(
+        "zeltoc.Hint_TakesInstallation",
+        "zeltoc %s takes the installation directory that holds control/PRESENT", {forms.command});
     std::error_code error;
     const fs::file_status status = fs::status(native, error);
     if (!fs::exists(status)) {
-        return Message("zeltoc.Error_CheckNoDirectory", "%s: no such directory", {dir});
+        return ErrorText(forms.command, dir, SystemReason(error ? error.value() : ENOENT));
     }
     if (!fs::is_directory(status)) {
         const fs::path path(native);
@@ -87,33 +125,31 @@ std::optional<std::string> NotAnInstallation(const std::string& dir, const Input
             } else {
                 suggested = parent.empty() ? ".." : (parent / "..").lexically_normal().string();
             }
-            return Message("zeltoc.Error_CheckInventoryGiven",
-                           "%s is an inventory file; zeltoc %s takes the installation directory "
-                           "that holds control/PRESENT: %s",
-                           {dir, forms.command, forms.retry(suggested)});
+            return ErrorText(forms.command, dir,
+                             Message("zeltoc.Error_InventoryGiven",
+                                     "an inventory file, not the installation directory")) +
+                   "\n" + takes + ": " + forms.retry(suggested);
         }
         if (LooksLikeMedium(dir)) {
-            return Message("zeltoc.Error_MediumGiven",
-                           "%s is a medium's TOC, not an installation; zeltoc %s takes the "
-                           "installation directory that holds control/PRESENT",
-                           {dir, forms.command});
+            return ErrorText(
+                       forms.command, dir,
+                       Message("zeltoc.Error_MediumGiven", "a medium's TOC, not an installation")) +
+                   "\n" + takes;
         }
-        return Message("zeltoc.Error_CheckNotDirectory",
-                       "%s is not a directory; zeltoc %s takes the installation directory that "
-                       "holds control/PRESENT",
-                       {dir, forms.command});
+        return ErrorText(forms.command, dir, SystemReason(ENOTDIR)) + "\n" + takes;
     }
     const std::string present = PresentOf(dir);
     if (!fs::exists(fs::symlink_status(PresentOf(native), error))) {
         const std::string toc = native + "/TOC";
         if (LooksLikeMedium(toc)) {
-            return Message("zeltoc.Error_MediumDirectoryGiven",
-                           "%s holds a medium (%s), not an installation; zeltoc %s takes the "
-                           "installation directory that holds control/PRESENT",
-                           {dir, toc, forms.command});
+            return ErrorText(forms.command, dir,
+                             Message("zeltoc.Error_MediumDirectoryGiven",
+                                     "it holds a medium (%s), not an installation", {toc})) +
+                   "\n" + takes;
         }
-        return Message("zeltoc.Error_CheckNoInventory",
-                       "%s is not an installation directory: %s is missing", {dir, present});
+        return ErrorText(forms.command, dir,
+                         Message("zeltoc.Error_NoInventory",
+                                 "not an installation directory: %s is missing", {present}));
     }
     return std::nullopt;
 }

@@ -25,9 +25,20 @@ struct InputForms {
     std::function<std::string(const std::string& dir)> retry;
 };
 
-// What a failed load of path tells the user: the library's message, and a hint when the file
-// looks like the other kind of TOC than the one the command loaded.
-std::string LoadErrorText(ZELINSLoadError error, const ZELUnicodeString& message,
+// Every error of the tool in one form: "zeltoc: COMMAND: WHAT: WHY", without ": WHY" when
+// there is no reason to give.
+std::string ErrorText(const std::string& command, const std::string& what,
+                      const std::string& why = {});
+
+// The system's reason for an errno ("Permission denied", "No space left on device"); empty
+// for 0.
+std::string SystemReason(int error);
+
+// What a failed load of path tells the user, told from the failure's kind, line and errno
+// (the library's message only where it is the one account of a line that does not read),
+// with a hint in the command's words when the file looks like the other kind of TOC.
+struct LoadFailure;
+std::string LoadErrorText(const LoadFailure& failure, const ZELUnicodeString& message,
                           const std::string& path, const InputForms& forms);
 
 // Whether path is a regular file that reads as a medium's TOC rather than an inventory.
