@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "errors.h"
 
 namespace zeltoc_cli {
 
@@ -241,8 +242,16 @@ void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emi
     }
 }
 
-std::string NoChecksumMessage(const std::string& file) {
-    return Message("zeltoc.Error_NoChecksum", "%s: cannot be read whole; no checksum", {file});
+// Why a file has no checksum, with the system's reason where there is one.
+std::string NoChecksumMessage(const std::string& file, const ZELCheckSumValue& value) {
+    std::string why = SystemReason(value.error);
+    if (why.empty()) {
+        why = value.status == ZELCHECKSUM_NOT_REGULAR
+                  ? Message("zeltoc.Error_NotRegular", "not a regular file")
+                  : Message("zeltoc.Error_NotWhole", "it cannot be read whole");
+    }
+    return ErrorText("checksum", Message("zeltoc.Error_NoChecksum", "no checksum of %s", {file}),
+                     why);
 }
 
 int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int jobs) {
@@ -268,7 +277,7 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
         const uint32_t sum = value.sum;
         if (value.status != ZELCHECKSUM_OK) {
             failed = true;
-            const std::string error = NoChecksumMessage(file);
+            const std::string error = NoChecksumMessage(file, value);
             PrintError(error);
             if (ctx.json) {
                 entries.push_back({{"path", file}, {"checksum", nullptr}, {"error", error}});

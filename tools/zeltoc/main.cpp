@@ -14,6 +14,7 @@
 
 #include "cli.h"
 #include "end_of_options.h"
+#include "errors.h"
 #include "suggest.h"
 
 using namespace zeltoc_cli;
@@ -107,7 +108,7 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
     return std::nullopt;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, std::string& named) {
     CLI::App app("zeltoc: levels, plans and integrity checks of installations described by "
                  "tables of contents (TOC files).",
                  "zeltoc");
@@ -153,6 +154,7 @@ int Run(int argc, char** argv) {
     }
     for (const Command& command : commands) {
         if (command.app->parsed()) {
+            named = command.app->get_name();
             UnmarkPositionals(*command.app);
             return command.run(ctx);
         }
@@ -163,8 +165,10 @@ int Run(int argc, char** argv) {
 int RunChecked(int argc, char** argv) {
     CheckedOutput out;
     int status = kExitUsage;
+    // The command that ran, which the error of standard output names.
+    std::string command;
     try {
-        status = Run(argc, argv);
+        status = Run(argc, argv, command);
     } catch (const std::exception& e) {
         PrintError(std::string("zeltoc: ") + e.what());
     } catch (...) {
@@ -173,8 +177,9 @@ int RunChecked(int argc, char** argv) {
     // A result that did not reach standard output is no result, whatever the command found.
     std::cout.flush();
     if (const int error = out.Finish(); error != 0) {
-        PrintError(Message("zeltoc.Error_Stdout", "zeltoc: cannot write standard output: %s",
-                           {std::strerror(error)}));
+        const std::string what = Message("zeltoc.Error_Stdout", "cannot write standard output");
+        PrintError(command.empty() ? "zeltoc: " + what + ": " + SystemReason(error)
+                                   : ErrorText(command, what, SystemReason(error)));
         return kExitUsage;
     }
     return status;
