@@ -32,6 +32,11 @@ typedef struct ZELCheckSumValue {
 /// 2: the caller's thread alone. May be called from several threads at once.
 ZEL_EXPORT ZELCheckSumValue ZELCheckSumOf(const char* path, int jobs);
 
+/// The checksum of the bytes read from the open descriptor fd until its end (standard input,
+/// a pipe): status ZELCHECKSUM_READ_FAILED with the system's errno when a read fails. The
+/// descriptor is left open, at its end. Threads: any thread; one reader of fd at a time.
+ZEL_EXPORT ZELCheckSumValue ZELCheckSumOfDescriptor(int fd);
+
 /// The sum of the file's bytes modulo 2^32; 0 for an empty file; 1 when the file cannot
 /// be read whole (a sum of 1 cannot be told from a failure: ZELCheckSumOf tells them apart).
 /// Threads: any thread, at any time.

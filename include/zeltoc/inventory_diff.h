@@ -43,6 +43,19 @@ ZEL_EXPORT ZELResult<std::vector<ZELINSUnitSummary>> ZELListUnits(const ZELINSTo
 /// the level queries share: one thread at a time, and not while they run.
 ZEL_EXPORT std::string ZELLocatePresent(const char* installPathList);
 
+/// What ZELSearchPresent found along an installation path list.
+struct ZELINSPresentSearch {
+    std::string present; ///< The PRESENT found; empty when none was.
+    bool listGiven =
+        false; ///< False when there was no list: null and "ZELInstallPath" unset or empty.
+    std::string lastTried; ///< The last PRESENT looked for, when none was found.
+};
+
+/// Searches as ZELLocatePresent() does and hands the outcome back, without a word on standard
+/// error: for a caller that tells the user in its own words. nullopt when out of memory.
+/// Threads: any thread (it shares no caller name).
+ZEL_EXPORT std::optional<ZELINSPresentSearch> ZELSearchPresent(const char* installPathList);
+
 /// A field in which one unit differs between two inventories. Definition stands for the rest
 /// of the entry: extras, prerequisites, if-requisite pairs, OS, label and size slots.
 enum class ZELINSEntryField : int {

@@ -75,6 +75,9 @@ class ZEL_EXPORT ZELINSToc {
     ZELINSLoadError GetLoadError() const;
     /// The line (counted from 1) that the failure concerns; 0 when it concerns none.
     int GetLoadErrorLine() const;
+    /// The system's errno of a load that could not open or read its file
+    /// (ZELINS_LoadNotFound, ZELINS_LoadUnreadable); 0 when the failure has none.
+    int GetLoadErrorSystem() const;
     /// What the last load accepted but told about (ZELINSLoadWarning), in line order.
     int GetNbLoadWarnings() const;
     /// Warning i, or null outside 0..GetNbLoadWarnings()-1.

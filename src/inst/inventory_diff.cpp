@@ -149,6 +149,16 @@ std::string ZELLocatePresent(const char* installPathList) {
     }
 }
 
+std::optional<ZELINSPresentSearch> ZELSearchPresent(const char* installPathList) {
+    try {
+        zel::PresentSearch search = zel::SearchPresentFile(installPathList);
+        return ZELINSPresentSearch{search.present.str(), search.listGiven,
+                                   std::move(search.lastTried)};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 ZELResult<ZELINSInventoryDiff> ZELCompareInventories(const ZELINSToc& a, const ZELINSToc& b) {
     try {
         return Compare(a, b);

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "integrity/byte_sum.h"
 #include "platform/read_chunks.h"
 #include "platform/regular_file.h"
@@ -98,6 +100,9 @@ std::optional<std::uint64_t> SumFileSlices(int fd, std::uint64_t size, int jobs,
 
 namespace {
 
+// A stream is read through a buffer of this size.
+constexpr std::size_t kStreamChunk = std::size_t{256} * 1024;
+
 ZELCheckSumValue Failure(ZELCheckSumStatus status, int error) {
     return {0, status, error};
 }
@@ -145,6 +150,29 @@ ZELCheckSumValue CheckSumOf(const char* path, int jobs) {
 ZELCheckSumValue ZELCheckSumOf(const char* path, int jobs) {
     try {
         return CheckSumOf(path, jobs);
+    } catch (...) {
+        return Failure(ZELCHECKSUM_READ_FAILED, ENOMEM);
+    }
+}
+
+ZELCheckSumValue ZELCheckSumOfDescriptor(int fd) {
+    try {
+        const zel::integrity::ReadBuffer buffer = zel::integrity::MakeReadBuffer(kStreamChunk);
+        std::uint64_t sum = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.get(), kStreamChunk);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return Failure(ZELCHECKSUM_READ_FAILED, errno);
+            }
+            if (got == 0) {
+                break;
+            }
+            sum += zel::integrity::SumBytes(buffer.get(), static_cast<std::size_t>(got));
+        }
+        return ZELCheckSumValue{static_cast<uint32_t>(sum), ZELCHECKSUM_OK, 0};
     } catch (...) {
         return Failure(ZELCHECKSUM_READ_FAILED, ENOMEM);
     }

@@ -29,28 +29,39 @@ const char* CallerName() {
     return CallerNameStatic().c_str();
 }
 
-ZELUnicodeString LocatePresentFile(const char* pathList) {
+PresentSearch SearchPresentFile(const char* pathList) {
     const char* list = pathList ? pathList : ZELGetEnv("ZELInstallPath");
-    const std::string caller = CallerName();
+    PresentSearch search;
     if (!list || *list == '\0') {
+        return search;
+    }
+    search.listGiven = true;
+    for (const std::string_view dir : SplitPathList(list, ";")) {
+        search.lastTried = JoinPath(dir, "control/PRESENT");
+        ZELUnicodeString present(search.lastTried);
+        if (ZELFileAccess(present, 0) == 0) {
+            search.present = present;
+            return search;
+        }
+    }
+    return search;
+}
+
+ZELUnicodeString LocatePresentFile(const char* pathList) {
+    const std::string caller = CallerName();
+    PresentSearch search = SearchPresentFile(pathList);
+    if (!search.listGiven) {
         PrintToStderr(
             Message("ZELINSTocLib.NoZELInstallPath", {caller},
                     Format(" Error ( %s ) : ZELInstallPath is not set. Verify your environment.\n",
                            caller.c_str())));
-        return ZELUnicodeString();
+    } else if (search.present.GetLengthInChar() == 0) {
+        PrintToStderr(
+            Message("ZELINSTocLib.NoFilePRESENT", {caller, search.lastTried},
+                    Format(" Error ( %s ) : File %s is not found. Check Setup integrity.\n",
+                           caller.c_str(), search.lastTried.c_str())));
     }
-    std::string tried;
-    for (const std::string_view dir : SplitPathList(list, ";")) {
-        tried = JoinPath(dir, "control/PRESENT");
-        ZELUnicodeString present(tried);
-        if (ZELFileAccess(present, 0) == 0) {
-            return present;
-        }
-    }
-    PrintToStderr(Message("ZELINSTocLib.NoFilePRESENT", {caller, tried},
-                          Format(" Error ( %s ) : File %s is not found. Check Setup integrity.\n",
-                                 caller.c_str(), tried.c_str())));
-    return ZELUnicodeString();
+    return search.present;
 }
 
 } // namespace zel

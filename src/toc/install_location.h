@@ -2,6 +2,8 @@
 // queries and ZELIsInstalled.
 #pragma once
 
+#include <string>
+
 #include "zeltoc/platform/unicode_string.h"
 
 namespace zel {
@@ -9,6 +11,16 @@ namespace zel {
 // The name of the running export, which the locator's messages show.
 void SetCallerName(const char* name);
 const char* CallerName();
+
+// What a search along an installation path list found: the PRESENT, or why there is none.
+struct PresentSearch {
+    ZELUnicodeString present; // empty when none was found
+    bool listGiven = false;   // false: no list, and "ZELInstallPath" unset or empty
+    std::string lastTried;    // the last PRESENT looked for, when none was found
+};
+
+// The search of LocatePresentFile, without a word on standard error.
+PresentSearch SearchPresentFile(const char* pathList);
 
 // The PRESENT of the first directory of pathList (directories separated by ';', or the
 // value of "ZELInstallPath" when null) that has one: D/control/PRESENT. Empty when none

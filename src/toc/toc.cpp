@@ -1,6 +1,7 @@
 #include "zeltoc/toc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -121,6 +122,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
         impl_->visibleTable.Clear();
         impl_->loadError = ZELINS_LoadOk;
         impl_->loadErrorLine = 0;
+        impl_->loadErrorSystem = 0;
         impl_->warnings.clear();
         impl_->unterminated = false;
         impl_->mismatchLine = 0;
@@ -150,10 +152,13 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
             }
         }
         if (status != zel::ReadStatus::Ok) {
+            // The failed call's errno, before anything else can change it.
+            const int system = errno;
             forgetLines();
             const bool directory = status == zel::ReadStatus::NotRegular && zel::IsDirectory(file);
             if (status == zel::ReadStatus::NotFound) {
                 SetLoadError(ZELINS_LoadNotFound);
+                impl_->loadErrorSystem = system != 0 ? system : ENOENT;
                 message =
                     zel::Message("ZELINSToc.Error_Init3", {file},
                                  zel::Format("ZELINSToc::file %s  not found\n", file.c_str()));
@@ -169,6 +174,7 @@ int ZELINSToc::Init(const char* path, ZELUnicodeString& message) {
                     zel::Format("ZELINSToc::file %s is not a regular file\n", file.c_str()));
             } else {
                 SetLoadError(ZELINS_LoadUnreadable);
+                impl_->loadErrorSystem = system;
                 message =
                     zel::Message("ZELINSToc.Error_Read", {file},
                                  zel::Format("ZELINSToc::file %s cannot be read\n", file.c_str()));
@@ -687,6 +693,10 @@ ZELINSLoadError ZELINSToc::GetLoadError() const {
 
 int ZELINSToc::GetLoadErrorLine() const {
     return impl_->loadErrorLine;
+}
+
+int ZELINSToc::GetLoadErrorSystem() const {
+    return impl_->loadErrorSystem;
 }
 
 int ZELINSToc::GetNbLoadWarnings() const {

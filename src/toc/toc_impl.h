@@ -65,6 +65,7 @@ struct ZELINSToc::Impl {
     // The last load: why it failed, its warnings, and the line of a header mismatch.
     ZELINSLoadError loadError = ZELINS_LoadOk;
     int loadErrorLine = 0;
+    int loadErrorSystem = 0;
     std::vector<ZELINSLoadWarning> warnings;
     // A last line without a line feed: told after every warning of the lines before it.
     bool unterminated = false;

@@ -3,6 +3,7 @@
 // notice, the exit status and the progress line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 
 #include "check_dir.h"
 #include "check_render.h"
+#include "cli.h"
+#include "errors.h"
 
 namespace {
 
@@ -337,35 +340,129 @@ TEST_F(CheckRender, WhatIsWrongWithTheDirectoryGiven) {
     ASSERT_NE(::mkdtemp(root.data()), nullptr);
     fs::create_directories(root + "/inst/control");
     fs::create_directories(root + "/bare");
+    fs::create_directories(root + "/medium");
     std::ofstream(root + "/inst/control/PRESENT") << "x";
+    std::ofstream(root + "/medium/TOC")
+        << "1:3:734003:code:FWK:SYSTEM::::2097152:20240115093000:linux64:GA5:0:System:\n";
+    std::ofstream(root + "/bare/notes") << "not a TOC\n";
     const fs::path before = fs::current_path();
     fs::current_path(root + "/inst/control");
-    const std::string inventory = " is an inventory file; check takes the installation "
-                                  "directory that holds control/PRESENT: zeltoc check ";
+    // Each command's hint names the command and its own way of naming the directory.
+    const zeltoc_cli::InputForms check{
+        "check", "", "", [](const std::string& dir) { return "zeltoc check " + dir; }};
+    const zeltoc_cli::InputForms files{
+        "files", "", "", [](const std::string& dir) { return "zeltoc files GEOM " + dir; }};
+    const std::string takes =
+        "\nzeltoc check takes the installation directory that holds control/PRESENT";
+    const std::string inventory =
+        ": an inventory file, not the installation directory" + takes + ": zeltoc check ";
     struct Case {
         std::string dir;
         std::optional<std::string> wrong;
+        const zeltoc_cli::InputForms* forms = nullptr;
     };
+    const std::string check_ = "zeltoc: check: ";
     const std::vector<Case> cases = {
         {"..", std::nullopt},
         {"../", std::nullopt},
         {"..\\", std::nullopt},
-        {"PRESENT", "PRESENT" + inventory + ".."},
-        {"./PRESENT", "./PRESENT" + inventory + ".."},
-        {"../control/PRESENT", "../control/PRESENT" + inventory + ".."},
-        {"..\\control\\PRESENT/", "..\\control\\PRESENT/" + inventory + ".."},
+        {"PRESENT", check_ + "PRESENT" + inventory + ".."},
+        {"./PRESENT", check_ + "./PRESENT" + inventory + ".."},
+        {"../control/PRESENT", check_ + "../control/PRESENT" + inventory + ".."},
+        {"..\\control\\PRESENT/", check_ + "..\\control\\PRESENT/" + inventory + ".."},
         {root + "/inst/control/PRESENT",
-         root + "/inst/control/PRESENT" + inventory + root + "/inst"},
-        {"../../bare", "../../bare is not an installation directory: ../../bare/control/PRESENT is "
-                       "missing"},
-        {"nowhere", "nowhere: no such directory"},
-        {".", ". is not an installation directory: ./control/PRESENT is missing"},
+         check_ + root + "/inst/control/PRESENT" + inventory + root + "/inst"},
+        {"../../bare", check_ + "../../bare: not an installation directory: "
+                                "../../bare/control/PRESENT is missing"},
+        {"nowhere", check_ + "nowhere: No such file or directory"},
+        {".", check_ + ".: not an installation directory: ./control/PRESENT is missing"},
+        {"PRESENT",
+         "zeltoc: files: PRESENT: an inventory file, not the installation directory\nzeltoc "
+         "files takes the installation directory that holds control/PRESENT: zeltoc files GEOM ..",
+         &files},
+        {"../../medium/TOC",
+         check_ + "../../medium/TOC: a medium's TOC, not an installation" + takes},
+        {"../../medium/TOC",
+         "zeltoc: files: ../../medium/TOC: a medium's TOC, not an installation\nzeltoc files "
+         "takes the installation directory that holds control/PRESENT",
+         &files},
+        {"../../medium/", check_ +
+                              "../../medium/: it holds a medium (../../medium/TOC), not an "
+                              "installation" +
+                              takes},
+        {"../../bare/notes", check_ + "../../bare/notes: Not a directory" + takes},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(zeltoc_cli::NotAnInstallation(c.dir), c.wrong) << c.dir;
+        EXPECT_EQ(zeltoc_cli::NotAnInstallation(c.dir, c.forms ? *c.forms : check), c.wrong)
+            << c.dir;
     }
     fs::current_path(before);
     fs::remove_all(root);
+}
+
+} // namespace
+
+namespace {
+
+// A failed load is told from its values: the kind, the line, the system's errno; the
+// library's message stands only for a line that does not read.
+TEST(LoadErrorText, TellsTheFailureFromItsValues) {
+    const zeltoc_cli::InputForms rdepends{"rdepends", "takes DIR", "", {}};
+    const zeltoc_cli::InputForms list{
+        "list", "reads an inventory without --media", "reads a medium's TOC with --media", {}};
+    struct Case {
+        zeltoc_cli::LoadFailure failure;
+        const zeltoc_cli::InputForms* forms;
+        const char* message;
+        std::string want;
+    };
+    const std::string cannot = "zeltoc: rdepends: cannot load P: ";
+    const std::vector<Case> cases = {
+        {{ZELINS_LoadNotFound, 0, ENOENT},
+         &rdepends,
+         "ZELINSToc::file P  not found\n",
+         cannot + "No such file or directory"},
+        {{ZELINS_LoadUnreadable, 0, EACCES}, &rdepends, "x", cannot + "Permission denied"},
+        {{ZELINS_LoadUnreadable, 0, 0}, &rdepends, "x", cannot + "it cannot be read"},
+        {{ZELINS_LoadDirectory, 0, 0}, &rdepends, "x", cannot + "Is a directory"},
+        {{ZELINS_LoadNotRegular, 0, 0}, &rdepends, "x", cannot + "not a regular file"},
+        {{ZELINS_LoadEmpty, 0, 0}, &rdepends, "", cannot + "no entry (empty file)"},
+        {{ZELINS_LoadNoMemory, 0, 0}, &rdepends, "x", cannot + "Cannot allocate memory"},
+        {{ZELINS_LoadMediumLine, 1, 0},
+         &rdepends,
+         "library text",
+         cannot + "line 1 reads as a medium's: it looks like a medium's TOC, not an "
+                  "inventory\nzeltoc rdepends reads no medium; it takes DIR"},
+        {{ZELINS_LoadMediumLine, 4, 0},
+         &list,
+         "library text",
+         "zeltoc: list: cannot load P: line 4 reads as a medium's: it looks like a medium's "
+         "TOC, not an inventory\nzeltoc list reads a medium's TOC with --media"},
+        {{ZELINS_LoadInventoryLine, 1, 0},
+         &list,
+         "library text",
+         "zeltoc: list: cannot load P: line 1 reads as an inventory's: it looks like an "
+         "inventory (PRESENT), not a medium's TOC\nzeltoc list reads an inventory without "
+         "--media"},
+        {{ZELINS_LoadBadLine, 3, 0},
+         &rdepends,
+         "Init of line 3 failed\nunknown type: x\n",
+         cannot + "line 3\nInit of line 3 failed\nunknown type: x"},
+        {{ZELINS_LoadContent, 0, 0},
+         &rdepends,
+         "duplicate\n",
+         "zeltoc: rdepends: cannot load "
+         "P\nduplicate"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeltoc_cli::LoadErrorText(c.failure, ZELUnicodeString(c.message), "P", *c.forms),
+                  c.want)
+            << c.failure.error;
+    }
+    EXPECT_EQ(zeltoc_cli::ErrorText("remove", "cannot write X", "No space left on device"),
+              "zeltoc: remove: cannot write X: No space left on device");
+    EXPECT_EQ(zeltoc_cli::ErrorText("remove", "nothing removed"),
+              "zeltoc: remove: nothing removed");
 }
 
 } // namespace

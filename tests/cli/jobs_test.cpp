@@ -108,13 +108,14 @@ TEST(ToolJobs, AChecksumOfManySmallFilesIsTheSameAtEveryJobCount) {
         // Among them, files that cannot be read and one whose bytes sum to 1.
         if (i % 500 == 250) {
             args.push_back(name + ".missing");
-            expected.err += name + ".missing: cannot be read whole; no checksum\n";
+            expected.err += "zeltoc: checksum: no checksum of " + name +
+                            ".missing: No such file or directory\n";
             continue;
         }
         if (i == 777) {
             fs::create_directories(dir.path() + "/" + name);
             args.push_back(name);
-            expected.err += name + ": cannot be read whole; no checksum\n";
+            expected.err += "zeltoc: checksum: no checksum of " + name + ": not a regular file\n";
             continue;
         }
         const std::string bytes = i == 900 ? std::string(1, '\x01') : Bytes(i * 7 % 5000, i);

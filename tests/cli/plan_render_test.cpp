@@ -41,6 +41,18 @@ ZELINSPlanMessage Said(const std::string& text) {
     return ZELINSPlanMessage{"GetSize.Msg_ProductNotfound", {"X", "code"}, text};
 }
 
+// The planner's messages as it makes them when the units asked for are installed: a bare
+// "NAME TYPE" and the catalog message for each, then the raw "nothing to install".
+ZELINSPlanMessage Bare(const std::string& name) {
+    return ZELINSPlanMessage{"", {name, "code"}, name + " code"};
+}
+ZELINSPlanMessage AlreadyInstalled(const std::string& name) {
+    return ZELINSPlanMessage{"GetSize.Msg_AlreadyInstalled",
+                             {name, "code"},
+                             name + " code : already installed software\n"};
+}
+const ZELINSPlanMessage kNothing{"", {}, " ZELInsMediaToc =  Nothing to install\n"};
+
 // A planned GetSize plan: B needs A; C comes by the pair P/C of B.
 PlanReport Planned() {
     PlanReport report;
@@ -170,9 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
                           r.plan.onMedia.clear();
                           r.plan.total = 0;
                           r.plan.status = ZELINS_PLAN_NOTHING;
-                          r.plan.messages = {Said(" ZELInsMediaToc =  Nothing to install\n")};
+                          r.plan.messages = {Bare("A"), AlreadyInstalled("A"), kNothing};
                       }),
-                 "Nothing to install.\n", " ZELInsMediaToc =  Nothing to install\n", 0},
+                 "Nothing to install.\n", "Already installed as code, not planned: A\n", 0},
+        TextCase{"two installed, each said twice, among other messages",
+                 With(Refused({AlreadyInstalled("A"), Bare("B"), AlreadyInstalled("B"),
+                               AlreadyInstalled("A"), Said("X code is not found on the media\n")}),
+                      [](PlanReport&) {}),
+                 "Plan refused.\n",
+                 "Already installed as code, not planned: A, B\nX code is not found on the media\n",
+                 1},
         TextCase{"does not fit",
                  With(Planned(),
                       [](PlanReport& r) {
@@ -400,9 +419,10 @@ TEST(PlanDot, RefusedOrNothingGivesAnEmptyGraphAndTheMessages) {
     PlanReport nothing = Planned();
     nothing.plan.units.clear();
     nothing.plan.total = 0;
-    nothing.plan.messages = {Said(" ZELInsMediaToc =  Nothing to install\n")};
+    nothing.plan.status = ZELINS_PLAN_NOTHING;
+    nothing.plan.messages = {Bare("A"), AlreadyInstalled("A"), kNothing};
     EXPECT_EQ(Dot(nothing, &err), empty);
-    EXPECT_EQ(err, " ZELInsMediaToc =  Nothing to install\n");
+    EXPECT_EQ(err, "Already installed as code, not planned: A\nNothing to install.\n");
     EXPECT_EQ(zeltoc_cli::PlanExitStatus(nothing), 0);
 }
 

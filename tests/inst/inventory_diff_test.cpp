@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -173,6 +174,41 @@ TEST_F(InventoryDiffTest, ThePresentIsTheFirstAlongThePathList) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               " Error ( ZELLocatePresent ) : File " + dir_.File("first") +
                   "/control/PRESENT is not found. Check Setup integrity.\n\n");
+}
+
+// The same search as a value: what was found, or why nothing was, and not a word on
+// standard error.
+TEST_F(InventoryDiffTest, TheSearchForThePresentIsAValue) {
+    LoadLines("second", kGolden);
+    const std::string second = dir_.File("second") + "/control/PRESENT";
+    const std::string first = dir_.File("first") + "/control/PRESENT";
+    struct Case {
+        std::string what;
+        std::optional<std::string> list; // nullopt: the environment's
+        std::optional<std::string> environment;
+        ZELINSPresentSearch want;
+    };
+    const std::vector<Case> cases = {
+        {"the first that has one",
+         dir_.File("first") + ";;" + dir_.File("second"),
+         std::nullopt,
+         {second, true, second}},
+        {"none has one", dir_.File("first"), std::nullopt, {"", true, first}},
+        {"from the environment", std::nullopt, dir_.File("second"), {second, true, second}},
+        {"no list at all", std::nullopt, std::nullopt, {"", false, ""}},
+        {"an empty list", std::string(), std::nullopt, {"", false, ""}},
+    };
+    for (const Case& c : cases) {
+        const zeltest::ScopedEnv environment("ZELInstallPath", c.environment);
+        testing::internal::CaptureStderr();
+        const std::optional<ZELINSPresentSearch> got =
+            ZELSearchPresent(c.list ? c.list->c_str() : nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_EQ(got->present, c.want.present) << c.what;
+        EXPECT_EQ(got->listGiven, c.want.listGiven) << c.what;
+        EXPECT_EQ(got->lastTried, c.want.lastTried) << c.what;
+    }
 }
 
 } // namespace

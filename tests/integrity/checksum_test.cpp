@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -108,6 +110,47 @@ TEST(CheckSumOf, TellsTheSumAndTheStatusApart) {
             }
         }
     }
+}
+
+// A descriptor is read to its end, whatever it is: a pipe fed by another thread (more than
+// one buffer's worth, written in pieces), a file, a directory that cannot be read.
+TEST(CheckSumOfDescriptor, ReadsToTheEnd) {
+    ScratchDir dir;
+    const std::string bytes = std::string(600 * 1024, '\xff') + "abc";
+    const uint32_t want = static_cast<uint32_t>(600u * 1024u * 255u + 294u);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::thread writer([&] {
+        for (std::size_t from = 0; from < bytes.size(); from += 4096) {
+            const std::size_t count = std::min<std::size_t>(4096, bytes.size() - from);
+            // A short write ends the feed; the sum then tells it.
+            if (::write(pipe[1], bytes.data() + from, count) != static_cast<ssize_t>(count)) {
+                break;
+            }
+        }
+        ::close(pipe[1]);
+    });
+    const ZELCheckSumValue piped = ZELCheckSumOfDescriptor(pipe[0]);
+    writer.join();
+    ::close(pipe[0]);
+    EXPECT_EQ(piped.status, ZELCHECKSUM_OK);
+    EXPECT_EQ(piped.sum, want);
+
+    const int file = ::open(dir.Write("f", "abc").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const ZELCheckSumValue fromFile = ZELCheckSumOfDescriptor(file);
+    EXPECT_EQ(fromFile.sum, 294u);
+    // At its end, the descriptor has nothing more: the sum of nothing.
+    EXPECT_EQ(ZELCheckSumOfDescriptor(file).sum, 0u);
+    ::close(file);
+
+    const int directory = ::open(dir.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    const ZELCheckSumValue fromDirectory = ZELCheckSumOfDescriptor(directory);
+    EXPECT_EQ(fromDirectory.status, ZELCHECKSUM_READ_FAILED);
+    EXPECT_EQ(fromDirectory.error, EISDIR);
+    ::close(directory);
+    EXPECT_EQ(ZELCheckSumOfDescriptor(-1).error, EBADF);
 }
 
 TEST(CheckSumOf, AFileShorterThanItsStatusIsAReadFailure) {

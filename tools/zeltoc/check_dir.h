@@ -1,5 +1,4 @@
-// What the check is given as its installation directory: a directory that holds
-// control/PRESENT, or else what is wrong with it, in words a user can act on.
+// The control directory of an installation beside its inventory.
 #pragma once
 
 #include <optional>
@@ -9,10 +8,6 @@
 #include "zeltoc/zeltoc.h"
 
 namespace zeltoc_cli {
-
-// Why DIR is no installation directory (missing, a file, the inventory file itself with the
-// directory to give instead, a directory without control/PRESENT); nullopt when it is one.
-std::optional<std::string> NotAnInstallation(const std::string& dir);
 
 // The files of DIR/control that no entry of the inventory names, in name order: a control file
 // that a removal left behind, say. The inventory's own files are not among them (PRESENT,

@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "errors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -140,45 +142,17 @@ std::string PresentOf(const std::string& installDir) {
 
 namespace {
 
-// The library's message for a failed load, told in the user's terms where the library's
-// answer says more than its message.
-std::string LoadError(const ZELINSToc& toc, const ZELUnicodeString& message,
-                      const std::string& path) {
-    std::string text = Text(message);
-    switch (toc.GetLoadError()) {
-    case ZELINS_LoadDirectory:
-        return Message("zeltoc.Error_IsDirectory", "%s: is a directory, not a file", {path});
-    case ZELINS_LoadEmpty:
-        return Message("zeltoc.Error_EmptyFile", "%s: no entry to load (empty file)", {path});
-    case ZELINS_LoadMediumLine:
-        return text + "\n" +
-               Message("zeltoc.Error_LooksLikeMedia",
-                       "%s looks like a medium's TOC, not an inventory: a medium's TOC is read "
-                       "with --media",
-                       {path});
-    case ZELINS_LoadInventoryLine:
-        return text + "\n" +
-               Message("zeltoc.Error_LooksLikeInventory",
-                       "%s looks like an inventory (PRESENT), not a medium's TOC", {path});
-    default:
-        break;
-    }
-    if (text.empty()) {
-        text = Message("zeltoc.Error_CannotRead", "%s: cannot be read", {path});
-    }
-    return text;
-}
-
 template <class Toc, class Load>
-std::unique_ptr<Toc> LoadToc(const std::string& path, std::string& error, LoadFailure* failure,
-                             Load load) {
+std::unique_ptr<Toc> LoadToc(const std::string& path, const InputForms& forms, std::string& error,
+                             LoadFailure* failure, Load load) {
     auto toc = std::make_unique<Toc>();
     ZELUnicodeString message;
     if (((*toc).*load)(path.c_str(), message) != 1) {
-        error = LoadError(*toc, message, path);
+        const LoadFailure why{toc->GetLoadError(), toc->GetLoadErrorLine(),
+                              toc->GetLoadErrorSystem()};
+        error = LoadErrorText(why, message, path, forms);
         if (failure) {
-            failure->error = toc->GetLoadError();
-            failure->line = toc->GetLoadErrorLine();
+            *failure = why;
         }
         return nullptr;
     }
@@ -187,14 +161,14 @@ std::unique_ptr<Toc> LoadToc(const std::string& path, std::string& error, LoadFa
 
 } // namespace
 
-std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error,
-                                             LoadFailure* failure) {
-    return LoadToc<ZELINSInstToc>(path, error, failure, &ZELINSInstToc::InitInst);
+std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, const InputForms& forms,
+                                             std::string& error, LoadFailure* failure) {
+    return LoadToc<ZELINSInstToc>(path, forms, error, failure, &ZELINSInstToc::InitInst);
 }
 
-std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error,
-                                          LoadFailure* failure) {
-    return LoadToc<ZELINSMediaToc>(path, error, failure, &ZELINSMediaToc::InitMedia);
+std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, const InputForms& forms,
+                                          std::string& error, LoadFailure* failure) {
+    return LoadToc<ZELINSMediaToc>(path, forms, error, failure, &ZELINSMediaToc::InitMedia);
 }
 
 int UnterminatedLastLine(const ZELINSToc& toc) {

@@ -102,16 +102,19 @@ int OnlineProcessors();
 // The inventory of an installation directory: DIR/control/PRESENT.
 std::string PresentOf(const std::string& installDir);
 
-// Loads an inventory or a medium; null with the reason in error when it cannot be loaded,
-// and in failure, when given, why and on which line (0: none) as the library told it.
+// Loads an inventory or a medium; null with the reason in error when it cannot be loaded
+// (a hint in the words of forms, the command's), and in failure, when given, why and on which line
+// (0: none) as the library told it.
 struct LoadFailure {
     ZELINSLoadError error = ZELINS_LoadOk;
     int line = 0;
+    int system = 0; // the system's errno, when the file could not be opened or read
 };
-std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, std::string& error,
-                                             LoadFailure* failure = nullptr);
-std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, std::string& error,
-                                          LoadFailure* failure = nullptr);
+struct InputForms;
+std::unique_ptr<ZELINSInstToc> LoadInventory(const std::string& path, const InputForms& forms,
+                                             std::string& error, LoadFailure* failure = nullptr);
+std::unique_ptr<ZELINSMediaToc> LoadMedia(const std::string& path, const InputForms& forms,
+                                          std::string& error, LoadFailure* failure = nullptr);
 // The number of a loaded file's last line when it has no line feed (so it is no entry, and
 // a rewrite from the entries would drop it); 0 when every line is ended.
 int UnterminatedLastLine(const ZELINSToc& toc);

@@ -26,6 +26,7 @@
 #include "check_metrics.h"
 #include "check_render.h"
 #include "cli.h"
+#include "errors.h"
 #include "seal_verify.h"
 #include "text_escape.h"
 #include "units.h"
@@ -207,12 +208,15 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
         }
         opts.dir = *chosen;
     }
-    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
+    const InputForms forms{
+        "check", "takes the installation as DIR: the directory that holds control/PRESENT", "",
+        [](const std::string& dir) { return "zeltoc check " + dir; }};
+    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir, forms)) {
         return FailCheck(ctx, opts, *wrong);
     }
     const std::string present = PresentOf(opts.dir);
     std::string error;
-    std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, error);
+    std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, forms, error);
     if (!inventory) {
         return FailCheck(ctx, opts, error);
     }

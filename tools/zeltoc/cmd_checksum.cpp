@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "errors.h"
 #include "seal_verify.h"
 
 namespace zeltoc_cli {
@@ -53,11 +54,20 @@ constexpr std::size_t kRunsPerThread = 4;
 // Takes each checksum in the order of the files; false stops the work.
 using Emit = std::function<bool(std::size_t index, const ZELCheckSumValue& sum)>;
 
+// "-" names standard input, as sha256sum takes it. It is read once, before the files (a
+// pipe can be read only once, and by one thread): the summing threads pass it over.
+constexpr const char* kStandardInput = "-";
+
+ZELCheckSumValue SumOf(const std::string& file, int threads) {
+    return file == kStandardInput ? ZELCheckSumValue{0, ZELCHECKSUM_OK, 0}
+                                  : ZELCheckSumOf(file.c_str(), threads);
+}
+
 // Sums each file in turn on this thread, each with threads threads of its own; false when
 // emit stopped the work.
 bool SumInTurn(const std::vector<std::string>& files, int threads, const Emit& emit) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!emit(i, ZELCheckSumOf(files[i].c_str(), threads))) {
+        if (!emit(i, SumOf(files[i], threads))) {
             return false;
         }
     }
@@ -100,7 +110,7 @@ class SumWindow {
                 if (stopped_.load(std::memory_order_relaxed)) {
                     return;
                 }
-                slots[i - first] = ZELCheckSumOf(files_[i].c_str(), perFile_);
+                slots[i - first] = SumOf(files_[i], perFile_);
             }
             bool awaited = false;
             {
@@ -233,8 +243,16 @@ void ChecksumsInOrder(const std::vector<std::string>& files, int jobs, const Emi
     }
 }
 
-std::string NoChecksumMessage(const std::string& file) {
-    return Message("zeltoc.Error_NoChecksum", "%s: cannot be read whole; no checksum", {file});
+// Why a file has no checksum, with the system's reason where there is one.
+std::string NoChecksumMessage(const std::string& file, const ZELCheckSumValue& value) {
+    std::string why = SystemReason(value.error);
+    if (why.empty()) {
+        why = value.status == ZELCHECKSUM_NOT_REGULAR
+                  ? Message("zeltoc.Error_NotRegular", "not a regular file")
+                  : Message("zeltoc.Error_NotWhole", "it cannot be read whole");
+    }
+    return ErrorText("checksum", Message("zeltoc.Error_NoChecksum", "no checksum of %s", {file}),
+                     why);
 }
 
 int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int jobs) {
@@ -248,12 +266,19 @@ int RunChecksum(const Context& ctx, const std::vector<std::string>& files, int j
         flushed = CoarseNow();
     };
 
-    const Emit emit = [&](std::size_t index, const ZELCheckSumValue& value) {
+    // The first "-" gets standard input's bytes; a later one finds it at its end.
+    const auto firstStandardInput = std::find(files.begin(), files.end(), kStandardInput);
+    const std::size_t standardInput = static_cast<std::size_t>(firstStandardInput - files.begin());
+    const ZELCheckSumValue standardInputSum = firstStandardInput != files.end()
+                                                  ? ZELCheckSumOfDescriptor(STDIN_FILENO)
+                                                  : ZELCheckSumValue{0, ZELCHECKSUM_OK, 0};
+    const Emit emit = [&](std::size_t index, const ZELCheckSumValue& summed) {
         const std::string& file = files[index];
+        const ZELCheckSumValue& value = index == standardInput ? standardInputSum : summed;
         const uint32_t sum = value.sum;
         if (value.status != ZELCHECKSUM_OK) {
             failed = true;
-            const std::string error = NoChecksumMessage(file);
+            const std::string error = NoChecksumMessage(file, value);
             PrintError(error);
             if (ctx.json) {
                 entries.push_back({{"path", file}, {"checksum", nullptr}, {"error", error}});
@@ -306,7 +331,10 @@ int RunSha256(const Context& ctx, const std::vector<std::string>& files) {
         const ZELSha256Value value = ZELSha256Of(file.c_str());
         if (value.status != ZELCHECKSUM_OK) {
             failed = true;
-            const std::string error = NoChecksumMessage(file);
+            ZELCheckSumValue failure{};
+            failure.status = value.status;
+            failure.error = value.error;
+            const std::string error = NoChecksumMessage(file, failure);
             PrintError(error);
             if (ctx.json) {
                 entries.push_back({{"path", file}, {"sha256", nullptr}, {"error", error}});
@@ -509,7 +537,8 @@ Command RegisterChecksum(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "checksum", "The checksum of each file (the sum of its bytes modulo 2^32), one line a "
                     "file in the order given, each written as soon as it is known");
-    CLI::Option* fileOption = sub->add_option("FILE", *files, "Files");
+    CLI::Option* fileOption =
+        sub->add_option("FILE", *files, "Files; - reads standard input (a file named - is ./-)");
     sub->add_option("--files0-from", *list,
                     "Read the names of the files from F instead, each ended by a NUL byte as "
                     "find -print0 writes them; - reads standard input")

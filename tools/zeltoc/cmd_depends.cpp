@@ -11,12 +11,21 @@
 
 #include "cli.h"
 #include "dot.h"
+#include "errors.h"
 #include "text_escape.h"
 #include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {"depends",
+            "takes the installation with -i DIR: an installation directory or its control/PRESENT",
+            "",
+            {}};
+}
 
 struct DependsOptions {
     std::string name;
@@ -118,7 +127,7 @@ int RunDepends(const Context& ctx, const DependsOptions& opts) {
     const ZELINSType type = *ParseType(opts.type);
     DependsResult result;
     result.present = InventoryPathOf(*dir);
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, error);
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, Forms(), error);
     if (!inventory) {
         return Fail(ctx, "depends", error, kExitUsage);
     }

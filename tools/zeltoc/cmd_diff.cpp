@@ -9,11 +9,17 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "errors.h"
 #include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {"diff", "compares two installations: directories or their control/PRESENT", "", {}};
+}
 
 struct Levels {
     std::string ga;
@@ -155,8 +161,8 @@ void PrintJson(const DiffResult& result) {
 int RunDiff(const Context& ctx, const std::string& argA, const std::string& argB) {
     DiffResult result{InventoryPathOf(argA), InventoryPathOf(argB), {}, {}, {}};
     std::string error;
-    const std::unique_ptr<ZELINSInstToc> a = LoadInventory(result.a, error);
-    const std::unique_ptr<ZELINSInstToc> b = a ? LoadInventory(result.b, error) : nullptr;
+    const std::unique_ptr<ZELINSInstToc> a = LoadInventory(result.a, Forms(), error);
+    const std::unique_ptr<ZELINSInstToc> b = a ? LoadInventory(result.b, Forms(), error) : nullptr;
     if (!b) {
         return Fail(ctx, "diff", error, kExitUsage);
     }

@@ -11,6 +11,7 @@
 
 #include "check_dir.h"
 #include "cli.h"
+#include "errors.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -124,11 +125,15 @@ int RunFiles(const Context& ctx, FilesOptions opts) {
         opts.dir = *chosen;
     }
 
-    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
+    const InputForms forms{
+        "files", "takes the installation as DIR: the directory that holds control/PRESENT", "",
+        [&opts](const std::string& dir) { return "zeltoc files " + opts.unit + " " + dir; }};
+    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir, forms)) {
         return Fail(ctx, "files", *wrong, kExitUsage);
     }
     std::string error;
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(opts.dir), error);
+    const std::unique_ptr<ZELINSInstToc> inventory =
+        LoadInventory(PresentOf(opts.dir), forms, error);
     if (!inventory) {
         return Fail(ctx, "files", error, kExitUsage);
     }

@@ -15,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "errors.h"
 #include "text_escape.h"
 #include "units.h"
 
@@ -51,6 +52,50 @@ Json PathListJson(const std::optional<std::string>& list) {
         start = end + 1;
     }
     return dirs;
+}
+
+// How levels and installed take their installations, for the hints of their errors.
+InputForms LevelsForms() {
+    return {"levels", "takes the installations as DIR...: directories that hold control/PRESENT",
+            "", [](const std::string& dir) { return "zeltoc levels " + dir; }};
+}
+InputForms InstalledForms(const std::string& name) {
+    return {"installed", "takes the installations as DIR...: directories that hold control/PRESENT",
+            "", [name](const std::string& dir) { return "zeltoc installed " + name + " " + dir; }};
+}
+
+// Why no installation was found along the directories (or ZELInstallPath), in the tool's
+// words: what is wrong with the one directory given, else which list held none. Empty when
+// one was found, with its PRESENT in present.
+std::string NoInstallation(const std::vector<std::string>& dirs, const InputForms& forms,
+                           std::string& present) {
+    const std::optional<std::string> list = PathList(dirs);
+    const std::optional<ZELINSPresentSearch> search =
+        ZELSearchPresent(list ? list->c_str() : nullptr);
+    if (!search) {
+        return "zeltoc: out of memory";
+    }
+    present = search->present;
+    if (!present.empty()) {
+        return {};
+    }
+    if (!search->listGiven) {
+        return Message("zeltoc.Error_NoInstallNamedDirs",
+                       "zeltoc: %s: no installation named: give DIR, or set ZELInstallPath",
+                       {forms.command});
+    }
+    if (dirs.size() == 1) {
+        if (const std::optional<std::string> wrong = NotAnInstallation(dirs.front(), forms)) {
+            return *wrong;
+        }
+    }
+    return dirs.empty()
+               ? Message("zeltoc.Error_NoInstallInPath",
+                         "zeltoc: %s: no directory of ZELInstallPath holds "
+                         "control/PRESENT",
+                         {forms.command})
+               : Message("zeltoc.Error_NoInstallInDirs",
+                         "zeltoc: %s: no directory given holds control/PRESENT", {forms.command});
 }
 
 struct LevelsResult {
@@ -100,6 +145,11 @@ void TellDefault(const std::vector<std::string>& dirs) {
 
 int RunLevels(const Context& ctx, const std::vector<std::string>& dirs) {
     TellDefault(dirs);
+    // Looked for first, so that a missing installation is told once, in the tool's words.
+    std::string present;
+    if (const std::string none = NoInstallation(dirs, LevelsForms(), present); !none.empty()) {
+        return Fail(ctx, "levels", none, kExitUsage);
+    }
     const std::optional<LevelsResult> result = GatherLevels(dirs);
     if (!result) {
         return Fail(ctx, "levels",
@@ -183,21 +233,14 @@ std::optional<InstalledAllResult> GatherInstalled(const Context& ctx, const Inst
     InstalledAllResult result;
     TellDefault(opts.dirs);
     result.pathList = PathList(opts.dirs);
-    result.present = ZELLocatePresent(result.pathList ? result.pathList->c_str() : nullptr);
     status = kExitUsage;
-    if (result.present.empty()) {
-        const bool oneName = !opts.all && !IsPattern(opts.name);
-        Fail(ctx, "installed",
-             oneName ? Message("zeltoc.Error_NoAnswer",
-                               "zeltoc: the installation could not be read; no answer for %s",
-                               {opts.name})
-                     : Message("zeltoc.Error_NoInstallation",
-                               "zeltoc: the installation could not be read"),
-             kExitUsage);
+    const InputForms forms = InstalledForms(opts.all ? "--all" : opts.name);
+    if (const std::string none = NoInstallation(opts.dirs, forms, result.present); !none.empty()) {
+        Fail(ctx, "installed", none, kExitUsage);
         return std::nullopt;
     }
     std::string error;
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, error);
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, forms, error);
     if (!inventory) {
         Fail(ctx, "installed", error, kExitUsage);
         return std::nullopt;

@@ -13,11 +13,17 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "errors.h"
 #include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {"list", "reads an inventory without --media", "reads a medium's TOC with --media", {}};
+}
 
 struct ListOptions {
     std::string toc;
@@ -169,9 +175,9 @@ int RunList(const Context& ctx, const ListOptions& opts) {
     std::string error;
     std::unique_ptr<ZELINSToc> toc;
     if (opts.media) {
-        toc = LoadMedia(opts.toc, error);
+        toc = LoadMedia(opts.toc, Forms(), error);
     } else {
-        toc = LoadInventory(opts.toc, error);
+        toc = LoadInventory(opts.toc, Forms(), error);
     }
     if (!toc) {
         return Fail(ctx, "list", error, kExitUsage);

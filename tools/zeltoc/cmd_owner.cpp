@@ -12,6 +12,7 @@
 
 #include "check_dir.h"
 #include "cli.h"
+#include "errors.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -94,11 +95,16 @@ int RunOwner(const Context& ctx, OwnerOptions opts) {
         opts.dir = *chosen;
     }
 
-    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir)) {
+    const InputForms forms{
+        "owner",
+        "takes the installation with --install DIR: the directory that holds control/PRESENT", "",
+        [](const std::string& dir) { return "zeltoc owner --install " + dir + " PATH..."; }};
+    if (const std::optional<std::string> wrong = NotAnInstallation(opts.dir, forms)) {
         return Fail(ctx, "owner", *wrong, kExitUsage);
     }
     std::string error;
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(opts.dir), error);
+    const std::unique_ptr<ZELINSInstToc> inventory =
+        LoadInventory(PresentOf(opts.dir), forms, error);
     if (!inventory) {
         return Fail(ctx, "owner", error, kExitUsage);
     }

@@ -21,11 +21,20 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "errors.h"
 #include "plan_render.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {"plan",
+            "takes the installation with --install DIR or --present FILE",
+            "reads a medium's TOC with --media TOC",
+            {}};
+}
 
 struct PlanOptions {
     std::string media;
@@ -125,7 +134,7 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
         return Fail(ctx, "plan", usage, kExitUsage);
     }
     std::string error;
-    const std::unique_ptr<ZELINSMediaToc> media = LoadMedia(opts.media, error);
+    const std::unique_ptr<ZELINSMediaToc> media = LoadMedia(opts.media, Forms(), error);
     if (!media) {
         return Fail(ctx, "plan", error, kExitUsage);
     }
@@ -145,7 +154,7 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
     }
     std::unique_ptr<ZELINSInstToc> inventory;
     if (!report.present.empty()) {
-        inventory = LoadInventory(report.present, error);
+        inventory = LoadInventory(report.present, Forms(), error);
         if (!inventory) {
             return Fail(ctx, "plan", error, kExitUsage);
         }

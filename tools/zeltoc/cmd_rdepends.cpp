@@ -10,11 +10,20 @@
 
 #include "cli.h"
 #include "dot.h"
+#include "errors.h"
 #include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {"rdepends",
+            "takes the installation as DIR: an installation directory or its control/PRESENT",
+            "",
+            {}};
+}
 
 struct RdependsOptions {
     std::string install;
@@ -108,7 +117,7 @@ int RunRdepends(const Context& ctx, RdependsOptions opts) {
     RdependsResult result;
     result.present = InventoryPathOf(opts.dir);
     std::string error;
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, error);
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, Forms(), error);
     if (!inventory) {
         return Fail(ctx, "rdepends", error, kExitUsage);
     }

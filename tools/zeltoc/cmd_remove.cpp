@@ -10,12 +10,18 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "errors.h"
 #include "seal_verify.h"
 #include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {"remove", "takes the inventory to change with --present FILE", "", {}};
+}
 
 struct RemoveOptions {
     std::string install;
@@ -231,7 +237,7 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
                     kExitUsage);
     }
     std::string error;
-    std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(opts.present, error);
+    std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(opts.present, Forms(), error);
     if (!inventory) {
         return Fail(ctx, "remove", error, kExitUsage);
     }

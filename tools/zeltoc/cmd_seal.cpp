@@ -14,6 +14,7 @@
 
 #include "check_dir.h"
 #include "cli.h"
+#include "errors.h"
 #include "seal_verify.h"
 #include "text_escape.h"
 
@@ -77,11 +78,12 @@ Json FindingJson(const ZELSealFinding& finding) {
 }
 
 int RunSeal(const Context& ctx, const std::string& dir, std::string output, int jobs) {
-    if (const std::optional<std::string> wrong = NotAnInstallation(dir)) {
+    if (const std::optional<std::string> wrong = NotAnInstallation(dir, InstallForms("seal"))) {
         return Fail(ctx, "seal", *wrong, kExitUsage);
     }
     std::string error;
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(dir), error);
+    const std::unique_ptr<ZELINSInstToc> inventory =
+        LoadInventory(PresentOf(dir), InstallForms("seal"), error);
     if (!inventory) {
         return Fail(ctx, "seal", error, kExitUsage);
     }

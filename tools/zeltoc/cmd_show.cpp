@@ -10,12 +10,21 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "errors.h"
 #include "text_escape.h"
 #include "units.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {"show",
+            "takes the installation with -i DIR: an installation directory or its control/PRESENT",
+            "",
+            {}};
+}
 
 struct ShowOptions {
     std::vector<std::string> names;
@@ -167,7 +176,7 @@ int RunShow(const Context& ctx, const ShowOptions& opts) {
         return Fail(ctx, "show", error, kExitUsage);
     }
     const std::string present = InventoryPathOf(*dir);
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, error);
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(present, Forms(), error);
     if (!inventory) {
         return Fail(ctx, "show", error, kExitUsage);
     }

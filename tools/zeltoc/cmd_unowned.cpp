@@ -14,6 +14,7 @@
 
 #include "check_dir.h"
 #include "cli.h"
+#include "errors.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -93,10 +94,13 @@ int RunUnowned(const Context& ctx, const UnownedOptions& opts) {
     if (!dir) {
         return Fail(ctx, "unowned", error, kExitUsage);
     }
-    if (const std::optional<std::string> wrong = NotAnInstallation(*dir)) {
+    const InputForms forms{
+        "unowned", "takes the installation with -i DIR: the directory that holds control/PRESENT",
+        "", [](const std::string& named) { return "zeltoc unowned -i " + named; }};
+    if (const std::optional<std::string> wrong = NotAnInstallation(*dir, forms)) {
         return Fail(ctx, "unowned", *wrong, kExitUsage);
     }
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(*dir), error);
+    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(PresentOf(*dir), forms, error);
     if (!inventory) {
         return Fail(ctx, "unowned", error, kExitUsage);
     }

@@ -10,10 +10,17 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "errors.h"
 
 namespace zeltoc_cli {
 
 namespace {
+
+// How the command takes its files, for the hints of a failed load.
+InputForms Forms() {
+    return {
+        "validate", "reads an inventory without --media", "reads a medium's TOC with --media", {}};
+}
 
 struct ValidateOptions {
     std::string file;
@@ -117,17 +124,12 @@ int RunValidate(const Context& ctx, const ValidateOptions& opts) {
     LoadFailure failure;
     std::unique_ptr<ZELINSToc> toc;
     if (opts.media) {
-        toc = LoadMedia(opts.file, error, &failure);
+        toc = LoadMedia(opts.file, Forms(), error, &failure);
     } else {
-        toc = LoadInventory(opts.file, error, &failure);
+        toc = LoadInventory(opts.file, Forms(), error, &failure);
     }
     if (!toc && Unreadable(failure.error)) {
-        const bool absent =
-            failure.error == ZELINS_LoadNotFound || failure.error == ZELINS_LoadUnreadable;
-        return Fail(ctx, "validate",
-                    absent ? Message("zeltoc.Error_CannotRead", "%s: cannot be read", {opts.file})
-                           : error,
-                    kExitUsage);
+        return Fail(ctx, "validate", error, kExitUsage);
     }
 
     Json document = Document("validate");

@@ -14,6 +14,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.h"
+#include "end_of_options.h"
+#include "errors.h"
 #include "help.h"
 #include "model.h"
 #include "suggest.h"
@@ -80,7 +82,8 @@ UnknownOptions(int argc, char** argv, const CLI::App& app, const std::vector<Com
 std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
                                   const std::vector<Command>& commands) {
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> words = ParseWords(argc, argv);
+        app.parse(words);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -94,7 +97,7 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
             // Its message may quote an argument: it is written as every message is.
             std::ostringstream err;
             app.exit(e, std::cout, err);
-            PrintError(err.str());
+            PrintError(Unmarked(err.str()));
             return kExitUsage;
         }
         std::string text;
@@ -108,7 +111,7 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
     return std::nullopt;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, std::string& named) {
     CLI::App app("zeltoc: levels, plans and integrity checks of installations described by "
                  "tables of contents (TOC files).",
                  "zeltoc");
@@ -160,6 +163,8 @@ int Run(int argc, char** argv) {
     }
     for (const Command& command : commands) {
         if (command.app->parsed()) {
+            named = command.app->get_name();
+            UnmarkPositionals(*command.app);
             return command.run(ctx);
         }
     }
@@ -169,8 +174,10 @@ int Run(int argc, char** argv) {
 int RunChecked(int argc, char** argv) {
     CheckedOutput out;
     int status = kExitUsage;
+    // The command that ran, which the error of standard output names.
+    std::string command;
     try {
-        status = Run(argc, argv);
+        status = Run(argc, argv, command);
     } catch (const std::exception& e) {
         PrintError(std::string("zeltoc: ") + e.what());
     } catch (...) {
@@ -179,8 +186,9 @@ int RunChecked(int argc, char** argv) {
     // A result that did not reach standard output is no result, whatever the command found.
     std::cout.flush();
     if (const int error = out.Finish(); error != 0) {
-        PrintError(Message("zeltoc.Error_Stdout", "zeltoc: cannot write standard output: %s",
-                           {std::strerror(error)}));
+        const std::string what = Message("zeltoc.Error_Stdout", "cannot write standard output");
+        PrintError(command.empty() ? "zeltoc: " + what + ": " + SystemReason(error)
+                                   : ErrorText(command, what, SystemReason(error)));
         return kExitUsage;
     }
     return status;

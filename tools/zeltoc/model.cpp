@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "errors.h"
 #include "units.h"
 
 namespace zeltoc_cli {
@@ -188,6 +189,13 @@ std::vector<CLI::Option*> Inherited(CLI::App& tool) {
     });
 }
 
+// What the completion's unit lister takes: an installation, an inventory or a medium's TOC.
+InputForms UnitsForms() {
+    return {"__units", "takes an installation, an inventory or a medium's TOC",
+            "takes a medium's TOC too",
+            [](const std::string& dir) { return "zeltoc __units " + dir; }};
+}
+
 int RunUnits(const std::string& named) {
     std::string error;
     const std::optional<std::string> install = ReadInstallation(named, error);
@@ -197,9 +205,9 @@ int RunUnits(const std::string& named) {
     }
     const std::string path = InventoryPathOf(*install);
     LoadFailure failure;
-    std::unique_ptr<ZELINSToc> toc = LoadInventory(path, error, &failure);
+    std::unique_ptr<ZELINSToc> toc = LoadInventory(path, UnitsForms(), error, &failure);
     if (!toc && failure.error == ZELINS_LoadMediumLine) {
-        toc = LoadMedia(path, error);
+        toc = LoadMedia(path, UnitsForms(), error);
     }
     if (!toc) {
         PrintError(error);

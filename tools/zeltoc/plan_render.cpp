@@ -273,12 +273,54 @@ bool Refused(const PlanReport& report) {
     return report.plan.Refused();
 }
 
+namespace {
+
+// The planner's messages in the tool's words, from their keys and parameters: the units
+// already installed on one line (the planner writes each twice, once with a bare "NAME TYPE"
+// before it), and its raw "nothing to install", which the plan's status already tells, left
+// out. Any other message keeps its text.
+std::string RenderedMessages(const ZELINSPlan& plan) {
+    std::string text;
+    std::vector<std::string> installed;
+    std::string installedType;
+    for (const ZELINSPlanMessage& message : plan.messages) {
+        if (message.key == "GetSize.Msg_AlreadyInstalled" && message.params.size() == 2) {
+            if (std::find(installed.begin(), installed.end(), message.params[0]) ==
+                installed.end()) {
+                installed.push_back(message.params[0]);
+            }
+            installedType = message.params[1];
+        } else if (message.key.empty() && (message.params.size() == 2 || message.params.empty())) {
+            // The bare "NAME TYPE" before an already-installed message, or "nothing to
+            // install".
+            continue;
+        } else {
+            text += message.text;
+            if (!text.empty() && text.back() != '\n') {
+                text += '\n';
+            }
+        }
+    }
+    if (!installed.empty()) {
+        std::string names;
+        for (const std::string& name : installed) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        text = Message("zeltoc.Msg_AlreadyInstalled", "Already installed as %s, not planned: %s",
+                       {installedType, names}) +
+               "\n" + text;
+    }
+    return text;
+}
+
+} // namespace
+
 std::string PlanMessages(const PlanReport& report) {
     // The planner names the hot fix a missing prerequisite; the tool says where it looked.
     std::string text = report.plan.status == ZELINS_PLAN_NOT_ON_MEDIA && !report.request.empty()
                            ? Message("zeltoc.Msg_NotOnMedia", "%s %s is not found on the media\n",
                                      {report.request[0], report.type})
-                           : report.plan.MessageText();
+                           : RenderedMessages(report.plan);
     if (text.empty() && Refused(report)) {
         text = Message("zeltoc.Msg_Refused", "The planner refused the request.\n");
     }
@@ -381,6 +423,9 @@ void RenderPlanDot(const PlanReport& report, std::ostream& out, std::ostream& er
         out << ";\n";
     }
     out << "}\n";
+    if (Nothing(report)) {
+        WriteError(err, Message("zeltoc.Msg_NothingToInstall", "Nothing to install."));
+    }
     WriteSpace(report, out, err, true);
 }
 
