@@ -237,7 +237,7 @@ TEST_F(CheckRender, TheJsonDocumentHoldsTheValues) {
     report.result.skipList = {ZELCHECK_SKIPLIST_NOT_REGULAR, "/r/CI3SkippedFiles"};
     report.strayControlFiles = {"Gone.prd"};
     const Json expected = Json::parse(R"({
-      "schema": 2, "command": "check", "installDir": "/i", "present": "/i/control/PRESENT",
+      "schema": 3, "command": "check", "installDir": "/i", "present": "/i/control/PRESENT",
       "level": 0, "records": true, "units": ["X", "G"], "status": 0, "result": "problems", "interrupted": false,
       "signal": null, "entries": {"checked": 3, "total": 3},
       "skipList": {"state": "not-regular", "path": "/r/CI3SkippedFiles"},

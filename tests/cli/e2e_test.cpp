@@ -274,7 +274,7 @@ void ExpectJson(const Places& places, const std::string& actual, const std::stri
                       << actual;
         return;
     }
-    EXPECT_EQ(document.value("schema", 0), 2) << "the document lacks \"schema\": 2";
+    EXPECT_EQ(document.value("schema", 0), 3) << "the document lacks \"schema\": 3";
     ExpectValidAgainstSchema(actual);
     places.Normalize(document);
     if (Updating()) {

@@ -328,7 +328,7 @@ TEST(PlanJson, RendersTheValue) {
     report.plan.onMedia = {"A"};
     report.present = "PRESENT";
     EXPECT_EQ(zeltoc_cli::RenderPlanJson(report), Json::parse(R"({
-        "schema": 2, "command": "plan", "planner": "size", "mediaToc": "TOC",
+        "schema": 3, "command": "plan", "planner": "size", "mediaToc": "TOC",
         "present": "PRESENT", "installDir": null, "firstInstallation": false, "type": "code", "mediaSizeMode": false,
         "request": ["B"], "status": "planned",
         "units": [{"name": "A", "label": "Label A", "mark": "1", "seq": 3, "size": 100,
@@ -340,7 +340,7 @@ TEST(PlanJson, RendersTheValue) {
     refused.plan.planner = ZELINS_PLANNER_GA;
     refused.installDir = "inst";
     EXPECT_EQ(zeltoc_cli::RenderPlanJson(refused), Json::parse(R"({
-        "schema": 2, "command": "plan", "planner": "ga", "mediaToc": "TOC",
+        "schema": 3, "command": "plan", "planner": "ga", "mediaToc": "TOC",
         "present": null, "installDir": "inst", "firstInstallation": false, "type": "code", "mediaSizeMode": false,
         "request": ["B"], "status": "refused", "units": [], "total": null,
         "totalUnit": "bytes", "onMedia": null,

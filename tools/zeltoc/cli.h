@@ -26,7 +26,7 @@ namespace zeltoc_cli {
 using Json = nlohmann::ordered_json;
 
 // The version of the document's fields; raised only when a field changes its meaning.
-inline constexpr int kJsonSchema = 2;
+inline constexpr int kJsonSchema = 3;
 
 // 0 success or nothing wrong; 1 a negative answer or problems found; 2 bad usage or a
 // file that cannot be loaded; 130 a check stopped by Ctrl-C, as a shell reports it.
@@ -134,7 +134,7 @@ std::optional<NameArray> MakeNames(const std::vector<std::string>& names, std::s
 std::string NeedText(const ZELINSNeed& need);
 Json NeedJson(const ZELINSNeed& need);
 
-// {"schema": 2, "command": name}
+// {"schema": 3, "command": name}
 Json Document(const std::string& command);
 // Writes the document on standard output. Bytes that are not UTF-8 (labels in a
 // single-byte encoding) are replaced rather than refused.
