@@ -198,7 +198,8 @@ TEST(CheckMetrics, TheFileIsReplacedWhole) {
     EXPECT_EQ(names, std::vector<std::string>{"zeltoc.prom"});
     const std::string missing = scratch.File("no/such/dir/zeltoc.prom");
     EXPECT_EQ(zeltoc_cli::WriteMetricsFile(missing, "x"),
-              "zeltoc: " + missing + ": the metrics cannot be written");
+              "zeltoc: check: the metrics cannot be written to " + missing +
+                  ": No such file or directory");
 }
 
 } // namespace

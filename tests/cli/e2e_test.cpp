@@ -494,8 +494,10 @@ TEST(CliWriters, NoWriterReplacesWhatIsNoRegularFile) {
         };
         const std::vector<Case> cases = {
             {{"check", kExamples + "/install/linux64", "--level", "0", "--metrics", target},
-             refusal + "zeltoc: " + target + ": the metrics cannot be written\n"},
-            {{"add-checksums", control, target}, refusal + target + ": not written\n"},
+             refusal + "zeltoc: check: the metrics cannot be written to " + target +
+                 (target == dangling ? ": No such file or directory\n" : "\n")},
+            {{"add-checksums", control, target},
+             refusal + "zeltoc: add-checksums: " + target + " not written\n"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.args.front() + " writing " + target);
@@ -553,7 +555,7 @@ TEST(CliWriters, ALockFileLinkedToAnotherFileIsLeftAlone) {
          present +
              ".lock is not a regular file of a single name, so it is not taken as the "
              "lock of " +
-             present + "; nothing written\n" + present + ": not written\n"},
+             present + "; nothing written\nzeltoc: remove: " + present + " not written\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);

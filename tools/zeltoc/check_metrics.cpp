@@ -1,10 +1,12 @@
 #include "check_metrics.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "errors.h"
 #include "zeltoc/platform/replace_file.h"
 
 namespace zeltoc_cli {
@@ -170,11 +172,14 @@ std::string MetricsInstallDir(const std::string& dir) {
 }
 
 std::optional<std::string> WriteMetricsFile(const std::string& path, const std::string& text) {
+    errno = 0;
     if (ZELReplaceFile(path.c_str(), text.data(), text.size()) == 0) {
         return std::nullopt;
     }
-    return Message("zeltoc.Error_MetricsNotWritten", "zeltoc: %s: the metrics cannot be written",
-                   {path});
+    return ErrorText(
+        "check",
+        Message("zeltoc.Error_MetricsNotWritten", "the metrics cannot be written to %s", {path}),
+        SystemReason(errno));
 }
 
 } // namespace zeltoc_cli

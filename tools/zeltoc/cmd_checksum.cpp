@@ -460,7 +460,8 @@ int RunAddChecksums(const Context& ctx, const std::string& oldPath, const std::s
         // 0: the notices have told why.
         return Fail(ctx, "add-checksums",
                     refusal ? *refusal
-                            : Message("zeltoc.Error_NotWritten", "%s: not written", {target}),
+                            : ErrorText("add-checksums", Message("zeltoc.Error_NotWritten",
+                                                                 "%s not written", {target})),
                     kExitUsage);
     }
 

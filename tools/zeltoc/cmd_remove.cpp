@@ -113,7 +113,8 @@ void PrintRefusal(const RemoveOptions& opts, const RemoveResult& result) {
         for (const std::string& message : result.notFoundMessages) {
             PrintError(message);
         }
-        PrintError(Message("zeltoc.Error_NothingRemoved", "%s: not changed", {opts.present}));
+        PrintError(ErrorText(
+            "remove", Message("zeltoc.Error_NothingRemoved", "%s not changed", {opts.present})));
         return;
     case Verdict::Breaks:
         for (const ZELINSLoadBreak& problem : result.check.breaks) {
@@ -232,8 +233,10 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     const ZELPresentLock lock(opts.present.c_str());
     if (lock.Status() == 0) {
         return Fail(ctx, "remove",
-                    Message("zeltoc.Error_Locked", "%s: being changed by process %s; not changed",
-                            {opts.present, std::to_string(lock.HolderPid())}),
+                    ErrorText("remove",
+                              Message("zeltoc.Error_Locked", "%s not changed", {opts.present}),
+                              Message("zeltoc.Error_LockedBy", "being changed by process %s",
+                                      {std::to_string(lock.HolderPid())})),
                     kExitUsage);
     }
     std::string error;
@@ -267,7 +270,8 @@ int RunRemove(const Context& ctx, const RemoveOptions& opts) {
     if (result.verdict == Verdict::WriteFailed) {
         return Fail(ctx, "remove",
                     result.writeError + "\n" +
-                        Message("zeltoc.Error_NotWritten", "%s: not written", {opts.present}),
+                        ErrorText("remove", Message("zeltoc.Error_NotWritten", "%s not written",
+                                                    {opts.present})),
                     kExitUsage);
     }
     if (ctx.json) {

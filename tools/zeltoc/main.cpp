@@ -91,18 +91,20 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, char** argv,
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        // Usage errors in the tool's one form, naming the command they are about.
+        const Command* named = NamedCommand(argc, argv, commands);
+        const std::string command = named ? named->app->get_name() : std::string();
+        const auto told = [&command](const std::string& what) {
+            return command.empty() ? "zeltoc: " + what : ErrorText(command, what);
+        };
         // A misspelt option is the cause to tell, whatever CLI11 tripped over first.
         const auto unknown = UnknownOptions(argc, argv, app, commands);
-        if (unknown.empty()) {
-            // Its message may quote an argument: it is written as every message is.
-            std::ostringstream err;
-            app.exit(e, std::cout, err);
-            PrintError(Unmarked(err.str()));
-            return kExitUsage;
-        }
         std::string text;
+        if (unknown.empty()) {
+            text = told(Unmarked(e.what())) + "\n";
+        }
         for (const auto& [name, hint] : unknown) {
-            text += Message("zeltoc.Error_UnknownOption", "zeltoc: unknown option %s", {name});
+            text += told(Message("zeltoc.Error_UnknownOption", "unknown option %s", {name}));
             text += hint.empty() ? "\n" : "\n" + hint + "\n";
         }
         PrintError(text + Message("zeltoc.Msg_RunHelp", "Run with --help for more information."));
