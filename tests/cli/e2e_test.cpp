@@ -523,7 +523,8 @@ TEST(CliWriters, NoWriterReplacesWhatIsNoRegularFile) {
         const cli_test::Outcome outcome =
             cli_test::Run(kTool, {"add-checksums", old, created}, Environment({}), tmp.path());
         EXPECT_EQ(2, outcome.status);
-        EXPECT_EQ(old + ": not a regular file, so no control file; " + created + " not written\n",
+        EXPECT_EQ("zeltoc: add-checksums: " + old + ": not a regular file, so no control file; " +
+                      created + " not written\n",
                   outcome.err);
         EXPECT_EQ("missing", KindOf(created));
     }
@@ -552,7 +553,7 @@ TEST(CliWriters, ALockFileLinkedToAnotherFileIsLeftAlone) {
         {{"remove", "--present", present, "MATH"}, 1, ""},
         {{"remove", "--present", present, "PartDraftLink.prd"},
          2,
-         present +
+         "zeltoc: remove: " + present +
              ".lock is not a regular file of a single name, so it is not taken as the "
              "lock of " +
              present + "; nothing written\nzeltoc: remove: " + present + " not written\n"},

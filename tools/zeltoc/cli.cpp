@@ -316,7 +316,22 @@ bool IsEntry(const ZELINSInstToc& inventory, const std::string& name) {
     return false;
 }
 
-int Fail(const Context& ctx, const std::string& command, const std::string& message, int status) {
+// The error that ends a command in the tool's one form, "zeltoc: COMMAND: ...": a message
+// that names the tool but not the command gets the command, one that names neither both.
+std::string InCommandForm(const std::string& command, const std::string& message) {
+    const std::string tool = "zeltoc: ";
+    const std::string own = tool + command + ":";
+    if (message.rfind(own, 0) == 0 || message.rfind("zeltoc " + command, 0) == 0) {
+        return message;
+    }
+    if (message.rfind(tool, 0) == 0) {
+        return own + " " + message.substr(tool.size());
+    }
+    return own + " " + message;
+}
+
+int Fail(const Context& ctx, const std::string& command, const std::string& given, int status) {
+    const std::string message = InCommandForm(command, given);
     PrintError(message);
     if (ctx.json) {
         Json document = Document(command);
