@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process.h"
+#include "support/hostile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -433,26 +434,6 @@ TEST(CliProgress, TheProgressLineIsCutToTheTerminalsWidth) {
     EXPECT_EQ(redraws, 15) << outcome.err;
 }
 
-// What the path names, as lstat sees it.
-std::string KindOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return "missing";
-    }
-    switch (st.st_mode & S_IFMT) {
-    case S_IFREG:
-        return "file";
-    case S_IFIFO:
-        return "fifo";
-    case S_IFLNK:
-        return "link";
-    case S_IFCHR:
-        return "character device";
-    default:
-        return "other";
-    }
-}
-
 std::vector<std::string> EntriesOf(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -501,15 +482,15 @@ TEST(CliWriters, NoWriterReplacesWhatIsNoRegularFile) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.args.front() + " writing " + target);
-            const std::string kind = KindOf(target);
+            const std::string kind = zeltest::KindOf(target);
             const std::vector<std::string> before = EntriesOf(tmp.path());
             const cli_test::Outcome outcome =
                 cli_test::Run(kTool, c.args, Environment({}), tmp.path());
             EXPECT_EQ(2, outcome.status);
             EXPECT_EQ(c.err, outcome.err);
-            EXPECT_EQ(kind, KindOf(target));
+            EXPECT_EQ(kind, zeltest::KindOf(target));
             EXPECT_EQ(before, EntriesOf(tmp.path()));
-            EXPECT_EQ("missing", KindOf(tmp.path() + "/store/target"));
+            EXPECT_EQ("missing", zeltest::KindOf(tmp.path() + "/store/target"));
         }
     }
     // Read as the control file, a FIFO or a device is refused at once, and NEW not written.
@@ -526,7 +507,7 @@ TEST(CliWriters, NoWriterReplacesWhatIsNoRegularFile) {
         EXPECT_EQ("zeltoc: add-checksums: " + old + ": not a regular file, so no control file; " +
                       created + " not written\n",
                   outcome.err);
-        EXPECT_EQ("missing", KindOf(created));
+        EXPECT_EQ("missing", zeltest::KindOf(created));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "support/hostile.h"
 #include "support/scratch.h"
 #include "zeltoc/platform/replace_file.h"
 
@@ -174,28 +175,6 @@ TEST_F(AtomicFile, TheReplacementKeepsOwnerGroupAndMode) {
     }
 }
 
-// What the path names, as lstat sees it.
-std::string KindOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return "missing";
-    }
-    switch (st.st_mode & S_IFMT) {
-    case S_IFREG:
-        return "file";
-    case S_IFDIR:
-        return "directory";
-    case S_IFIFO:
-        return "fifo";
-    case S_IFLNK:
-        return "link";
-    case S_IFCHR:
-        return "character device";
-    default:
-        return "other";
-    }
-}
-
 struct RefusedTarget {
     const char* name;
     std::string path;    // what the writer is given
@@ -209,13 +188,13 @@ void ExpectRefused(const ScratchDir& dir, const std::vector<RefusedTarget>& case
     for (const RefusedTarget& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> before = dir.Entries();
-        ASSERT_EQ(KindOf(c.path), c.kind);
+        ASSERT_EQ(zeltest::KindOf(c.path), c.kind);
         EXPECT_EQ(ReplaceFileAtomically(c.path, "new\n", kKeep), ReplaceResult::BadTarget);
         EXPECT_EQ(zel::TargetRefusal(c.path, zel::ResolveWriteTarget(c.path)).str(), c.message);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ZELReplaceFile(c.path.c_str(), "new\n", 4), 3);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message + "\n");
-        EXPECT_EQ(KindOf(c.path), c.kind);
+        EXPECT_EQ(zeltest::KindOf(c.path), c.kind);
         EXPECT_EQ(dir.Entries(), before);
     }
 }

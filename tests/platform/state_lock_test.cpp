@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "support/hostile.h"
 #include "support/locking_child.h"
 #include "support/scratch.h"
 #include "zeltoc/present_lock.h"
@@ -24,28 +25,6 @@ using zel::StateLock;
 using zeltest::LockingChild;
 using zeltest::ScratchDir;
 using zeltest::Slurp;
-
-// What the path names, as lstat sees it.
-std::string KindOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return "missing";
-    }
-    switch (st.st_mode & S_IFMT) {
-    case S_IFREG:
-        return "file";
-    case S_IFDIR:
-        return "directory";
-    case S_IFIFO:
-        return "fifo";
-    case S_IFLNK:
-        return "link";
-    case S_IFCHR:
-        return "character device";
-    default:
-        return "other";
-    }
-}
 
 class StateLockTest : public ::testing::Test {
   protected:
@@ -168,7 +147,7 @@ TEST_F(StateLockTest, ALockFileThatIsNoPlainFileOfItsOwnIsLeftUntouched) {
                       "lock of " +
                       present + "; nothing written");
         EXPECT_EQ(ZELLockStateFile(present.c_str(), 0, nullptr), -1);
-        EXPECT_EQ(KindOf(lockPath), c.kind);
+        EXPECT_EQ(zeltest::KindOf(lockPath), c.kind);
         EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
     }
     struct stat st {};
@@ -249,7 +228,7 @@ TEST_F(StateLockTest, ADeviceUnderTheLockFilesNameIsRefused) {
     ASSERT_EQ(::mknod((present + ".lock").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
     StateLock lock;
     EXPECT_EQ(lock.Acquire(present, 0), LockStatus::Unsafe);
-    EXPECT_EQ(KindOf(present + ".lock"), "character device");
+    EXPECT_EQ(zeltest::KindOf(present + ".lock"), "character device");
 }
 
 TEST_F(StateLockTest, TheFlatInterfaceAndTheScopedLock) {

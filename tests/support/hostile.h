@@ -15,6 +15,29 @@
 
 namespace zeltest {
 
+// What the path names, as lstat sees it: "file", "directory", "fifo", "link", "character
+// device", "other", or "missing".
+inline std::string KindOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return "missing";
+    }
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return "file";
+    case S_IFDIR:
+        return "directory";
+    case S_IFIFO:
+        return "fifo";
+    case S_IFLNK:
+        return "link";
+    case S_IFCHR:
+        return "character device";
+    default:
+        return "other";
+    }
+}
+
 struct HostilePath {
     const char* what;
     std::string path;
