@@ -65,7 +65,7 @@ template <typename T> class ZELResult {
     T& value() & { return value_.value(); }
     /// The value, moved out (a value, so that a member of a temporary result never dangles);
     /// throws std::bad_optional_access when the call failed.
-    T value() && { return std::move(value_.value()); }
+    T value() && { return std::move(value_).value(); }
     /// The value; only when ok().
     const T& operator*() const& { return *value_; }
     /// The value; only when ok().

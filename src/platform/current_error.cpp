@@ -19,7 +19,7 @@ ZELError CurrentError(const char* function) {
     // Building the error needs memory too; without it the code alone still tells.
     try {
         try {
-            throw;
+            std::rethrow_exception(std::current_exception());
         } catch (const std::bad_alloc&) {
             ZELError error = ErrorOf(ZELErrorCode::OutOfMemory, function, "out of memory");
             error.systemReason = std::generic_category().message(ENOMEM);

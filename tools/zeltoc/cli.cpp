@@ -330,12 +330,12 @@ std::string InCommandForm(const std::string& command, const std::string& message
     return own + " " + message;
 }
 
-int Fail(const Context& ctx, const std::string& command, const std::string& given, int status) {
-    const std::string message = InCommandForm(command, given);
-    PrintError(message);
+int Fail(const Context& ctx, const std::string& command, const std::string& message, int status) {
+    const std::string told = InCommandForm(command, message);
+    PrintError(told);
     if (ctx.json) {
         Json document = Document(command);
-        document["error"] = Text(ZELUnicodeString(message));
+        document["error"] = Text(ZELUnicodeString(told));
         document["exitStatus"] = status;
         EmitJson(document);
     }
