@@ -115,29 +115,16 @@ int RunDepends(const Context& ctx, const DependsOptions& opts) {
                             "zeltoc: depends: --json and --dot exclude each other"),
                     kExitUsage);
     }
-    if (const auto swapped = SwappedArguments("depends", opts.name, opts.shortDir)) {
-        return Fail(ctx, "depends", *swapped, kExitUsage);
-    }
-    std::string error;
-    const std::optional<std::string> dir =
-        ChooseInstallation("depends", opts.install, opts.shortDir, error);
-    if (!dir) {
-        return Fail(ctx, "depends", error, kExitUsage);
+    int status = kExitOk;
+    const std::optional<QueriedInventory> queried =
+        LoadQueried(ctx, Forms(), opts.name, opts.type, opts.install, opts.shortDir, status);
+    if (!queried) {
+        return status;
     }
     const ZELINSType type = *ParseType(opts.type);
+    const ZELINSInstToc* inventory = queried->inventory.get();
     DependsResult result;
-    result.present = InventoryPathOf(*dir);
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, Forms(), error);
-    if (!inventory) {
-        return Fail(ctx, "depends", error, kExitUsage);
-    }
-    if (inventory->IsInstalled(opts.name.c_str(), type) != 0) {
-        return Fail(ctx, "depends",
-                    Message("zeltoc.Error_NotInstalledAs",
-                            "zeltoc: %s is not installed as %s in %s",
-                            {opts.name, opts.type, result.present}),
-                    kExitNegative);
-    }
+    result.present = queried->present;
     const auto needs = ZELGetNeeds(*inventory, opts.name.c_str(), type, opts.recursive);
     if (!needs) {
         return Fail(ctx, "depends", "zeltoc: out of memory", kExitUsage);

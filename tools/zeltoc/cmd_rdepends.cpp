@@ -93,41 +93,23 @@ DotGraph Graph(const RdependsOptions& opts, const ZELINSInstToc& inventory,
     return graph;
 }
 
-int RunRdepends(const Context& ctx, RdependsOptions opts) {
-    if (const auto swapped = SwappedArguments("rdepends", opts.name, opts.dir)) {
-        return Fail(ctx, "rdepends", *swapped, kExitUsage);
-    }
-    {
-        std::string chosenError;
-        const std::optional<std::string> chosen =
-            ChooseInstallation("rdepends", opts.install, opts.dir, chosenError);
-        if (!chosen) {
-            return Fail(ctx, "rdepends", chosenError, kExitUsage);
-        }
-        opts.dir = *chosen;
-    }
-
+int RunRdepends(const Context& ctx, const RdependsOptions& opts) {
     if (ctx.json && opts.dot) {
         return Fail(ctx, "rdepends",
                     Message("zeltoc.Error_JsonAndDot",
                             "zeltoc rdepends: --json and --dot exclude each other"),
                     kExitUsage);
     }
+    int status = kExitOk;
+    const std::optional<QueriedInventory> queried =
+        LoadQueried(ctx, Forms(), opts.name, opts.type, opts.install, opts.dir, status);
+    if (!queried) {
+        return status;
+    }
     const ZELINSType type = *ParseType(opts.type);
+    const ZELINSInstToc* inventory = queried->inventory.get();
     RdependsResult result;
-    result.present = InventoryPathOf(opts.dir);
-    std::string error;
-    const std::unique_ptr<ZELINSInstToc> inventory = LoadInventory(result.present, Forms(), error);
-    if (!inventory) {
-        return Fail(ctx, "rdepends", error, kExitUsage);
-    }
-    if (inventory->IsInstalled(opts.name.c_str(), type) != 0) {
-        return Fail(ctx, "rdepends",
-                    Message("zeltoc.Error_NotInstalledAs",
-                            "zeltoc: %s is not installed as %s in %s",
-                            {opts.name, opts.type, result.present}),
-                    kExitNegative);
-    }
+    result.present = queried->present;
     const auto needs = ZELGetNeededBy(*inventory, opts.name.c_str(), type, opts.recursive);
     if (!needs) {
         return Fail(ctx, "rdepends", "zeltoc: out of memory", kExitUsage);

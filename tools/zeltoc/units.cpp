@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "errors.h"
 #include "text_escape.h"
 
 #include <sys/stat.h>
@@ -102,6 +103,39 @@ std::optional<std::string> SwappedArguments(const std::string& command, const st
     return Message("zeltoc.Error_SwappedArguments",
                    "zeltoc: %s: %s is the installation and %s the unit: zeltoc %s %s -i %s",
                    {command, unit, dir, command, dir, unit});
+}
+
+std::optional<QueriedInventory> LoadQueried(const Context& ctx, const InputForms& forms,
+                                            const std::string& name, const std::string& type,
+                                            const std::string& install,
+                                            const std::string& shortForm, int& status) {
+    const std::string& command = forms.command;
+    status = kExitUsage;
+    if (const auto swapped = SwappedArguments(command, name, shortForm)) {
+        Fail(ctx, command, *swapped, status);
+        return std::nullopt;
+    }
+    std::string error;
+    const std::optional<std::string> dir = ChooseInstallation(command, install, shortForm, error);
+    if (!dir) {
+        Fail(ctx, command, error, status);
+        return std::nullopt;
+    }
+    QueriedInventory queried{InventoryPathOf(*dir), nullptr};
+    queried.inventory = LoadInventory(queried.present, forms, error);
+    if (!queried.inventory) {
+        Fail(ctx, command, error, status);
+        return std::nullopt;
+    }
+    if (queried.inventory->IsInstalled(name.c_str(), *ParseType(type)) != 0) {
+        status = kExitNegative;
+        Fail(ctx, command,
+             Message("zeltoc.Error_NotInstalledAs", "zeltoc: %s is not installed as %s in %s",
+                     {name, type, queried.present}),
+             status);
+        return std::nullopt;
+    }
+    return queried;
 }
 
 std::string NeedEdgeLabel(const ZELINSNeed& need) {

@@ -2,6 +2,7 @@
 // inventory argument leads, and one installed unit as text and as JSON.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,21 @@ void AddInstallOption(CLI::App& command, std::string& target);
 // nullopt otherwise.
 std::optional<std::string> SwappedArguments(const std::string& command, const std::string& unit,
                                             const std::string& dir);
+
+// The inventory a dependency query (depends, rdepends) reads, which holds the unit asked
+// about with that type; its path as the query names it.
+struct QueriedInventory {
+    std::string present;
+    std::unique_ptr<ZELINSInstToc> inventory;
+};
+struct InputForms;
+// Tells apart a swapped unit and installation, chooses the installation (-i, the short form
+// or the default), loads its inventory and finds the unit there; nullopt once a failure is
+// told, with status its exit status.
+std::optional<QueriedInventory> LoadQueried(const Context& ctx, const InputForms& forms,
+                                            const std::string& name, const std::string& type,
+                                            const std::string& install,
+                                            const std::string& shortForm, int& status);
 
 // The label of a need's edge in a DOT graph: "prerequisite", "if CONDITION", "framework",
 // "service pack, if CONDITION".
