@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -54,7 +56,10 @@ std::string HelpFormatter::Block(const std::string& text, std::size_t indent) co
 }
 
 std::string HelpFormatter::Entry(const std::string& name, const std::string& description) const {
-    const std::size_t column = get_column_width();
+    // On a narrow screen the descriptions move left, so that they keep about 40 columns
+    // instead of a word or two a line; the names then stand on lines of their own.
+    const std::size_t column =
+        std::min(get_column_width(), std::max<std::size_t>(6, width_ > 40 ? width_ - 40 : 0));
     std::string out = "  " + name;
     if (!description.empty()) {
         // A name that fills its column has its description on the lines below.
