@@ -142,6 +142,40 @@ ZEL_EXPORT ZELSealParsed ZELSealParse(std::string_view text);
 ZEL_EXPORT std::vector<ZELSealFinding> ZELSealCompare(const std::vector<ZELSealEntry>& sealed,
                                                       const ZELSeal& now, bool times);
 
+/// A check and the verification of the installation against a seal, in one pass
+/// (ZELCheckWithSeal).
+struct ZELSealedCheck {
+    /// What ZELCheckUnitsWithFindings answers for the same check.
+    ZELCheckResult check;
+    /// 1: the seal was read and the installation compared with it; 0: the seal is damaged,
+    /// or the installation directory cannot be opened (sealError and sealLine tell which), and
+    /// nothing was checked.
+    int sealStatus = 0;
+    std::string sealError; ///< empty when sealStatus is 1
+    int sealLine = 0;      ///< the seal's line (from 1) that is damaged; 0 otherwise
+    /// The seal's root, to which the findings' paths are relative: as many directories above
+    /// the installation directory as the seal's header names (its own when it names none).
+    std::string root;
+    /// The differences, in path order, as ZELSealCompare answers them; when a stop ended the
+    /// check, those found until then, without the sealed paths no longer listed.
+    std::vector<ZELSealFinding> findings;
+
+    /// Field by field.
+    ZEL_EXPORT bool operator==(const ZELSealedCheck&) const;
+};
+
+/// Checks the installation as ZELCheckUnitsWithFindings does (every unit when units is empty)
+/// and verifies it against the seal in sealText (ZELSealParse's form) in the same pass: each
+/// listed file is read once, for its byte sum and its SHA-256; the paths the check does not
+/// look at (control files, the inventory, NLS.txt, units it passes over) are examined after
+/// it. The seal is read first: a damaged one checks nothing. Nothing is thrown.
+/// Threads: as ZELCheckUnitsWithFindings.
+ZEL_EXPORT ZELSealedCheck ZELCheckWithSeal(ZELINSInstToc& toc, ZELUnicodeString& message,
+                                           const char* installDir, int checkLevel, int docRecords,
+                                           const std::vector<std::string>& units,
+                                           const ZELCheckOptions& options,
+                                           std::string_view sealText, bool times);
+
 /// Replaces the file at path with content atomically, holding the writers' lock of path.
 /// 1 written; 0 not (error receives why).
 ZEL_EXPORT int ZELSealWrite(const char* path, const std::string& content, std::string& error);

@@ -18,6 +18,7 @@
 #include "integrity/findings.h"
 #include "integrity/listed_path.h"
 #include "integrity/owning_directory.h"
+#include "integrity/seal_pass.h"
 #include "integrity/text_file.h"
 #include "platform/message.h"
 #include "platform/path.h"
@@ -393,6 +394,11 @@ void ExamineEntry(Walk& walk, const ZELINSUnitToc& entry, bool selected) {
         ownNames.push_back(base);
     }
     const std::string controlFile = walk.controlDir.PathOf(merged ? highest : std::string(name));
+    if (walk.checks.seal) {
+        // The own lines of the file read are all examined: the seal's second pass leaves
+        // them be. (A service pack's base and lower levels it merged are read there again.)
+        walk.checks.seal->Cover(merged ? highest : std::string(name));
+    }
     if (!walk.queue) {
         CheckUnitFiles(walk.report, walk.root, text, ownNames, controlFile, type, walk.checks);
         return;
@@ -556,7 +562,7 @@ void WalkEntries(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeStri
         if (context.jobs > 1 && checkLevel >= 1) {
             pool.emplace(context.jobs);
         }
-        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel};
+        const ListedChecks checks{flags, skipList, skipListLoaded, checkLevel, context.seal};
         InstallRoot root(dir);
         SeenIndex seen;
         SpkMaxima maxima(toc);

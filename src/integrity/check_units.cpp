@@ -32,22 +32,31 @@ ZELCheckResult ZELCheckUnitsWithFindings(ZELINSInstToc& toc, ZELUnicodeString& m
                                          const char* installDir, int checkLevel, int docRecords,
                                          const std::vector<std::string>& units,
                                          const ZELCheckOptions& options) {
-    if (units.empty()) {
-        return ZELCheckIntegrityWithFindings(toc, message, installDir, checkLevel, docRecords,
-                                             options);
-    }
+    return zel::integrity::CheckUnits(toc, message, installDir, checkLevel, docRecords, units,
+                                      options, nullptr);
+}
+
+namespace zel::integrity {
+
+ZELCheckResult CheckUnits(const ZELINSInstToc& toc, ZELUnicodeString& message,
+                          const char* installDir, int checkLevel, int docRecords,
+                          const std::vector<std::string>& units, const ZELCheckOptions& options,
+                          SealPass* seal) {
     try {
-        const std::unordered_set<std::string> names(units.begin(), units.end());
-        int selected = 0;
-        for (int i = 0; i < toc.GetNbToc(); ++i) {
-            const ZELINSUnitToc* entry = toc.GetEntry(i);
-            selected += entry && names.count(entry->GetName()) != 0 ? 1 : 0;
+        CheckContext context = CheckContext::For(options);
+        context.seal = seal;
+        std::unordered_set<std::string> names(units.begin(), units.end());
+        int selected = toc.GetNbToc();
+        if (!units.empty()) {
+            selected = 0;
+            for (int i = 0; i < toc.GetNbToc(); ++i) {
+                const ZELINSUnitToc* entry = toc.GetEntry(i);
+                selected += entry && names.count(entry->GetName()) != 0 ? 1 : 0;
+            }
+            context.selection = &names;
         }
-        zel::integrity::CheckContext context = zel::integrity::CheckContext::For(options);
-        context.selection = &names;
-        return zel::integrity::CollectFindings(context, selected, [&] {
-            return zel::integrity::RunCheck(toc, context, message, installDir, checkLevel,
-                                            docRecords);
+        return CollectFindings(context, selected, [&] {
+            return RunCheck(toc, context, message, installDir, checkLevel, docRecords);
         });
     } catch (...) {
         ZELCheckResult failed;
@@ -55,3 +64,5 @@ ZELCheckResult ZELCheckUnitsWithFindings(ZELINSInstToc& toc, ZELUnicodeString& m
         return failed;
     }
 }
+
+} // namespace zel::integrity

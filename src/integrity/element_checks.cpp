@@ -9,6 +9,8 @@
 #include "integrity/element_core.h"
 #include "integrity/findings.h"
 #include "integrity/listed_path.h"
+#include "integrity/path_seal.h"
+#include "integrity/seal_pass.h"
 #include "integrity/text_file.h"
 #include "platform/path.h"
 #include "platform/split.h"
@@ -289,8 +291,18 @@ LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const Liste
                        checks.skipListLoaded, shown, checks.skipList);
     const bool wanted = outcome.verification == Verification::Wanted;
     zel::UniqueFd fd;
-    // A file whose presence is all that counts is not opened for reading.
-    const OpenedListed opened = OpenListed(base, listed, wanted, fd, held);
+    OpenedListed opened;
+    if (checks.seal) {
+        // The seal's digest and the sum come from one read of the file.
+        ExaminedPath examined;
+        ExaminePathForSeal(base, listed, checks.seal->PathOf(base, listed), wanted, examined);
+        opened = examined.listed;
+        outcome.sum = examined.sum;
+        outcome.seal = std::move(examined.seal);
+    } else {
+        // A file whose presence is all that counts is not opened for reading.
+        opened = OpenListed(base, listed, wanted, fd, held);
+    }
     outcome.error = opened.error;
     switch (opened.state) {
     case ZELLISTED_PRESENT:
@@ -321,6 +333,9 @@ void TellOutcome(Reporter& report, const UnitBase& base, const LineOutcome& outc
     const bool verified = outcome.found == LineOutcome::Found::Present &&
                           outcome.verification == Verification::Wanted;
     NoteFileChecked(report.context(), verified);
+    if (outcome.seal && checks.seal) {
+        checks.seal->Take(*outcome.seal);
+    }
     const Verdict verdict = verified ? JudgeSum(outcome.sum, outcome.checkSumText) : Verdict::Match;
     // A file there, not spared, and verified if it has to be: nothing to tell, nothing to name.
     if (outcome.found == LineOutcome::Found::Present &&
@@ -392,7 +407,7 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     std::optional<zel::HeldDirectories> held;
     // One buffer for the parts of every line, which keeps its storage.
     ListedLine parsed;
-    if (checks.checkLevel < 2) {
+    if (checks.checkLevel < 2 && !checks.seal) {
         held.emplace(base->beneath());
         for (const std::string_view line : lines) {
             ParseListedLine(line, parsed);

@@ -19,6 +19,7 @@
 #include "platform/held_directories.h"
 #include "zeltoc/inst_toc.h"
 #include "zeltoc/platform/unicode_string.h"
+#include "zeltoc/seal.h"
 
 namespace zel::integrity {
 
@@ -159,12 +160,23 @@ class InstallRoot {
     std::unordered_map<int, std::unique_ptr<UnitBase>> bases_;
 };
 
+class SealPass;
+
 // What every listed file of a walk is checked with.
 struct ListedChecks {
     const LanguageFlags& flags;
     const SkipList& skipList;
     bool skipListLoaded;
     int checkLevel;
+    // The seal the files are verified against in the same pass; none: no seal.
+    SealPass* seal = nullptr;
+};
+
+// What examining one path found for a seal: its entry, or the finding that tells why it has
+// none.
+struct PathSeal {
+    std::optional<ZELSealEntry> entry;
+    std::optional<ZELSealFinding> finding;
 };
 
 // What examining one listed line found, kept until it is told: examining touches the file
@@ -184,6 +196,8 @@ struct LineOutcome {
     std::string_view checkSumText;
     // The checksum of a file whose verification is wanted; none when it could not be read.
     std::optional<std::uint32_t> sum;
+    // What the seal sees there, when the walk verifies one.
+    std::optional<PathSeal> seal;
 };
 
 struct ListedLine;

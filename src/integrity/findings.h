@@ -83,6 +83,8 @@ bool IsUnitKind(ZELCheckFindingKind kind);
 // What one check (or one reading of control files) keeps while it runs. Each call owns
 // its own and hands it down to every pass, so that checks on several threads at once
 // share nothing but the stop request.
+class SealPass;
+
 struct CheckContext {
     // Told of each entry and finding; copied when the call starts.
     ZELCheckObserver observer{nullptr, nullptr, nullptr};
@@ -99,6 +101,8 @@ struct CheckContext {
     std::optional<std::string> skipList;
     // Whether the check has told of its interruption: once is enough.
     bool interruptionTold = false;
+    // The seal verified in the same pass; none: no seal.
+    SealPass* seal = nullptr;
 
     // The defaults of the flat functions: the observer ZELCheckSetObserver installed and
     // the threads ZELCheckSetJobs set, as they stand now.
@@ -155,6 +159,13 @@ inline std::span<const ZELINSUnitToc> EntriesOf(const ZELINSToc& toc) {
 // entries, and the prerequisite pass unless a stop came. 1, 0 or 2 as CheckIntegrity.
 int RunCheck(const ZELINSInstToc& toc, CheckContext& context, ZELUnicodeString& message,
              const char* installDir, int checkLevel, int docRecords);
+
+// ZELCheckUnitsWithFindings (every unit when units is empty), with a seal verified in the same
+// pass when seal is given.
+ZELCheckResult CheckUnits(const ZELINSInstToc& toc, ZELUnicodeString& message,
+                          const char* installDir, int checkLevel, int docRecords,
+                          const std::vector<std::string>& units, const ZELCheckOptions& options,
+                          SealPass* seal);
 
 // True when a stop is requested; signalNumber receives its number.
 bool StopRequested(int& signalNumber);

@@ -16,3 +16,4 @@ bool ZELAddCheckSumReport::operator==(const ZELAddCheckSumReport&) const = defau
 bool ZELSha256Value::operator==(const ZELSha256Value&) const = default;
 bool ZELSealEntry::operator==(const ZELSealEntry&) const = default;
 bool ZELSealFinding::operator==(const ZELSealFinding&) const = default;
+bool ZELSealedCheck::operator==(const ZELSealedCheck&) const = default;

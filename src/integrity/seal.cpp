@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,9 +22,12 @@
 #include <unistd.h>
 
 #include "integrity/element_core.h"
+#include "integrity/examine_pool.h"
 #include "integrity/findings.h"
 #include "integrity/listed_path.h"
 #include "integrity/owning_directory.h"
+#include "integrity/path_seal.h"
+#include "integrity/seal_pass.h"
 #include "integrity/text_file.h"
 #include "platform/atomic_file.h"
 #include "platform/beneath.h"
@@ -37,79 +42,19 @@ namespace zel::integrity {
 
 namespace {
 
-// Large enough that the digest, not the system calls, sets the speed.
-constexpr std::size_t kDigestBuffer = std::size_t{256} * 1024;
-
-// The SHA-256 of the size bytes of fd, in hexadecimal; false when fewer could be read.
-bool DigestOf(int fd, std::uint64_t size, std::string& hex, int& error) {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        error = ENOMEM;
-        return false;
-    }
-    std::vector<unsigned char> buffer(kDigestBuffer);
-    bool updated = true;
-    errno = 0;
-    if (!ReadChunks(fd, size, buffer.data(), buffer.size(),
-                    [&](const unsigned char* data, std::size_t length) {
-                        updated = updated && EVP_DigestUpdate(context.get(), data, length) == 1;
-                    }) ||
-        !updated) {
-        error = errno;
-        return false;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-        error = ENOMEM;
-        return false;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    hex.clear();
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 0xf]);
-    }
-    return true;
-}
-
-bool IsBeneathDir(std::string_view path, std::string_view dir) {
-    if (dir == "/") {
-        return path.size() > 1 && path.front() == '/';
-    }
-    return path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/';
-}
-
-// path (beneath or at root) relative to root; "." for the root itself.
-std::string RelativeTo(const std::string& path, const std::string& root) {
-    if (path == root) {
-        return ".";
-    }
-    return path.substr(root == "/" ? 1 : root.size() + 1);
-}
-
-// Builds the seal: the units' texts are read and their bases placed first, since the root
-// is known only once every base is.
+// The paths of a seal, queued each once, then examined on threads and handed on in the order
+// queued.
 class SealBuilder {
   public:
-    explicit SealBuilder(ZELSeal& seal) : seal_(seal) {}
+    // root: the seal's root; skip(path): a path already sealed elsewhere.
+    SealBuilder(std::string root, std::function<bool(const std::string&)> skip)
+        : root_(std::move(root)), skip_(std::move(skip)) {}
 
-    void SetRoot(const std::string& root) { root_ = root; }
-
-    // Queues the listed path (after its leading ".", native separators) beneath base; each
-    // path once.
+    // Queues the listed path (after its leading ".", native separators) beneath base.
     void Add(const UnitBase& base, const std::string& listed) {
-        const std::string normal = zel::LexicalNormal(base.Resolved(listed));
         Task task;
-        if ((!listed.empty() && listed.front() != '/') ||
-            (normal != root_ && !IsBeneathDir(normal, root_))) {
-            Fail(task.slot, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
-            tasks_.push_back(std::move(task));
-            return;
-        }
-        task.path = RelativeTo(normal, root_);
-        if (!seen_.insert(task.path).second) {
+        task.path = SealRelative(zel::LexicalNormal(base.Resolved(listed)), root_);
+        if ((skip_ && skip_(task.path)) || !seen_.insert(task.path).second) {
             return;
         }
         task.base = &base;
@@ -117,16 +62,16 @@ class SealBuilder {
         tasks_.push_back(std::move(task));
     }
 
-    // Examines the queued paths on up to jobs threads, then takes what they found in the
-    // order queued.
-    void Run(int jobs) {
+    // Examines the queued paths on up to jobs threads, then hands what each found to sink in
+    // the order queued.
+    void Run(int jobs, const std::function<void(PathSeal&)>& sink) {
         std::atomic<std::size_t> next{0};
         const auto work = [this, &next] {
             for (std::size_t i = next++; i < tasks_.size(); i = next++) {
                 Task& task = tasks_[i];
-                if (task.base) {
-                    Examine(*task.base, task.listed, task.path, task.slot);
-                }
+                ExaminedPath examined;
+                ExaminePathForSeal(*task.base, task.listed, task.path, false, examined);
+                task.seal = std::move(examined.seal);
             }
         };
         const std::size_t threads =
@@ -145,146 +90,24 @@ class SealBuilder {
             thread.join();
         }
         for (Task& task : tasks_) {
-            if (task.slot.entry) {
-                seal_.entries.push_back(std::move(*task.slot.entry));
-            }
-            if (task.slot.finding) {
-                seal_.findings.push_back(std::move(*task.slot.finding));
-                seal_.status = 0;
-            }
+            sink(task.seal);
         }
         tasks_.clear();
     }
 
   private:
-    // What examining one path found.
-    struct Slot {
-        std::optional<ZELSealEntry> entry;
-        std::optional<ZELSealFinding> finding;
-    };
     struct Task {
-        const UnitBase* base = nullptr; // null: found outside already
+        const UnitBase* base = nullptr;
         std::string listed;
         std::string path;
-        Slot slot;
+        PathSeal seal;
     };
     // Fewer paths than this a thread are not worth its start.
     static constexpr std::size_t kPathsPerThread = 64;
 
-    // Touches the file system only, and slot: any thread.
-    static void Examine(const UnitBase& base, const std::string& listed, const std::string& path,
-                        Slot& slot) {
-        zel::UniqueFd handle;
-        const OpenedListed there = OpenListed(base, listed, false, handle);
-        switch (there.state) {
-        case ZELLISTED_PRESENT:
-            break;
-        case ZELLISTED_MISSING:
-            Fail(slot, ZELSEALF_MISSING, path, 0);
-            return;
-        case ZELLISTED_OUTSIDE:
-            Fail(slot, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
-            return;
-        case ZELLISTED_NOT_REGULAR:
-            Fail(slot, ZELSEALF_NOT_REGULAR, path, 0);
-            return;
-        case ZELLISTED_UNREADABLE:
-            Fail(slot, ZELSEALF_UNREADABLE, path, there.error);
-            return;
-        }
-        // The path itself, not the end of its links: its directory is opened beneath the
-        // base, its last name looked at without following it.
-        const std::size_t slash = listed.rfind('/');
-        const std::string parent = listed.substr(0, slash);
-        const std::string leaf = listed.substr(slash + 1);
-        struct stat st {};
-        int statResult = 0;
-        zel::UniqueFd directory;
-        if (leaf.empty() || leaf == "." || leaf == "..") {
-            statResult = ::fstat(handle.get(), &st);
-        } else {
-            int at = base.beneath().descriptor();
-            if (!parent.empty()) {
-                const zel::Beneath::Result opened = base.beneath().Open(parent, false, directory);
-                if (opened.status != zel::Beneath::Status::Ok) {
-                    Fail(slot, ZELSEALF_UNREADABLE, path, opened.error);
-                    return;
-                }
-                at = directory.get();
-            }
-            statResult = ::fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-            if (statResult == 0 && S_ISLNK(st.st_mode)) {
-                std::string target(4096, '\0');
-                const ssize_t got = ::readlinkat(at, leaf.c_str(), target.data(), target.size());
-                if (got < 0 || static_cast<std::size_t>(got) >= target.size()) {
-                    Fail(slot, ZELSEALF_UNREADABLE, path, got < 0 ? errno : ENAMETOOLONG);
-                    return;
-                }
-                target.resize(static_cast<std::size_t>(got));
-                ZELSealEntry entry;
-                entry.path = path;
-                entry.type = ZELSEAL_LINK;
-                entry.link = std::move(target);
-                slot.entry = std::move(entry);
-                return;
-            }
-        }
-        if (statResult != 0) {
-            Fail(slot, ZELSEALF_UNREADABLE, path, errno);
-            return;
-        }
-        ZELSealEntry entry;
-        entry.path = path;
-        if (S_ISDIR(st.st_mode)) {
-            entry.type = ZELSEAL_DIR;
-            Attributes(st, entry);
-            slot.entry = std::move(entry);
-            return;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            Fail(slot, ZELSEALF_NOT_REGULAR, path, 0);
-            return;
-        }
-        zel::UniqueFd file;
-        const OpenedListed opened = OpenListed(base, listed, true, file);
-        if (opened.state != ZELLISTED_PRESENT || !zel::StatusOf(file.get(), st)) {
-            Fail(slot,
-                 opened.state == ZELLISTED_NOT_REGULAR ? ZELSEALF_NOT_REGULAR : ZELSEALF_UNREADABLE,
-                 path, opened.error);
-            return;
-        }
-        entry.type = ZELSEAL_FILE;
-        Attributes(st, entry);
-        entry.size = static_cast<std::uint64_t>(st.st_size);
-        int error = 0;
-        if (!DigestOf(file.get(), entry.size, entry.sha256, error)) {
-            Fail(slot, ZELSEALF_UNREADABLE, path, error);
-            return;
-        }
-        slot.entry = std::move(entry);
-    }
-
-    static void Attributes(const struct stat& st, ZELSealEntry& entry) {
-        entry.mode = st.st_mode & 07777;
-        entry.uid = st.st_uid;
-        entry.gid = st.st_gid;
-        entry.mtimeSeconds = st.st_mtim.tv_sec;
-        entry.mtimeNanoseconds = st.st_mtim.tv_nsec;
-    }
-
-    static void Fail(Slot& slot, int kind, std::string path, int error) {
-        ZELSealFinding finding;
-        finding.kind = kind;
-        finding.path = std::move(path);
-        if (error != 0) {
-            finding.reason = zel::ErrorText(error);
-        }
-        slot.finding = std::move(finding);
-    }
-
-    ZELSeal& seal_;
     std::string root_;
-    std::set<std::string> seen_;
+    std::function<bool(const std::string&)> skip_;
+    std::unordered_set<std::string> seen_;
     std::vector<Task> tasks_;
 };
 
@@ -293,7 +116,76 @@ struct SealedUnit {
     std::string controlFile;
     std::string text;
     const UnitBase* base = nullptr;
+    // The walk of a check examined its lines already: its control file alone is sealed here.
+    bool covered = false;
 };
+
+// The units of the installation as a seal reads them: each entry's own control text, as the
+// check reads it (a name that names no control file, or one that leads out of control/, is
+// told as the check tells it and never read), and the base its own line places; findings go
+// into collected. The texts of covered units are not read.
+std::vector<SealedUnit> ReadUnits(const ZELINSInstToc& toc, const std::string& dir,
+                                  InstallRoot& root, const std::unordered_set<std::string>* covered,
+                                  ZELCheckResult& collected) {
+    const OwningDirectory controlDir(dir + "/control/");
+    CheckContext context = CheckContext::Installed();
+    std::vector<SealedUnit> units;
+    collected = CollectFindings(context, toc.GetNbToc(), [&] {
+        ZELUnicodeString message;
+        int status = 1;
+        Reporter report(context, message, 0, status);
+        for (int i = 0; i < toc.GetNbToc(); ++i) {
+            const ZELINSUnitToc& entry = *toc.GetEntry(i);
+            const UnitScope scope(context, entry.GetName());
+            const ZELINSType type = entry.GetType();
+            SealedUnit unit;
+            unit.controlFile = entry.GetName();
+            // Documentation products need no control file.
+            if (!ControlFilePresent(report, controlDir, unit.controlFile, type,
+                                    entry.GetPkg() != ZELINS_PDO)) {
+                continue;
+            }
+            unit.covered = covered && covered->count(unit.controlFile) != 0;
+            if (!unit.covered) {
+                const std::string controlPath = controlDir.PathOf(unit.controlFile);
+                if (!ReadControlText(report, OwnedFile{&controlDir, unit.controlFile}, type,
+                                     unit.text)) {
+                    continue;
+                }
+                unit.base =
+                    PlaceText(report, root, unit.text, {entry.GetName()}, controlPath, type);
+            }
+            units.push_back(std::move(unit));
+        }
+        return status;
+    });
+    return units;
+}
+
+// Queues what a seal holds: the inventory (whatever stands there), control/PCFG.list and
+// NLS.txt when present, every unit's control file and the paths its own text lists.
+void QueueInstallation(SealBuilder& builder, const UnitBase& own,
+                       const std::vector<SealedUnit>& units) {
+    for (const char* file : {"/control/PRESENT", "/control/PCFG.list", "/NLS.txt"}) {
+        if (std::string_view(file) == "/control/PRESENT" ||
+            LocateListed(own, file) != ZELLISTED_MISSING) {
+            builder.Add(own, file);
+        }
+    }
+    for (const SealedUnit& unit : units) {
+        builder.Add(own, "/control/" + unit.controlFile);
+    }
+    for (const SealedUnit& unit : units) {
+        if (!unit.base) {
+            continue;
+        }
+        for (const std::string_view line : SplitLines(unit.text)) {
+            if (!line.empty()) {
+                builder.Add(*unit.base, ParseListedLine(line).listed);
+            }
+        }
+    }
+}
 
 // mtree(5) escapes: blanks, the backslash, what is not printable, and the characters a peer
 // takes for a comment or a pattern, as a backslash and three octal digits.
@@ -370,28 +262,17 @@ template <typename T> bool NumberOf(std::string_view text, T& value, int base = 
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-std::string ModeText(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode);
-    return text;
-}
-
-std::string TimeText(const ZELSealEntry& entry) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(entry.mtimeSeconds),
-                  entry.mtimeNanoseconds);
-    return text;
-}
-
-const char* TypeText(int type) {
-    switch (type) {
-    case ZELSEAL_LINK:
-        return "link";
-    case ZELSEAL_DIR:
-        return "dir";
-    default:
-        return "file";
+// "." or names joined by '/', none of them empty, "." or "..".
+bool PlainRelative(const std::string& path) {
+    if (path == ".") {
+        return true;
     }
+    bool plain = !path.empty();
+    zel::ForEachPiece(path, '/', [&plain](std::string_view part) {
+        plain = plain && !part.empty() && part != "." && part != "..";
+        return plain;
+    });
+    return plain;
 }
 
 } // namespace
@@ -442,37 +323,10 @@ ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir, in
     ZELSeal seal;
     try {
         const std::string dir = CleanInstallDir(installDir ? installDir : "");
-        const OwningDirectory controlDir(dir + "/control/");
-        CheckContext context = CheckContext::Installed();
         InstallRoot root(dir);
-        std::vector<SealedUnit> units;
-        ZELCheckResult collected = CollectFindings(context, toc.GetNbToc(), [&] {
-            ZELUnicodeString message;
-            int status = 1;
-            Reporter report(context, message, 0, status);
-            for (int i = 0; installDir && i < toc.GetNbToc(); ++i) {
-                const ZELINSUnitToc& entry = *toc.GetEntry(i);
-                const UnitScope scope(context, entry.GetName());
-                const ZELINSType type = entry.GetType();
-                SealedUnit unit;
-                unit.controlFile = entry.GetName();
-                // A name that names no control file, or one that leads out of control/, is
-                // told as the check tells it and never read; documentation products need none.
-                if (!ControlFilePresent(report, controlDir, unit.controlFile, type,
-                                        entry.GetPkg() != ZELINS_PDO)) {
-                    continue;
-                }
-                const std::string controlPath = controlDir.PathOf(unit.controlFile);
-                if (!ReadControlText(report, OwnedFile{&controlDir, unit.controlFile}, type,
-                                     unit.text)) {
-                    continue;
-                }
-                unit.base =
-                    PlaceText(report, root, unit.text, {entry.GetName()}, controlPath, type);
-                units.push_back(std::move(unit));
-            }
-            return status;
-        });
+        ZELCheckResult collected;
+        const std::vector<SealedUnit> units =
+            installDir ? ReadUnits(toc, dir, root, nullptr, collected) : std::vector<SealedUnit>();
         seal.controlFindings = std::move(collected.findings);
         if (collected.status != 1) {
             seal.status = 0;
@@ -482,6 +336,7 @@ ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir, in
             seal.status = 0;
             return seal;
         }
+        // The root is known once every unit's base is.
         std::string top = own->beneath().path();
         for (const SealedUnit& unit : units) {
             if (unit.base && unit.base->beneath().path().size() < top.size()) {
@@ -489,31 +344,18 @@ ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir, in
             }
         }
         seal.root = top;
-        seal.installDir = RelativeTo(own->beneath().path(), top);
-        SealBuilder builder(seal);
-        builder.SetRoot(top);
-        for (const char* file : {"/control/PRESENT", "/control/PCFG.list", "/NLS.txt"}) {
-            zel::UniqueFd fd;
-            // The inventory is sealed whatever stands there; the others when present.
-            if (std::string_view(file) == "/control/PRESENT" ||
-                LocateListed(*own, file) != ZELLISTED_MISSING) {
-                builder.Add(*own, file);
+        seal.installDir = SealRelative(own->beneath().path(), top);
+        SealBuilder builder(top, nullptr);
+        QueueInstallation(builder, *own, units);
+        builder.Run(jobs, [&seal](PathSeal& found) {
+            if (found.entry) {
+                seal.entries.push_back(std::move(*found.entry));
             }
-        }
-        for (const SealedUnit& unit : units) {
-            builder.Add(*own, "/control/" + unit.controlFile);
-        }
-        for (const SealedUnit& unit : units) {
-            if (!unit.base) {
-                continue;
+            if (found.finding) {
+                seal.findings.push_back(std::move(*found.finding));
+                seal.status = 0;
             }
-            for (const std::string_view line : SplitLines(unit.text)) {
-                if (!line.empty()) {
-                    builder.Add(*unit.base, ParseListedLine(line).listed);
-                }
-            }
-        }
-        builder.Run(jobs);
+        });
         std::sort(seal.entries.begin(), seal.entries.end(),
                   [](const ZELSealEntry& a, const ZELSealEntry& b) { return a.path < b.path; });
     } catch (...) {
@@ -555,17 +397,17 @@ std::string ZELSealText(const ZELSeal& seal) {
         }
         text += EntryName(entry.path);
         text += " type=";
-        text += TypeText(entry.type);
+        text += SealTypeText(entry.type);
         if (entry.type == ZELSEAL_LINK) {
             text += " link=" + Escaped(entry.link) + "\n";
             continue;
         }
-        text += " mode=" + ModeText(entry.mode);
+        text += " mode=" + SealModeText(entry.mode);
         text += " uid=" + std::to_string(entry.uid);
         text += " gid=" + std::to_string(entry.gid);
         if (entry.type == ZELSEAL_FILE) {
             text += " size=" + std::to_string(entry.size);
-            text += " time=" + TimeText(entry);
+            text += " time=" + SealTimeText(entry);
             text += " sha256digest=" + entry.sha256;
         }
         text += "\n";
@@ -577,7 +419,75 @@ std::string ZELSealText(const ZELSeal& seal) {
 }
 
 ZELSealParsed ZELSealParse(std::string_view text) {
+    return ParseSeal(text, nullptr);
+}
+
+namespace zel::integrity {
+
+namespace {
+
+// The keywords of one line that a seal's entries use; a keyword absent is null.
+struct Keywords {
+    std::optional<std::string_view> type, mode, uid, gid, size, time, digest, link;
+    bool optional = false;
+
+    std::optional<std::string_view>* Slot(std::string_view key) {
+        if (key == "type") {
+            return &type;
+        }
+        if (key == "mode") {
+            return &mode;
+        }
+        if (key == "uid") {
+            return &uid;
+        }
+        if (key == "gid") {
+            return &gid;
+        }
+        if (key == "size") {
+            return &size;
+        }
+        if (key == "time") {
+            return &time;
+        }
+        // sha256 is the older name of the same digest.
+        if (key == "sha256digest" || key == "sha256") {
+            return &digest;
+        }
+        if (key == "link") {
+            return &link;
+        }
+        return nullptr;
+    }
+};
+
+// The words of a line, separated by blanks and tabs.
+template <typename Each> void ForEachWord(std::string_view line, Each each) {
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+            ++at;
+        }
+        if (at >= line.size()) {
+            break;
+        }
+        // By hand: find_first_of would call memchr on the pair at every character.
+        std::size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
+            ++end;
+        }
+        each(line.substr(at, end - at));
+        at = end;
+    }
+}
+
+} // namespace
+
+ZELSealParsed ParseSeal(std::string_view text, std::string* installation) {
     ZELSealParsed parsed;
+    if (installation) {
+        *installation = ".";
+    }
     const auto fail = [&parsed](int line, std::string what) {
         parsed.ok = false;
         parsed.line = line;
@@ -586,12 +496,14 @@ ZELSealParsed ZELSealParse(std::string_view text) {
         return parsed;
     };
     try {
-        std::map<std::string, std::string> defaults;
+        // What /set gave, applied where a line gives nothing; kept as text of their own.
+        std::map<std::string, std::string, std::less<>> defaults;
         // The directory that names without '/' hang below, as a hierarchical spec descends.
         std::vector<std::string> cwd;
         long long announced = -1;
         int number = 0;
         std::string pending;
+        std::string name;
         for (const std::string_view raw : SplitLines(text)) {
             ++number;
             std::string_view line = raw;
@@ -604,64 +516,89 @@ ZELSealParsed ZELSealParse(std::string_view text) {
                 pending = std::string(line.substr(0, line.size() - 1));
                 continue;
             }
-            const std::string whole(line);
+            // A continued line is held until its entry is made.
+            const std::string whole = pending.empty() ? std::string() : std::move(pending);
             pending.clear();
-            std::vector<std::string_view> words;
-            for (std::size_t at = 0; at < whole.size();) {
-                while (at < whole.size() && (whole[at] == ' ' || whole[at] == '\t')) {
-                    ++at;
-                }
-                if (at >= whole.size()) {
-                    break;
-                }
-                const std::size_t end = whole.find_first_of(" \t", at);
-                words.push_back(std::string_view(whole).substr(
-                    at, end == std::string::npos ? std::string::npos : end - at));
-                at = end == std::string::npos ? whole.size() : end;
+            if (!whole.empty()) {
+                line = whole;
             }
-            if (words.empty()) {
+            std::string_view first;
+            Keywords keywords;
+            bool hasWords = false;
+            std::vector<std::pair<std::string_view, std::string_view>> others;
+            const bool special = [&] {
+                std::size_t start = line.find_first_not_of(" \t");
+                return start != std::string_view::npos && line[start] == '/';
+            }();
+            ForEachWord(line, [&](std::string_view word) {
+                if (!hasWords) {
+                    first = word;
+                    hasWords = true;
+                    return;
+                }
+                const std::size_t equals = word.find('=');
+                const std::string_view key = word.substr(0, equals);
+                const std::string_view value =
+                    equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
+                if (special) {
+                    others.emplace_back(key, value);
+                } else if (key == "optional") {
+                    keywords.optional = true;
+                } else if (std::optional<std::string_view>* slot = keywords.Slot(key)) {
+                    *slot = value;
+                }
+            });
+            if (!hasWords) {
                 continue;
             }
-            if (words[0].front() == '#') {
+            if (first.front() == '#') {
+                constexpr std::string_view kInstallation = "# installation: ";
+                if (installation && line.substr(0, kInstallation.size()) == kInstallation) {
+                    if (!Unescape(line.substr(kInstallation.size()), *installation) ||
+                        !PlainRelative(*installation)) {
+                        return fail(number, "a damaged installation directory");
+                    }
+                }
                 constexpr std::string_view kEntries = "# entries: ";
-                if (whole.rfind(kEntries, 0) == 0 &&
-                    !NumberOf(std::string_view(whole).substr(kEntries.size()), announced)) {
+                if (line.substr(0, kEntries.size()) == kEntries &&
+                    !NumberOf(line.substr(kEntries.size()), announced)) {
                     return fail(number, "a damaged entry count");
                 }
                 continue;
             }
-            std::map<std::string, std::string> keywords;
-            for (std::size_t i = 1; i < words.size(); ++i) {
-                const std::size_t equals = words[i].find('=');
-                keywords[std::string(words[i].substr(0, equals))] =
-                    equals == std::string_view::npos ? std::string()
-                                                     : std::string(words[i].substr(equals + 1));
-            }
-            if (words[0] == "/set") {
-                for (auto& [key, value] : keywords) {
-                    defaults[key] = value;
+            if (first == "/set") {
+                for (const auto& [key, value] : others) {
+                    defaults[std::string(key)] = std::string(value);
                 }
                 continue;
             }
-            if (words[0] == "/unset") {
-                for (auto& [key, value] : keywords) {
-                    key == "all" ? defaults.clear() : (void)defaults.erase(key);
+            if (first == "/unset") {
+                for (const auto& [key, value] : others) {
+                    if (key == "all") {
+                        defaults.clear();
+                    } else if (const auto at = defaults.find(key); at != defaults.end()) {
+                        defaults.erase(at);
+                    }
                 }
                 continue;
             }
-            if (words[0] == "..") {
+            if (first == "..") {
                 if (cwd.empty()) {
                     return fail(number, "\"..\" above the root");
                 }
                 cwd.pop_back();
                 continue;
             }
-            std::string name;
-            if (!Unescape(words[0], name) || name.empty()) {
+            if (!Unescape(first, name) || name.empty()) {
                 return fail(number, "a path that cannot be read");
             }
             for (const auto& [key, value] : defaults) {
-                keywords.emplace(key, value);
+                if (key == "optional") {
+                    keywords.optional = true;
+                } else if (std::optional<std::string_view>* slot = keywords.Slot(key);
+                           slot && !*slot) {
+                    *slot = value;
+                }
             }
             const bool full = name.find('/') != std::string::npos;
             std::string path;
@@ -679,67 +616,54 @@ ZELSealParsed ZELSealParse(std::string_view text) {
                 path.find("/../") != std::string::npos) {
                 return fail(number, "a path that leaves the root");
             }
-            const auto type = keywords.find("type");
-            if (type == keywords.end()) {
+            if (!keywords.type) {
                 return fail(number, "an entry without a type");
             }
             ZELSealEntry entry;
-            entry.path = path;
-            if (type->second == "file") {
+            if (*keywords.type == "file") {
                 entry.type = ZELSEAL_FILE;
-            } else if (type->second == "link") {
+            } else if (*keywords.type == "link") {
                 entry.type = ZELSEAL_LINK;
-            } else if (type->second == "dir") {
+            } else if (*keywords.type == "dir") {
                 entry.type = ZELSEAL_DIR;
                 if (!full && name != ".") {
                     cwd.push_back(path);
                 }
             } else {
-                return fail(number, "an unknown type: " + type->second);
+                return fail(number, "an unknown type: " + std::string(*keywords.type));
             }
-            if (keywords.count("optional")) {
+            if (keywords.optional) {
                 continue;
             }
-            const auto need = [&keywords](const char* key) -> const std::string* {
-                const auto at = keywords.find(key);
-                return at == keywords.end() ? nullptr : &at->second;
-            };
+            entry.path = std::move(path);
             if (entry.type == ZELSEAL_LINK) {
-                const std::string* link = need("link");
-                if (!link || !Unescape(*link, entry.link)) {
+                if (!keywords.link || !Unescape(*keywords.link, entry.link)) {
                     return fail(number, "a link without its target");
                 }
-            } else {
-                const std::string* mode = need("mode");
-                const std::string* uid = need("uid");
-                const std::string* gid = need("gid");
-                if (!mode || !NumberOf(*mode, entry.mode, 8) || entry.mode > 07777 || !uid ||
-                    !NumberOf(*uid, entry.uid) || !gid || !NumberOf(*gid, entry.gid)) {
-                    return fail(number, "a damaged mode, uid or gid");
-                }
+            } else if (!keywords.mode || !NumberOf(*keywords.mode, entry.mode, 8) ||
+                       entry.mode > 07777 || !keywords.uid || !NumberOf(*keywords.uid, entry.uid) ||
+                       !keywords.gid || !NumberOf(*keywords.gid, entry.gid)) {
+                return fail(number, "a damaged mode, uid or gid");
             }
             if (entry.type == ZELSEAL_FILE) {
-                const std::string* size = need("size");
-                const std::string* time = need("time");
-                const std::string* digest = need("sha256digest");
-                if (!digest) {
-                    digest = need("sha256");
-                }
-                if (!size || !NumberOf(*size, entry.size)) {
+                if (!keywords.size || !NumberOf(*keywords.size, entry.size)) {
                     return fail(number, "a damaged size");
                 }
-                const std::size_t point = time ? time->find('.') : std::string::npos;
-                if (!time || point == std::string::npos ||
-                    !NumberOf(std::string_view(*time).substr(0, point), entry.mtimeSeconds) ||
-                    !NumberOf(std::string_view(*time).substr(point + 1), entry.mtimeNanoseconds) ||
+                const std::string_view time = keywords.time.value_or(std::string_view());
+                const std::size_t point = time.find('.');
+                if (point == std::string_view::npos ||
+                    !NumberOf(time.substr(0, point), entry.mtimeSeconds) ||
+                    !NumberOf(time.substr(point + 1), entry.mtimeNanoseconds) ||
                     entry.mtimeNanoseconds > 999999999) {
                     return fail(number, "a damaged time");
                 }
-                if (!digest || digest->size() != 64 ||
-                    digest->find_first_not_of("0123456789abcdef") != std::string::npos) {
+                const std::string_view digest = keywords.digest.value_or(std::string_view());
+                if (digest.size() != 64 || !std::all_of(digest.begin(), digest.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                    })) {
                     return fail(number, "a damaged digest");
                 }
-                entry.sha256 = *digest;
+                entry.sha256 = std::string(digest);
             }
             parsed.entries.push_back(std::move(entry));
         }
@@ -760,81 +684,83 @@ ZELSealParsed ZELSealParse(std::string_view text) {
     return parsed;
 }
 
+} // namespace zel::integrity
+
 std::vector<ZELSealFinding> ZELSealCompare(const std::vector<ZELSealEntry>& sealed,
                                            const ZELSeal& now, bool times) {
-    std::vector<ZELSealFinding> found;
-    std::map<std::string, const ZELSealEntry*> current;
+    SealComparer comparer(sealed, times);
+    PathSeal taken;
     for (const ZELSealEntry& entry : now.entries) {
-        current.emplace(entry.path, &entry);
+        taken.entry = entry;
+        comparer.Take(taken);
     }
-    std::map<std::string, int> notSealed;
+    taken.entry.reset();
     for (const ZELSealFinding& finding : now.findings) {
-        notSealed.emplace(finding.path, finding.kind);
+        taken.finding = finding;
+        comparer.Take(taken);
     }
-    const auto differ = [&found](int kind, const std::string& path, std::string expected,
-                                 std::string actual) {
-        ZELSealFinding finding;
-        finding.kind = kind;
-        finding.path = path;
-        finding.expected = std::move(expected);
-        finding.actual = std::move(actual);
-        found.push_back(std::move(finding));
-    };
-    std::set<std::string> held;
-    for (const ZELSealEntry& was : sealed) {
-        held.insert(was.path);
-        const auto at = current.find(was.path);
-        if (at == current.end()) {
-            const auto missing = notSealed.find(was.path);
-            if (missing == notSealed.end()) {
-                differ(ZELSEALF_NOT_LISTED, was.path, "", "");
-            } else if (missing->second == ZELSEALF_MISSING) {
-                differ(ZELSEALF_GONE, was.path, "", "");
-            }
-            continue;
+    return comparer.Finish(true);
+}
+
+ZELSealedCheck ZELCheckWithSeal(ZELINSInstToc& toc, ZELUnicodeString& message,
+                                const char* installDir, int checkLevel, int docRecords,
+                                const std::vector<std::string>& units,
+                                const ZELCheckOptions& options, std::string_view sealText,
+                                bool times) {
+    ZELSealedCheck out;
+    try {
+        std::string installation;
+        ZELSealParsed parsed = ParseSeal(sealText, &installation);
+        if (!parsed.ok) {
+            out.sealError = std::move(parsed.error);
+            out.sealLine = parsed.line;
+            return out;
         }
-        const ZELSealEntry& is = *at->second;
-        if (is.type != was.type) {
-            differ(ZELSEALF_TYPE, was.path, TypeText(was.type), TypeText(is.type));
-            continue;
+        const std::string dir = CleanInstallDir(installDir ? installDir : "");
+        InstallRoot root(dir);
+        const UnitBase* own = installDir ? root.Place(0) : nullptr;
+        if (!own) {
+            out.sealError = "the installation directory cannot be opened";
+            return out;
         }
-        if (was.type == ZELSEAL_LINK) {
-            if (was.link != is.link) {
-                differ(ZELSEALF_LINK, was.path, was.link, is.link);
-            }
-            continue;
-        }
-        if (was.type == ZELSEAL_FILE) {
-            if (was.size != is.size) {
-                differ(ZELSEALF_SIZE, was.path, std::to_string(was.size), std::to_string(is.size));
-            }
-            if (was.sha256 != is.sha256) {
-                differ(ZELSEALF_DIGEST, was.path, was.sha256, is.sha256);
+        // The root lies as many levels above the installation as when it was sealed, so that
+        // a copy of the tree elsewhere is verified against its own files.
+        std::string top = own->beneath().path();
+        if (installation != ".") {
+            for (std::size_t at = 0; at != std::string::npos; at = installation.find('/', at + 1)) {
+                if (top == "/") {
+                    out.sealError = "its installation directory lies above the root";
+                    return out;
+                }
+                top = top.substr(0, std::max<std::size_t>(top.rfind('/'), 1));
             }
         }
-        if (was.mode != is.mode) {
-            differ(ZELSEALF_MODE, was.path, ModeText(was.mode), ModeText(is.mode));
+        out.root = top;
+        SealComparer comparer(std::move(parsed.entries), times);
+        SealPass pass(top, comparer);
+        out.check =
+            CheckUnits(toc, message, installDir, checkLevel, docRecords, units, options, &pass);
+        out.sealStatus = 1;
+        if (out.check.interrupted) {
+            out.findings = comparer.Finish(false);
+            return out;
         }
-        if (was.uid != is.uid) {
-            differ(ZELSEALF_OWNER, was.path, std::to_string(was.uid), std::to_string(is.uid));
-        }
-        if (was.gid != is.gid) {
-            differ(ZELSEALF_GROUP, was.path, std::to_string(was.gid), std::to_string(is.gid));
-        }
-        if (times && was.type == ZELSEAL_FILE &&
-            (was.mtimeSeconds != is.mtimeSeconds || was.mtimeNanoseconds != is.mtimeNanoseconds)) {
-            differ(ZELSEALF_TIME, was.path, TimeText(was), TimeText(is));
-        }
+        // What the walk did not look at: the state and control files, and the lines of the
+        // units it passed over, each looked at once.
+        ZELCheckResult unused;
+        const std::vector<SealedUnit> rest = ReadUnits(toc, dir, root, &pass.covered(), unused);
+        SealBuilder builder(top,
+                            [&comparer](const std::string& path) { return comparer.Taken(path); });
+        QueueInstallation(builder, *own, rest);
+        builder.Run(options.jobs != 0 ? options.jobs : CheckJobs(),
+                    [&comparer](PathSeal& found) { comparer.Take(found); });
+        out.findings = comparer.Finish(true);
+    } catch (...) {
+        out = ZELSealedCheck{};
+        out.check.status = 0;
+        out.sealError = "out of memory";
     }
-    for (const ZELSealEntry& entry : now.entries) {
-        if (!held.count(entry.path)) {
-            differ(ZELSEALF_UNSEALED, entry.path, "", "");
-        }
-    }
-    std::stable_sort(
-        found.begin(), found.end(),
-        [](const ZELSealFinding& a, const ZELSealFinding& b) { return a.path < b.path; });
-    return found;
+    return out;
 }
 
 int ZELSealWrite(const char* path, const std::string& content, std::string& error) {

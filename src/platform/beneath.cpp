@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -109,46 +110,72 @@ Beneath::Result WithStatus(Beneath::Status status, int error = 0) {
 
 } // namespace
 
+namespace {
+
+// The path less its leading separators, still the tail of relative and so ended by its NUL:
+// the usual open copies nothing.
+const char* RelativeName(const std::string& relative) {
+    const std::size_t start = std::min(relative.find_first_not_of('/'), relative.size());
+    return start == relative.size() ? "." : relative.c_str() + start;
+}
+
+} // namespace
+
+std::optional<Beneath::Result> Beneath::KernelOpen(const char* rel, int flags, UniqueFd& fd) const {
+    if (sOpenat2Disabled.load(std::memory_order_relaxed)) {
+        return std::nullopt;
+    }
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 1;; ++attempt) {
+        const long opened = ::syscall(SYS_openat2, dir_.get(), rel, &how, sizeof how);
+        if (opened >= 0) {
+            fd.reset(static_cast<int>(opened));
+            return WithStatus(Status::Ok);
+        }
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return WithStatus(Status::NotFound);
+        }
+        // EAGAIN: a rename anywhere raced with a ".." of the lookup; it says nothing of the
+        // path, so it is asked again, and a race that goes on is left to the walk.
+        if (error == EAGAIN && attempt < kKernelAttempts) {
+            continue;
+        }
+        // EXDEV: a ".." too many, or an absolute link, which may still lead back beneath it;
+        // ENAMETOOLONG: a path longer than one call takes, whose names may each be short
+        // enough; ENOSYS, EPERM: no openat2 here.
+        if (error != EAGAIN && error != EXDEV && error != ENAMETOOLONG && error != ENOSYS &&
+            error != EPERM) {
+            return WithStatus(Status::Failed, error);
+        }
+        return std::nullopt;
+    }
+}
+
 Beneath::Result Beneath::Open(const std::string& relative, bool forReading, UniqueFd& fd) const {
     fd.reset();
     if (!dir_) {
         return WithStatus(Status::NotFound);
     }
-    // The path less its leading separators, still the tail of relative and so ended by its
-    // NUL: the usual open copies nothing.
-    const std::size_t start = std::min(relative.find_first_not_of('/'), relative.size());
-    const char* const rel = start == relative.size() ? "." : relative.c_str() + start;
-    if (!sOpenat2Disabled.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags =
-            static_cast<std::uint64_t>((forReading ? O_RDONLY | O_NONBLOCK : O_PATH) | O_CLOEXEC);
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        for (int attempt = 1;; ++attempt) {
-            const long opened = ::syscall(SYS_openat2, dir_.get(), rel, &how, sizeof how);
-            if (opened >= 0) {
-                fd.reset(static_cast<int>(opened));
-                return Finish(forReading, fd);
-            }
-            const int error = errno;
-            if (error == ENOENT || error == ENOTDIR) {
-                return WithStatus(Status::NotFound);
-            }
-            // EAGAIN: a rename anywhere raced with a ".." of the lookup; it says nothing of
-            // the path, so it is asked again, and a race that goes on is left to the walk.
-            if (error == EAGAIN && attempt < kKernelAttempts) {
-                continue;
-            }
-            // EXDEV: a ".." too many, or an absolute link, which may still lead back beneath
-            // it; ENAMETOOLONG: a path longer than one call takes, whose names may each be
-            // short enough; ENOSYS, EPERM: no openat2 here.
-            if (error != EAGAIN && error != EXDEV && error != ENAMETOOLONG && error != ENOSYS &&
-                error != EPERM) {
-                return WithStatus(Status::Failed, error);
-            }
-            break;
-        }
+    const char* const rel = RelativeName(relative);
+    const std::optional<Result> opened =
+        KernelOpen(rel, forReading ? O_RDONLY | O_NONBLOCK : O_PATH, fd);
+    if (!opened) {
+        return OpenByHand(rel, forReading, fd);
     }
-    return OpenByHand(rel, forReading, fd);
+    return opened->status == Status::Ok ? Finish(forReading, fd) : *opened;
+}
+
+std::optional<Beneath::Result> Beneath::OpenItself(const std::string& relative, bool forReading,
+                                                   UniqueFd& fd) const {
+    fd.reset();
+    if (!dir_) {
+        return WithStatus(Status::NotFound);
+    }
+    return KernelOpen(RelativeName(relative),
+                      (forReading ? O_RDONLY | O_NONBLOCK : O_PATH) | O_NOFOLLOW, fd);
 }
 
 // One name at a time beneath the directory; a tree that changes under the walk is walked

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +50,18 @@ class Beneath {
     // is walked one name at a time, never outside the directory.
     Result Open(const std::string& relative, bool forReading, UniqueFd& fd) const;
 
+    // Opens relative itself: the links before its last name are followed, a link at its end
+    // is not. Not forReading: a handle (O_PATH) that holds whatever is there, a link too;
+    // forReading: for reading without blocking, and a link at the end fails with ELOOP. No
+    // check of the type is made. nullopt when the kernel cannot resolve it beneath on its own
+    // (a race that goes on, a ".." too many, an absolute link, a path too long, no openat2):
+    // the caller looks it up another way.
+    std::optional<Result> OpenItself(const std::string& relative, bool forReading,
+                                     UniqueFd& fd) const;
+
   private:
+    // One openat2 beneath the directory with flags; nullopt where OpenItself says.
+    std::optional<Result> KernelOpen(const char* relative, int flags, UniqueFd& fd) const;
     Result OpenByHand(const char* relative, bool forReading, UniqueFd& fd) const;
 
     std::string path_;

@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "integ_support.h"
+#include "zeltoc/check_units.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/seal.h"
 
@@ -331,6 +336,181 @@ TEST(Seal, TheSameOnAnyNumberOfThreads) {
         EXPECT_EQ(many.findings, one.findings);
         EXPECT_EQ(many.status, one.status);
     }
+}
+
+// Two units, one of whose lines climb out of the installation, with a file of each kind a
+// seal tells apart; sealed once, then damaged.
+struct TwoUnits {
+    Installation inst{"inst"};
+    std::string sealText;
+
+    TwoUnits() {
+        inst.Present({Unit("code", "FWK", "A"), Unit("code", "FWK", "B")});
+        inst.Control("A", {".\\inst\\control\\A", ".\\inst\\bin\\a.so 7", ".\\inst\\bin\\ln",
+                           ".\\inst\\bin", ".\\inst\\empty"});
+        inst.Control("B", {".\\control\\B", ".\\data\\b.dat 3", ".\\data\\c.dat"});
+        inst.File("bin/a.so", "library");
+        std::filesystem::create_symlink("a.so", inst.Path("bin/ln"));
+        inst.File("empty", "");
+        inst.File("data/b.dat", "abc");
+        inst.File("data/c.dat", "cde");
+        sealText = ZELSealText(ZELSealInstallation(inst.Load(), inst.dir().c_str()));
+    }
+
+    // The one pass, on jobs threads, narrowed to units.
+    ZELSealedCheck Verify(int level, int jobs, const std::vector<std::string>& units = {}) {
+        ZELUnicodeString message;
+        ZELCheckOptions options;
+        options.jobs = jobs;
+        return ZELCheckWithSeal(inst.Load(), message, inst.dir().c_str(), level, 0, units, options,
+                                sealText, false);
+    }
+};
+
+std::vector<std::string> Keys(const std::vector<ZELSealFinding>& findings) {
+    std::vector<std::string> keys;
+    for (const ZELSealFinding& f : findings) {
+        keys.push_back(std::string(ZELSealFindingKey(f.kind)) + ":" + f.path);
+    }
+    return keys;
+}
+
+TEST(SealedCheck, OnePassFindsWhatTheSealAndTheCheckFindApart) {
+    struct Case {
+        const char* what;
+        std::function<void(Installation&)> damage;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Installation&) {}, {}},
+        {"bytes swapped, the same byte sum",
+         [](Installation& i) { i.File("bin/a.so", "ilbrary"); },
+         {"SealDigest:inst/bin/a.so"}},
+        {"an empty file filled",
+         [](Installation& i) { i.File("empty", "x"); },
+         {"SealSize:inst/empty", "SealDigest:inst/empty"}},
+        {"a mode",
+         [](Installation& i) { ::chmod(i.Path("data/c.dat").c_str(), 0600); },
+         {"SealMode:inst/data/c.dat"}},
+        {"a link's target",
+         [](Installation& i) {
+             std::filesystem::remove(i.Path("bin/ln"));
+             std::filesystem::create_symlink("../empty", i.Path("bin/ln"));
+         },
+         {"SealLink:inst/bin/ln"}},
+        {"a file gone",
+         [](Installation& i) { std::filesystem::remove(i.Path("data/c.dat")); },
+         {"SealGone:inst/data/c.dat"}},
+        {"a line cut from a control file",
+         [](Installation& i) {
+             i.Control("B", {".\\control\\B", ".\\data\\b.dat 3"});
+         },
+         {"SealSize:inst/control/B", "SealDigest:inst/control/B", "SealNotListed:inst/data/c.dat"}},
+        {"a line added",
+         [](Installation& i) {
+             i.File("data/new", "n");
+             i.Control("B",
+                       {".\\control\\B", ".\\data\\b.dat 3", ".\\data\\c.dat", ".\\data\\new"});
+         },
+         {"SealSize:inst/control/B", "SealDigest:inst/control/B", "NotSealed:inst/data/new"}},
+        {"an inventory line deleted",
+         [](Installation& i) { i.Present({Unit("code", "FWK", "A")}); },
+         {"SealNotListed:inst/control/B", "SealSize:inst/control/PRESENT",
+          "SealDigest:inst/control/PRESENT", "SealNotListed:inst/data/b.dat",
+          "SealNotListed:inst/data/c.dat"}},
+    };
+    for (const Case& c : cases) {
+        for (const int level : {1, 2}) {
+            for (const int jobs : {1, 4}) {
+                SCOPED_TRACE(std::string(c.what) + ", level " + std::to_string(level) + ", jobs " +
+                             std::to_string(jobs));
+                TwoUnits t;
+                c.damage(t.inst);
+                const ZELSealedCheck sealed = t.Verify(level, jobs);
+                ASSERT_EQ(sealed.sealStatus, 1) << sealed.sealError;
+                EXPECT_EQ(sealed.root, std::filesystem::path(t.inst.dir()).parent_path().string());
+                EXPECT_EQ(Keys(sealed.findings), c.found);
+                // The same as sealing now and comparing, and the check as it is alone.
+                const ZELSealParsed parsed = ZELSealParse(t.sealText);
+                EXPECT_EQ(sealed.findings,
+                          ZELSealCompare(parsed.entries,
+                                         ZELSealInstallation(t.inst.toc(), t.inst.dir().c_str()),
+                                         false));
+                ZELUnicodeString message;
+                ZELCheckOptions options;
+                options.jobs = jobs;
+                EXPECT_EQ(sealed.check,
+                          ZELCheckUnitsWithFindings(t.inst.toc(), message, t.inst.dir().c_str(),
+                                                    level, 0, {}, options));
+                // A check narrowed to one unit verifies the whole seal all the same.
+                EXPECT_EQ(t.Verify(level, jobs, {"A"}).findings, sealed.findings);
+            }
+        }
+    }
+}
+
+TEST(SealedCheck, EachListedFileIsOpenedForReadingOnce) {
+    TwoUnits t;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, t.inst.Path("data").c_str(), IN_OPEN), 0);
+    const ZELSealedCheck sealed = t.Verify(2, 1);
+    ASSERT_EQ(sealed.sealStatus, 1) << sealed.sealError;
+    EXPECT_TRUE(sealed.findings.empty());
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            opened.push_back(event->len ? event->name : "");
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    // b.dat's sum and digest from one read; c.dat, with no sum, read for its digest alone.
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{"b.dat", "c.dat"}));
+}
+
+TEST(SealedCheck, ADamagedSealChecksNothingAndACopyVerifiesAgainstItsOwnFiles) {
+    TwoUnits t;
+    const std::string good = t.sealText;
+    struct Case {
+        std::string text;
+        int line;
+        std::string error;
+    };
+    const std::vector<Case> damaged = {
+        {"", 0, "no entry"},
+        {"# installation: ../up\n" + good, 1, "a damaged installation directory"},
+        {good + "./x type=file mode=0644 uid=0 gid=0 size=1 time=1.0 sha256digest=zz\n", 0,
+         "a damaged digest"},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.error);
+        t.sealText = c.text;
+        const ZELSealedCheck sealed = t.Verify(2, 1);
+        EXPECT_EQ(sealed.sealStatus, 0);
+        EXPECT_EQ(sealed.sealError, c.error);
+        if (c.line != 0) {
+            EXPECT_EQ(sealed.sealLine, c.line);
+        }
+        EXPECT_EQ(sealed.check.entriesReached, 0);
+        EXPECT_TRUE(sealed.findings.empty());
+    }
+    // The header places the root as many levels above the installation as when it was
+    // sealed: a copy elsewhere is compared with its own files.
+    Installation copy{"elsewhere/inst"};
+    std::filesystem::copy(t.inst.dir(), copy.dir(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::copy_symlinks);
+    ZELUnicodeString message;
+    const ZELSealedCheck sealed = ZELCheckWithSeal(copy.Load(), message, copy.dir().c_str(), 2, 0,
+                                                   {}, ZELCheckOptions(), good, false);
+    ASSERT_EQ(sealed.sealStatus, 1) << sealed.sealError;
+    EXPECT_EQ(sealed.root, std::filesystem::path(copy.dir()).parent_path().string());
+    EXPECT_EQ(Keys(sealed.findings), std::vector<std::string>{});
 }
 
 TEST(Seal, WrittenAtomicallyAndNeverThroughWhatIsNoRegularFile) {

@@ -229,11 +229,21 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
         }
     }
 
+    std::optional<std::string> sealText;
+    const std::string sealFile = opts.sealFile.empty() ? DefaultSealOf(opts.dir) : opts.sealFile;
+    if (opts.seal || !opts.sealFile.empty()) {
+        sealText = ReadSealFile(sealFile, error);
+        if (!sealText) {
+            return FailCheck(ctx, opts, error);
+        }
+    }
+
     CheckReport report{opts.dir, present, opts.level, opts.records, {}, opts.units, {}};
     CheckTiming timing;
     int caught = 0;
     bool metricsWritten = true;
     bool sealBroken = false;
+    std::optional<SealVerdict> seal;
     {
         const StopOnSignals stop;
         {
@@ -244,9 +254,21 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
             options.jobs = opts.jobs;
             options.skipList = opts.skipList.empty() ? nullptr : opts.skipList.c_str();
             const auto start = std::chrono::steady_clock::now();
-            report.result =
-                ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(), opts.level,
-                                          opts.records ? 1 : 0, opts.units, options);
+            if (sealText) {
+                // One pass: each file read once for its sum and its digest.
+                ZELSealedCheck sealed = ZELCheckWithSeal(
+                    *inventory, message, opts.dir.c_str(), opts.level, opts.records ? 1 : 0,
+                    opts.units, options, *sealText, opts.sealTimes);
+                if (sealed.sealStatus != 1) {
+                    return FailCheck(ctx, opts, SealNotVerified(sealFile, sealed));
+                }
+                report.result = std::move(sealed.check);
+                seal = SealVerdict{sealFile, std::move(sealed.root), std::move(sealed.findings)};
+            } else {
+                report.result =
+                    ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(), opts.level,
+                                              opts.records ? 1 : 0, opts.units, options);
+            }
             timing.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             timing.endedAt = SecondsSinceEpoch();
@@ -264,16 +286,7 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
         if (const std::optional<std::string> notice = UnterminatedLineNotice(present, *inventory)) {
             PrintError(*notice);
         }
-        std::optional<SealVerdict> seal;
-        if (opts.seal || !opts.sealFile.empty()) {
-            std::string error;
-            seal = VerifySeal(*inventory, opts.dir,
-                              opts.sealFile.empty() ? DefaultSealOf(opts.dir) : opts.sealFile,
-                              opts.sealTimes, opts.jobs, error);
-            if (!seal) {
-                return FailCheck(ctx, opts, error);
-            }
-        } else if (::access(DefaultSealOf(opts.dir).c_str(), F_OK) == 0) {
+        if (!sealText && ::access(DefaultSealOf(opts.dir).c_str(), F_OK) == 0) {
             PrintError(Message("zeltoc.Notice_SealNotVerified",
                                "zeltoc: notice: %s: the seal was not verified (check --seal "
                                "verifies it)",

@@ -169,9 +169,7 @@ int ReadSeal(const std::string& file, std::string& text) {
 
 } // namespace
 
-std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std::string& dir,
-                                      const std::string& file, bool times, int jobs,
-                                      std::string& error) {
+std::optional<std::string> ReadSealFile(const std::string& file, std::string& error) {
     std::string text;
     if (const int failed = ReadSeal(file, text)) {
         error =
@@ -179,17 +177,19 @@ std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std:
                     {EscapeControls(file), std::strerror(failed)});
         return std::nullopt;
     }
-    const ZELSealParsed parsed = ZELSealParse(text);
-    if (!parsed.ok) {
-        error = Message("zeltoc.Error_SealDamaged",
-                        "zeltoc: check: the seal %s is damaged: "
-                        "line %s: %s",
-                        {EscapeControls(file), std::to_string(parsed.line), parsed.error});
-        return std::nullopt;
+    return text;
+}
+
+std::string SealNotVerified(const std::string& file, const ZELSealedCheck& sealed) {
+    if (sealed.sealLine == 0) {
+        return Message("zeltoc.Error_SealNotVerified",
+                       "zeltoc: check: the seal %s cannot be verified: %s",
+                       {EscapeControls(file), sealed.sealError});
     }
-    const ZELSeal now = ZELSealInstallation(inventory, dir.c_str(), jobs);
-    SealVerdict verdict{file, now.root, ZELSealCompare(parsed.entries, now, times)};
-    return verdict;
+    return Message("zeltoc.Error_SealDamaged",
+                   "zeltoc: check: the seal %s is damaged: "
+                   "line %s: %s",
+                   {EscapeControls(file), std::to_string(sealed.sealLine), sealed.sealError});
 }
 
 std::string SealFindingLine(const ZELSealFinding& finding) {

@@ -1,5 +1,5 @@
-// The seal's part of a check: the seal read and the installation compared with it, after the
-// check's own pass, and its findings as the check's outputs show them.
+// The seal's part of a check: the seal read, and its findings, which the check's own pass
+// makes, as the check's outputs show them.
 #pragma once
 
 #include <optional>
@@ -25,11 +25,11 @@ struct SealVerdict {
     std::vector<ZELSealFinding> findings;
 };
 
-// Verifies the installation against the seal in file, reading on up to jobs threads; nullopt with
-// the reason in error when the seal cannot be read or is damaged (never a pass).
-std::optional<SealVerdict> VerifySeal(const ZELINSInstToc& inventory, const std::string& dir,
-                                      const std::string& file, bool times, int jobs,
-                                      std::string& error);
+// The text of the seal in file, a regular file; nullopt with the reason in error when it cannot
+// be read (never a pass).
+std::optional<std::string> ReadSealFile(const std::string& file, std::string& error);
+// Why the seal in file was not verified (damaged, or no installation to verify).
+std::string SealNotVerified(const std::string& file, const ZELSealedCheck& sealed);
 
 // One line of text a finding: "KEY: PATH" with what was sealed and what was found.
 std::string SealFindingLine(const ZELSealFinding& finding);

@@ -1,0 +1,321 @@
+#include "integrity/path_seal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "integrity/byte_sum.h"
+#include "platform/beneath.h"
+#include "platform/read_chunks.h"
+#include "platform/regular_file.h"
+
+namespace zel::integrity {
+
+namespace {
+
+// The digest fetched once: an implicit fetch at each file costs more than hashing a small one.
+const EVP_MD* Sha256() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
+    return md.get();
+}
+
+// Each thread keeps its digest context and read buffer from one file to the next.
+struct DigestState {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
+                                                                    EVP_MD_CTX_free};
+    ReadBuffer buffer = MakeReadBuffer(kChunkRead);
+};
+
+void Fail(PathSeal& seal, int kind, std::string path, int error) {
+    ZELSealFinding finding;
+    finding.kind = kind;
+    finding.path = std::move(path);
+    if (error != 0) {
+        finding.reason = zel::ErrorText(error);
+    }
+    seal.finding = std::move(finding);
+}
+
+void Attributes(const struct stat& st, ZELSealEntry& entry) {
+    entry.mode = st.st_mode & 07777;
+    entry.uid = st.st_uid;
+    entry.gid = st.st_gid;
+    entry.mtimeSeconds = st.st_mtim.tv_sec;
+    entry.mtimeNanoseconds = st.st_mtim.tv_nsec;
+}
+
+// The entry of a regular file open for reading as fd, whose status is st.
+void SealOpenFile(int fd, const struct stat& st, const std::string& path, std::uint32_t* sum,
+                  PathSeal& seal) {
+    ZELSealEntry entry;
+    entry.path = path;
+    entry.type = ZELSEAL_FILE;
+    Attributes(st, entry);
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+    int error = 0;
+    if (!DigestOf(fd, entry.size, entry.sha256, error, sum)) {
+        Fail(seal, ZELSEALF_UNREADABLE, path, error);
+        return;
+    }
+    seal.entry = std::move(entry);
+}
+
+// The target a link holds, readlinkat(at, name) answering it; false (error: why) when it
+// cannot be read whole.
+bool LinkTarget(int at, const char* name, std::string& target, int& error) {
+    target.assign(4096, '\0');
+    const ssize_t got = ::readlinkat(at, name, target.data(), target.size());
+    if (got < 0 || static_cast<std::size_t>(got) >= target.size()) {
+        error = got < 0 ? errno : ENAMETOOLONG;
+        return false;
+    }
+    target.resize(static_cast<std::size_t>(got));
+    return true;
+}
+
+// The check's view of a listed link: its target followed beneath the base, read for the sum
+// when it is wanted.
+void FollowForCheck(const UnitBase& base, const std::string& listed, bool wantSum,
+                    ExaminedPath& out) {
+    zel::UniqueFd fd;
+    out.listed = OpenListed(base, listed, wantSum, fd);
+    std::uint32_t sum = 0;
+    if (wantSum && fd && SumOpenFile(fd.get(), out.listed.size, sum)) {
+        out.sum = sum;
+    }
+}
+
+// The seal's part where the kernel cannot resolve the path beneath the base on its own: the
+// path's directory is opened beneath the base, its last name looked at without following it.
+void SealSlowly(const UnitBase& base, const std::string& listed, const std::string& path,
+                PathSeal& seal) {
+    zel::UniqueFd handle;
+    const OpenedListed there = OpenListed(base, listed, false, handle);
+    switch (there.state) {
+    case ZELLISTED_PRESENT:
+        break;
+    case ZELLISTED_MISSING:
+        return Fail(seal, ZELSEALF_MISSING, path, 0);
+    case ZELLISTED_OUTSIDE:
+        return Fail(seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+    case ZELLISTED_NOT_REGULAR:
+        return Fail(seal, ZELSEALF_NOT_REGULAR, path, 0);
+    case ZELLISTED_UNREADABLE:
+        return Fail(seal, ZELSEALF_UNREADABLE, path, there.error);
+    }
+    const std::size_t slash = listed.rfind('/');
+    const std::string parent = listed.substr(0, slash);
+    const std::string leaf = listed.substr(slash + 1);
+    struct stat st {};
+    int statResult = 0;
+    zel::UniqueFd directory;
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        statResult = ::fstat(handle.get(), &st);
+    } else {
+        int at = base.beneath().descriptor();
+        if (!parent.empty()) {
+            const zel::Beneath::Result opened = base.beneath().Open(parent, false, directory);
+            if (opened.status != zel::Beneath::Status::Ok) {
+                return Fail(seal, ZELSEALF_UNREADABLE, path, opened.error);
+            }
+            at = directory.get();
+        }
+        statResult = ::fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        if (statResult == 0 && S_ISLNK(st.st_mode)) {
+            ZELSealEntry entry;
+            int error = 0;
+            if (!LinkTarget(at, leaf.c_str(), entry.link, error)) {
+                return Fail(seal, ZELSEALF_UNREADABLE, path, error);
+            }
+            entry.path = path;
+            entry.type = ZELSEAL_LINK;
+            seal.entry = std::move(entry);
+            return;
+        }
+    }
+    if (statResult != 0) {
+        return Fail(seal, ZELSEALF_UNREADABLE, path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ZELSealEntry entry;
+        entry.path = path;
+        entry.type = ZELSEAL_DIR;
+        Attributes(st, entry);
+        seal.entry = std::move(entry);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Fail(seal, ZELSEALF_NOT_REGULAR, path, 0);
+    }
+    zel::UniqueFd file;
+    const OpenedListed opened = OpenListed(base, listed, true, file);
+    if (opened.state != ZELLISTED_PRESENT || !zel::StatusOf(file.get(), st)) {
+        return Fail(seal,
+                    opened.state == ZELLISTED_NOT_REGULAR ? ZELSEALF_NOT_REGULAR
+                                                          : ZELSEALF_UNREADABLE,
+                    path, opened.error);
+    }
+    SealOpenFile(file.get(), st, path, nullptr, seal);
+}
+
+// Both parts the slow way: the seal's as above, the check's by its own lookup.
+void ExamineSlowly(const UnitBase& base, const std::string& listed, const std::string& path,
+                   bool wantSum, ExaminedPath& out) {
+    SealSlowly(base, listed, path, out.seal);
+    FollowForCheck(base, listed, wantSum, out);
+}
+
+} // namespace
+
+bool DigestOf(int fd, std::uint64_t size, std::string& hex, int& error, std::uint32_t* sum) {
+    thread_local DigestState state;
+    EVP_MD_CTX* const context = state.context.get();
+    if (!context || !Sha256() || EVP_DigestInit_ex(context, Sha256(), nullptr) != 1) {
+        error = ENOMEM;
+        return false;
+    }
+    bool updated = true;
+    std::uint64_t total = 0;
+    errno = 0;
+    if (!ReadChunks(fd, size, state.buffer.get(), kChunkRead,
+                    [&](const unsigned char* data, std::size_t length) {
+                        updated = updated && EVP_DigestUpdate(context, data, length) == 1;
+                        if (sum) {
+                            total += SumBytes(data, length);
+                        }
+                    }) ||
+        !updated) {
+        error = errno;
+        return false;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context, digest, &length) != 1) {
+        error = ENOMEM;
+        return false;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    hex.resize(2 * length);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex[2 * i] = kHex[digest[i] >> 4];
+        hex[2 * i + 1] = kHex[digest[i] & 0xf];
+    }
+    if (sum) {
+        *sum = static_cast<std::uint32_t>(total);
+    }
+    return true;
+}
+
+void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const std::string& path,
+                        bool wantSum, ExaminedPath& out) {
+    out = ExaminedPath();
+    if (!listed.empty() && listed.front() != '/') {
+        out.listed.state = ZELLISTED_OUTSIDE;
+        Fail(out.seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+        return;
+    }
+    // One lookup of the path itself, its last link not followed, tells the type; only a
+    // regular file is then opened for reading, so that no device is ever opened.
+    zel::UniqueFd handle;
+    const std::optional<zel::Beneath::Result> itself =
+        base.beneath().OpenItself(listed, false, handle);
+    if (!itself) {
+        return ExamineSlowly(base, listed, path, wantSum, out);
+    }
+    switch (itself->status) {
+    case zel::Beneath::Status::Ok:
+        break;
+    case zel::Beneath::Status::NotFound:
+        out.listed.state = ZELLISTED_MISSING;
+        return Fail(out.seal, ZELSEALF_MISSING, path, 0);
+    default:
+        out.listed.state = ZELLISTED_UNREADABLE;
+        out.listed.error = itself->error;
+        return Fail(out.seal, ZELSEALF_UNREADABLE, path, itself->error);
+    }
+    struct stat st {};
+    if (!zel::StatusOf(handle.get(), st)) {
+        out.listed.state = ZELLISTED_UNREADABLE;
+        out.listed.error = errno;
+        return Fail(out.seal, ZELSEALF_UNREADABLE, path, out.listed.error);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        ZELSealEntry entry;
+        int error = 0;
+        if (!LinkTarget(handle.get(), "", entry.link, error)) {
+            Fail(out.seal, ZELSEALF_UNREADABLE, path, error);
+        } else {
+            entry.path = path;
+            entry.type = ZELSEAL_LINK;
+            out.seal.entry = std::move(entry);
+        }
+        return FollowForCheck(base, listed, wantSum, out);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // The check reads only regular files; without a sum to verify, anything there will do.
+        out.listed.state = wantSum ? ZELLISTED_NOT_REGULAR : ZELLISTED_PRESENT;
+        if (!S_ISDIR(st.st_mode)) {
+            return Fail(out.seal, ZELSEALF_NOT_REGULAR, path, 0);
+        }
+        ZELSealEntry entry;
+        entry.path = path;
+        entry.type = ZELSEAL_DIR;
+        Attributes(st, entry);
+        out.seal.entry = std::move(entry);
+        return;
+    }
+    zel::UniqueFd file;
+    const std::optional<zel::Beneath::Result> opened =
+        base.beneath().OpenItself(listed, true, file);
+    struct stat now {};
+    if (opened && opened->status == zel::Beneath::Status::Failed && opened->error != ELOOP) {
+        // There, but refused for reading (permission): the check names it unreadable.
+        out.listed.state = ZELLISTED_PRESENT;
+        out.listed.error = opened->error;
+        return Fail(out.seal, ZELSEALF_UNREADABLE, path, opened->error);
+    }
+    if (!opened || opened->status != zel::Beneath::Status::Ok || !zel::StatusOf(file.get(), now) ||
+        !S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        // Replaced between the two looks: looked at again, the slow way.
+        return ExamineSlowly(base, listed, path, wantSum, out);
+    }
+    out.listed.state = ZELLISTED_PRESENT;
+    out.listed.size = static_cast<std::uint64_t>(now.st_size);
+    std::uint32_t sum = 0;
+    SealOpenFile(file.get(), now, path, wantSum ? &sum : nullptr, out.seal);
+    if (wantSum && out.seal.entry) {
+        out.sum = sum;
+    }
+}
+
+std::string SealModeText(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
+
+std::string SealTimeText(const ZELSealEntry& entry) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(entry.mtimeSeconds),
+                  entry.mtimeNanoseconds);
+    return text;
+}
+
+const char* SealTypeText(int type) {
+    switch (type) {
+    case ZELSEAL_LINK:
+        return "link";
+    case ZELSEAL_DIR:
+        return "dir";
+    default:
+        return "file";
+    }
+}
+
+} // namespace zel::integrity
