@@ -77,6 +77,32 @@ inst=$scratch/inst/linux64
 mapfile -t sums < "$scratch/sums.list"
 tr '\n' '\0' < "$scratch/sums.list" > "$scratch/sums.list0"
 
+# The seals, made once here: of that installation, of one a fifth its size (what the resident
+# memory of a check is compared with), and of an installation that lists the big file alone
+# (a link to it, so that its pages stay those of the cached file). They are kept in the
+# scratch directory, out of the installations, so that a plain check says nothing of them.
+small=$((files / 5))
+"$bin/bench_make_inputs" "$scratch/small" "$small" 0 || exit 1
+small_inst=$scratch/small/inst/linux64
+big_inst=$scratch/bigi/linux64
+mkdir -p "$big_inst/control"
+ln "$scratch/big" "$big_inst/big"
+echo "code:PRD:Big.prd::::$((big * 1048576)):20240115093000:linux64:GA5:0:Big.prd of the bench:" \
+  > "$big_inst/control/PRESENT"
+echo Big.prd > "$big_inst/control/PCFG.list"
+printf '%s\n' '.\linux64\control\Big.prd' '.\linux64\big' > "$big_inst/control/Big.prd"
+"$zeltoc" add-checksums "$big_inst/control/Big.prd" > /dev/null
+for sealed in "$inst:$scratch/seal.mtree" "$small_inst:$scratch/small.mtree" \
+  "$big_inst:$scratch/big.mtree"; do
+  "$zeltoc" seal -i "${sealed%%:*}" --output "${sealed#*:}" --jobs 4 > /dev/null ||
+    echo "bench.sh: the seal of ${sealed%%:*} failed" >&2
+done
+kib() { echo $(($(stat -c %s "$1") / 1024)); }
+# The baseline of the seal hands each of 4 sha256sum processes a quarter of the files the
+# seal digests (the files a check reads): xargs' default batches of 128 KiB of names would
+# leave 3 of them idle on the smaller installation.
+quarter=$((($(wc -l < "$scratch/files.list") + 3) / 4))
+
 # A measure prints "seconds [resident-KiB]" for one sample. In-process figures come from
 # the programs themselves; whole-process ones from bench_timer, in the installation
 # directory, so that the lists of files stay short.
@@ -169,6 +195,20 @@ read_sums() { timed 1 "$bin/baseline_read_list" "$scratch/sums.list"; }
 read_sums_status() { timed 1 "$bin/baseline_read_list" --fstat "$scratch/sums.list"; }
 # The names read from a list, as the baseline reads them, instead of the arguments.
 checksum_list() { timed 1 "$zeltoc" checksum --jobs 1 --files0-from "$scratch/sums.list0"; }
+check_seal() { timed 1 "$zeltoc" check --jobs 4 --seal-file "$scratch/seal.mtree" "$inst"; }
+check_seal_small() {
+  timed 1 "$zeltoc" check --jobs 4 --seal-file "$scratch/small.mtree" "$small_inst"
+}
+check_seal_big() {
+  timed "$repeat_big" "$zeltoc" check --seal-file "$scratch/big.mtree" "$big_inst"
+}
+openssl_big() { timed "$repeat_big" openssl dgst -sha256 "$big_inst/big"; }
+# Both write their digests to a file of the scratch directory.
+seal_four() { timed 1 "$zeltoc" seal -i "$inst" --output "$scratch/seal-timed.mtree" --jobs 4; }
+sha256sum_four() {
+  timed 1 bash -c 'find "$1" -type f -print0 | xargs -0 -P4 -n "$2" sha256sum > "$3"' _ \
+    "$inst" "$quarter" "$scratch/sha256sum.out"
+}
 big_four() { timed "$repeat_big" "$zeltoc" checksum --jobs 4 "$scratch/big"; }
 big_one() { timed "$repeat_big" "$zeltoc" checksum --jobs 1 "$scratch/big"; }
 cat_big() { timed "$repeat_big" cat "$scratch/big"; }
@@ -212,4 +252,15 @@ start_spinners
 row "check --jobs 4 on 4 CPUs, 2 of them busy / a 4-thread read there" "<= 1.15x" 1 1 s \
   check_four_loaded read_four_loaded
 stop_spinners
+row "check --seal of $files files, --jobs 4 / the same check without it" "<= 1.3x" 1 1 s \
+  check_seal check_four
+cat "$scratch/big" > /dev/null
+row "check --seal of a cached $big MiB file / openssl dgst -sha256 of it" "<= 1.1x" \
+  "$repeat_big" 1 s check_seal_big openssl_big
+row "seal of $files files, --jobs 4 / find | xargs -0 -P4 sha256sum" "<= 0.5x" 1 1 s \
+  seal_four sha256sum_four
+# Flat: the check's memory grows by the seal it holds (about its text), not more.
+row "resident memory of check --seal of $files files / of $small files" \
+  "flat beyond the seals' $(kib "$scratch/seal.mtree") / $(kib "$scratch/small.mtree") KiB" \
+  1 2 kib check_seal check_seal_small
 echo "Medians of $runs paired runs; times are per load, per process or per run." >&2
