@@ -20,6 +20,7 @@
 #include "integrity/owning_directory.h"
 #include "integrity/seal_pass.h"
 #include "integrity/text_file.h"
+#include "platform/held_directories.h"
 #include "platform/message.h"
 #include "platform/path.h"
 #include "platform/regular_file.h"
@@ -470,6 +471,21 @@ class QueuedWalk {
                 jobs.emplace_back(at, line);
             }
         }
+        // With a seal every file is looked at as itself: each directory is looked up once,
+        // for the batch, and a file is then a name in it.
+        std::unordered_map<const UnitBase*, std::unique_ptr<zel::HeldDirectories>> held;
+        if (walk_.checks.seal) {
+            ListedLine parsed;
+            for (const auto& [at, line] : jobs) {
+                const QueuedEntry& queued = *queue_[at];
+                std::unique_ptr<zel::HeldDirectories>& dirs = held[queued.base];
+                if (!dirs) {
+                    dirs = std::make_unique<zel::HeldDirectories>(queued.base->beneath());
+                }
+                ParseListedLine(queued.lines[line], parsed);
+                dirs->Hold(parsed.listed);
+            }
+        }
         std::vector<LineOutcome> outcomes(jobs.size());
         entered_ = 0;
         bool going = true;
@@ -479,8 +495,10 @@ class QueuedWalk {
                 // Each thread parses its lines into one buffer, which keeps its storage.
                 thread_local ListedLine parsed;
                 const QueuedEntry& queued = *queue_[jobs[i].first];
+                const auto dirs = held.find(queued.base);
                 outcomes[i] =
-                    ExamineLine(*queued.base, queued.lines[jobs[i].second], walk_.checks, parsed);
+                    ExamineLine(*queued.base, queued.lines[jobs[i].second], walk_.checks, parsed,
+                                dirs != held.end() ? dirs->second.get() : nullptr);
             },
             [&](std::size_t i) {
                 going = EnterUpTo(jobs[i].first);

@@ -295,7 +295,7 @@ LineOutcome ExamineLine(const UnitBase& base, std::string_view line, const Liste
     if (checks.seal) {
         // The seal's digest and the sum come from one read of the file.
         ExaminedPath examined;
-        ExaminePathForSeal(base, listed, checks.seal->PathOf(base, listed), wanted, examined);
+        ExaminePathForSeal(base, listed, checks.seal->PathOf(base, listed), wanted, examined, held);
         opened = examined.listed;
         outcome.sum = examined.sum;
         outcome.seal = std::move(examined.seal);
@@ -407,7 +407,7 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     std::optional<zel::HeldDirectories> held;
     // One buffer for the parts of every line, which keeps its storage.
     ListedLine parsed;
-    if (checks.checkLevel < 2 && !checks.seal) {
+    if (checks.checkLevel < 2 || checks.seal) {
         held.emplace(base->beneath());
         for (const std::string_view line : lines) {
             ParseListedLine(line, parsed);

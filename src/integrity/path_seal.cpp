@@ -212,43 +212,19 @@ bool DigestOf(int fd, std::uint64_t size, std::string& hex, int& error, std::uin
     return true;
 }
 
-void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const std::string& path,
-                        bool wantSum, ExaminedPath& out) {
-    out = ExaminedPath();
-    if (!listed.empty() && listed.front() != '/') {
-        out.listed.state = ZELLISTED_OUTSIDE;
-        Fail(out.seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
-        return;
-    }
-    // One lookup of the path itself, its last link not followed, tells the type; only a
-    // regular file is then opened for reading, so that no device is ever opened.
-    zel::UniqueFd handle;
-    const std::optional<zel::Beneath::Result> itself =
-        base.beneath().OpenItself(listed, false, handle);
-    if (!itself) {
-        return ExamineSlowly(base, listed, path, wantSum, out);
-    }
-    switch (itself->status) {
-    case zel::Beneath::Status::Ok:
-        break;
-    case zel::Beneath::Status::NotFound:
-        out.listed.state = ZELLISTED_MISSING;
-        return Fail(out.seal, ZELSEALF_MISSING, path, 0);
-    default:
-        out.listed.state = ZELLISTED_UNREADABLE;
-        out.listed.error = itself->error;
-        return Fail(out.seal, ZELSEALF_UNREADABLE, path, itself->error);
-    }
-    struct stat st {};
-    if (!zel::StatusOf(handle.get(), st)) {
-        out.listed.state = ZELLISTED_UNREADABLE;
-        out.listed.error = errno;
-        return Fail(out.seal, ZELSEALF_UNREADABLE, path, out.listed.error);
-    }
+namespace {
+
+// The rest of a path whose own status is st: linkAt and linkName read a link's target
+// (readlinkat's arguments); reopen(fd) opens the path itself for reading, its last link not
+// followed, as Beneath::OpenItself answers.
+template <typename Reopen>
+void ExamineFound(const UnitBase& base, const std::string& listed, const std::string& path,
+                  bool wantSum, const struct stat& st, int linkAt, const char* linkName,
+                  Reopen reopen, ExaminedPath& out) {
     if (S_ISLNK(st.st_mode)) {
         ZELSealEntry entry;
         int error = 0;
-        if (!LinkTarget(handle.get(), "", entry.link, error)) {
+        if (!LinkTarget(linkAt, linkName, entry.link, error)) {
             Fail(out.seal, ZELSEALF_UNREADABLE, path, error);
         } else {
             entry.path = path;
@@ -271,8 +247,7 @@ void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const s
         return;
     }
     zel::UniqueFd file;
-    const std::optional<zel::Beneath::Result> opened =
-        base.beneath().OpenItself(listed, true, file);
+    const std::optional<zel::Beneath::Result> opened = reopen(file);
     struct stat now {};
     if (opened && opened->status == zel::Beneath::Status::Failed && opened->error != ELOOP) {
         // There, but refused for reading (permission): the check names it unreadable.
@@ -292,6 +267,81 @@ void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const s
     if (wantSum && out.seal.entry) {
         out.sum = sum;
     }
+}
+
+// The failure of a lookup: the path missing, outside, or refused.
+void Unfound(const UnitBase& base, const std::string& listed, const std::string& path,
+             const zel::Beneath::Result& result, ExaminedPath& out) {
+    switch (result.status) {
+    case zel::Beneath::Status::NotFound:
+        out.listed.state = ZELLISTED_MISSING;
+        return Fail(out.seal, ZELSEALF_MISSING, path, 0);
+    case zel::Beneath::Status::Outside:
+        out.listed.state = ZELLISTED_OUTSIDE;
+        return Fail(out.seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+    default:
+        out.listed.state = ZELLISTED_UNREADABLE;
+        out.listed.error = result.error;
+        return Fail(out.seal, ZELSEALF_UNREADABLE, path, result.error);
+    }
+}
+
+} // namespace
+
+void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const std::string& path,
+                        bool wantSum, ExaminedPath& out, const zel::HeldDirectories* held) {
+    out = ExaminedPath();
+    if (!listed.empty() && listed.front() != '/') {
+        out.listed.state = ZELLISTED_OUTSIDE;
+        Fail(out.seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+        return;
+    }
+    // Only a regular file is opened for reading, once its own status told its type, so that
+    // no device is ever opened; the name is looked up in its held directory when there is one.
+    if (const std::optional<zel::HeldDirectories::Place> place =
+            held ? held->PlaceOf(listed) : std::nullopt) {
+        if (place->failed) {
+            return Unfound(base, listed, path, *place->failed, out);
+        }
+        struct stat st {};
+        if (::fstatat(place->dir, place->leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            zel::Beneath::Result failed;
+            failed.error = errno;
+            failed.status = failed.error == ENOENT || failed.error == ENOTDIR
+                                ? zel::Beneath::Status::NotFound
+                                : zel::Beneath::Status::Failed;
+            return Unfound(base, listed, path, failed, out);
+        }
+        const auto reopen = [&place](zel::UniqueFd& fd) -> std::optional<zel::Beneath::Result> {
+            zel::Beneath::Result result;
+            fd.reset(::openat(place->dir, place->leaf,
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+            result.status = fd ? zel::Beneath::Status::Ok : zel::Beneath::Status::Failed;
+            result.error = fd ? 0 : errno;
+            return result;
+        };
+        return ExamineFound(base, listed, path, wantSum, st, place->dir, place->leaf, reopen, out);
+    }
+    // One lookup of the path itself, its last link not followed.
+    zel::UniqueFd handle;
+    const std::optional<zel::Beneath::Result> itself =
+        base.beneath().OpenItself(listed, false, handle);
+    if (!itself) {
+        return ExamineSlowly(base, listed, path, wantSum, out);
+    }
+    if (itself->status != zel::Beneath::Status::Ok) {
+        return Unfound(base, listed, path, *itself, out);
+    }
+    struct stat st {};
+    if (!zel::StatusOf(handle.get(), st)) {
+        zel::Beneath::Result failed;
+        failed.error = errno;
+        return Unfound(base, listed, path, failed, out);
+    }
+    const auto reopen = [&base, &listed](zel::UniqueFd& fd) {
+        return base.beneath().OpenItself(listed, true, fd);
+    };
+    ExamineFound(base, listed, path, wantSum, st, handle.get(), "", reopen, out);
 }
 
 std::string SealModeText(unsigned mode) {

@@ -8,6 +8,7 @@
 
 #include "integrity/element_core.h"
 #include "integrity/listed_path.h"
+#include "platform/held_directories.h"
 #include "zeltoc/seal.h"
 
 namespace zel::integrity {
@@ -25,9 +26,11 @@ struct ExaminedPath {
 // Examines listed (ParseListedLine's path) beneath base. The seal's entry and findings name
 // it path (relative to the seal's root), but for a path outside the base, named as the check
 // names it. A regular file is read once, for its digest and, when wantSum, its byte sum.
-// Touches the file system only: any thread.
+// held: the base's directories held open, in which the last name is looked up. Touches the
+// file system only: any thread.
 void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const std::string& path,
-                        bool wantSum, ExaminedPath& out);
+                        bool wantSum, ExaminedPath& out,
+                        const zel::HeldDirectories* held = nullptr);
 
 // The SHA-256 of the size bytes of fd in hexadecimal, and their byte sum into sum when it is
 // given, from one read through the thread's buffer; false (error: why) when fewer could be

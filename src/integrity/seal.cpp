@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "integrity/text_file.h"
 #include "platform/atomic_file.h"
 #include "platform/beneath.h"
+#include "platform/held_directories.h"
 #include "platform/path.h"
 #include "platform/read_chunks.h"
 #include "platform/regular_file.h"
@@ -53,9 +55,12 @@ class SealBuilder {
     // Queues the listed path (after its leading ".", native separators) beneath base.
     void Add(const UnitBase& base, const std::string& listed) {
         Task task;
-        task.path = SealRelative(zel::LexicalNormal(base.Resolved(listed)), root_);
-        if ((skip_ && skip_(task.path)) || !seen_.insert(task.path).second) {
-            return;
+        // Without a path to pass over, the path is made on the threads that examine it.
+        if (skip_) {
+            task.path = SealPathOf(base, listed, root_);
+            if (skip_(task.path) || !seen_.insert(task.path).second) {
+                return;
+            }
         }
         task.base = &base;
         task.listed = listed;
@@ -65,12 +70,25 @@ class SealBuilder {
     // Examines the queued paths on up to jobs threads, then hands what each found to sink in
     // the order queued.
     void Run(int jobs, const std::function<void(PathSeal&)>& sink) {
+        // Each directory looked up once: a file is then a name in it.
+        std::unordered_map<const UnitBase*, std::unique_ptr<zel::HeldDirectories>> held;
+        for (Task& task : tasks_) {
+            std::unique_ptr<zel::HeldDirectories>& dirs = held[task.base];
+            if (!dirs) {
+                dirs = std::make_unique<zel::HeldDirectories>(task.base->beneath());
+            }
+            dirs->Hold(task.listed);
+            task.held = dirs.get();
+        }
         std::atomic<std::size_t> next{0};
         const auto work = [this, &next] {
             for (std::size_t i = next++; i < tasks_.size(); i = next++) {
                 Task& task = tasks_[i];
+                if (task.path.empty()) {
+                    task.path = SealPathOf(*task.base, task.listed, root_);
+                }
                 ExaminedPath examined;
-                ExaminePathForSeal(*task.base, task.listed, task.path, false, examined);
+                ExaminePathForSeal(*task.base, task.listed, task.path, false, examined, task.held);
                 task.seal = std::move(examined.seal);
             }
         };
@@ -89,8 +107,13 @@ class SealBuilder {
         for (std::thread& thread : pool) {
             thread.join();
         }
+        // A path listed twice is handed on once.
+        std::unordered_set<std::string_view> handed;
+        handed.reserve(tasks_.size());
         for (Task& task : tasks_) {
-            sink(task.seal);
+            if (handed.insert(task.path).second) {
+                sink(task.seal);
+            }
         }
         tasks_.clear();
     }
@@ -98,6 +121,7 @@ class SealBuilder {
   private:
     struct Task {
         const UnitBase* base = nullptr;
+        const zel::HeldDirectories* held = nullptr;
         std::string listed;
         std::string path;
         PathSeal seal;
@@ -107,6 +131,7 @@ class SealBuilder {
 
     std::string root_;
     std::function<bool(const std::string&)> skip_;
+    // The paths queued, when they are made as they are queued.
     std::unordered_set<std::string> seen_;
     std::vector<Task> tasks_;
 };
@@ -189,26 +214,42 @@ void QueueInstallation(SealBuilder& builder, const UnitBase& own,
 
 // mtree(5) escapes: blanks, the backslash, what is not printable, and the characters a peer
 // takes for a comment or a pattern, as a backslash and three octal digits.
-std::string Escaped(std::string_view path) {
-    std::string out;
+void AppendEscaped(std::string& out, std::string_view path) {
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte >= 0x7f || c == '\\' || c == '#' || c == '*' || c == '?' ||
             c == '[' || c == ']' || c == '=') {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", byte);
-            out.append(octal);
+            const char octal[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                   static_cast<char>('0' + ((byte >> 3) & 7)),
+                                   static_cast<char>('0' + (byte & 7))};
+            out.append(octal, sizeof octal);
         } else {
             out.push_back(c);
         }
     }
+}
+
+std::string Escaped(std::string_view path) {
+    std::string out;
+    AppendEscaped(out, path);
     return out;
 }
 
 // The path of an entry line: "." for the root, "./" before the rest, so that every path is a
 // full one, taken from the root.
-std::string EntryName(std::string_view path) {
-    return path == "." ? std::string(".") : "./" + Escaped(path);
+void AppendEntryName(std::string& out, std::string_view path) {
+    if (path == ".") {
+        out.push_back('.');
+        return;
+    }
+    out.append("./");
+    AppendEscaped(out, path);
+}
+
+template <typename T> void AppendNumber(std::string& out, T value) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, error == std::errc() ? end : digits);
 }
 
 bool Unescape(std::string_view text, std::string& out) {
@@ -371,18 +412,22 @@ std::string ZELSealText(const ZELSeal& seal) {
     text += "# root: " + Escaped(seal.root) + "\n";
     text += "# installation: " + Escaped(seal.installDir) + "\n";
     text += "# entries: " + std::to_string(seal.entries.size()) + "\n";
+    text.reserve(text.size() + seal.entries.size() * 160);
     // The directories above the sealed paths, for the peers that walk from the root; marked
     // optional, they are no part of what is verified.
-    std::set<std::string> held;
+    std::unordered_set<std::string_view> held;
+    held.reserve(seal.entries.size());
     for (const ZELSealEntry& entry : seal.entries) {
         held.insert(entry.path);
     }
-    std::set<std::string> above;
+    std::unordered_set<std::string_view> parents;
+    std::set<std::string_view> above;
     for (const ZELSealEntry& entry : seal.entries) {
-        for (std::size_t slash = entry.path.find('/'); slash != std::string::npos;
-             slash = entry.path.find('/', slash + 1)) {
-            const std::string parent = entry.path.substr(0, slash);
-            if (!held.count(parent)) {
+        const std::string_view path = entry.path;
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string_view parent = path.substr(0, slash);
+            if (parents.insert(parent).second && !held.count(parent)) {
                 above.insert(parent);
             }
         }
@@ -393,33 +438,40 @@ std::string ZELSealText(const ZELSeal& seal) {
     auto next = above.begin();
     for (const ZELSealEntry& entry : seal.entries) {
         for (; next != above.end() && *next < entry.path; ++next) {
-            text += EntryName(*next) + " type=dir optional\n";
+            AppendEntryName(text, *next);
+            text += " type=dir optional\n";
         }
-        text += EntryName(entry.path);
+        AppendEntryName(text, entry.path);
         text += " type=";
         text += SealTypeText(entry.type);
         if (entry.type == ZELSEAL_LINK) {
-            text += " link=" + Escaped(entry.link) + "\n";
+            text += " link=";
+            AppendEscaped(text, entry.link);
+            text += '\n';
             continue;
         }
         text += " mode=" + SealModeText(entry.mode);
-        text += " uid=" + std::to_string(entry.uid);
-        text += " gid=" + std::to_string(entry.gid);
+        text += " uid=";
+        AppendNumber(text, entry.uid);
+        text += " gid=";
+        AppendNumber(text, entry.gid);
         if (entry.type == ZELSEAL_FILE) {
-            text += " size=" + std::to_string(entry.size);
+            text += " size=";
+            AppendNumber(text, entry.size);
             text += " time=" + SealTimeText(entry);
             text += " sha256digest=" + entry.sha256;
         }
-        text += "\n";
+        text += '\n';
     }
     for (; next != above.end(); ++next) {
-        text += EntryName(*next) + " type=dir optional\n";
+        AppendEntryName(text, *next);
+        text += " type=dir optional\n";
     }
     return text;
 }
 
 ZELSealParsed ZELSealParse(std::string_view text) {
-    return ParseSeal(text, nullptr);
+    return ParseSeal(text, nullptr, 1);
 }
 
 namespace zel::integrity {
@@ -483,24 +535,39 @@ template <typename Each> void ForEachWord(std::string_view line, Each each) {
 
 } // namespace
 
-ZELSealParsed ParseSeal(std::string_view text, std::string* installation) {
+namespace {
+
+// What one part of a seal's text holds, read apart from the rest.
+struct SealPart {
+    // The entries, or the damage (its line counted from the part's first).
     ZELSealParsed parsed;
-    if (installation) {
-        *installation = ".";
-    }
-    const auto fail = [&parsed](int line, std::string what) {
-        parsed.ok = false;
-        parsed.line = line;
-        parsed.error = std::move(what);
-        parsed.entries.clear();
-        return parsed;
+    long long announced = -1;
+    std::optional<std::string> installation;
+    // Whether its entries may depend on the lines before it, or change what the lines after
+    // it mean: a /set or /unset, a "..", a name below the directory of a line before.
+    bool stateful = false;
+    // Its last line is continued on the next.
+    bool pending = false;
+    int lines = 0;
+};
+
+SealPart ParsePart(std::string_view text) {
+    SealPart part;
+    ZELSealParsed& parsed = part.parsed;
+    parsed.ok = true;
+    const auto fail = [&part](int line, std::string what) {
+        part.parsed.ok = false;
+        part.parsed.line = line;
+        part.parsed.error = std::move(what);
+        part.parsed.entries.clear();
+        return part;
     };
     try {
         // What /set gave, applied where a line gives nothing; kept as text of their own.
         std::map<std::string, std::string, std::less<>> defaults;
         // The directory that names without '/' hang below, as a hierarchical spec descends.
         std::vector<std::string> cwd;
-        long long announced = -1;
+        long long& announced = part.announced;
         int number = 0;
         std::string pending;
         std::string name;
@@ -553,9 +620,10 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation) {
             }
             if (first.front() == '#') {
                 constexpr std::string_view kInstallation = "# installation: ";
-                if (installation && line.substr(0, kInstallation.size()) == kInstallation) {
-                    if (!Unescape(line.substr(kInstallation.size()), *installation) ||
-                        !PlainRelative(*installation)) {
+                if (line.substr(0, kInstallation.size()) == kInstallation) {
+                    part.installation.emplace();
+                    if (!Unescape(line.substr(kInstallation.size()), *part.installation) ||
+                        !PlainRelative(*part.installation)) {
                         return fail(number, "a damaged installation directory");
                     }
                 }
@@ -565,6 +633,9 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation) {
                     return fail(number, "a damaged entry count");
                 }
                 continue;
+            }
+            if (first == "/set" || first == "/unset" || first == "..") {
+                part.stateful = true;
             }
             if (first == "/set") {
                 for (const auto& [key, value] : others) {
@@ -601,6 +672,7 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation) {
                 }
             }
             const bool full = name.find('/') != std::string::npos;
+            part.stateful = part.stateful || (!full && name != ".") || !cwd.empty();
             std::string path;
             if (full) {
                 path = name.rfind("./", 0) == 0 ? name.substr(2) : name;
@@ -667,7 +739,116 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation) {
             }
             parsed.entries.push_back(std::move(entry));
         }
-        if (!pending.empty()) {
+        part.pending = !pending.empty();
+        part.lines = number;
+    } catch (...) {
+        return fail(0, "out of memory");
+    }
+    return part;
+}
+
+// The text cut into about parts pieces at line ends, never inside a continued line; one piece
+// when it is small.
+std::vector<std::string_view> CutParts(std::string_view text, int parts) {
+    constexpr std::size_t kSmallest = std::size_t{1} << 20;
+    std::vector<std::string_view> pieces;
+    const std::size_t count = std::clamp<std::size_t>(text.size() / kSmallest, 1,
+                                                      static_cast<std::size_t>(std::max(parts, 1)));
+    std::size_t from = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        std::size_t end = std::max(from, text.size() / count * k);
+        for (;;) {
+            end = text.find('\n', end);
+            if (end == std::string_view::npos) {
+                break;
+            }
+            const bool continued =
+                end > 0 && text[end - 1] == '\\' && (end < 2 || text[end - 2] != '\\');
+            ++end;
+            if (!continued) {
+                break;
+            }
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        pieces.push_back(text.substr(from, end - from));
+        from = end;
+    }
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
+
+} // namespace
+
+ZELSealParsed ParseSeal(std::string_view text, std::string* installation, int jobs) {
+    ZELSealParsed parsed;
+    const auto fail = [&parsed](int line, std::string what) {
+        parsed = ZELSealParsed();
+        parsed.line = line;
+        parsed.error = std::move(what);
+        return parsed;
+    };
+    try {
+        // Parts read on threads of their own, when no line of one depends on another's.
+        std::vector<std::string_view> pieces = CutParts(text, jobs);
+        std::vector<SealPart> parts(pieces.size());
+        {
+            std::vector<std::thread> threads;
+            std::size_t started = 1;
+            try {
+                for (; started < pieces.size(); ++started) {
+                    threads.emplace_back(
+                        [&, started] { parts[started] = ParsePart(pieces[started]); });
+                }
+            } catch (...) {
+                // The parts no thread took are read here.
+            }
+            parts[0] = ParsePart(pieces[0]);
+            for (std::size_t i = started; i < pieces.size(); ++i) {
+                parts[i] = ParsePart(pieces[i]);
+            }
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+        }
+        if (parts.size() > 1 &&
+            std::any_of(parts.begin(), parts.end(), [](const SealPart& p) { return p.stateful; })) {
+            parts.clear();
+            parts.push_back(ParsePart(text));
+        }
+        long long announced = -1;
+        int number = 0;
+        if (installation) {
+            *installation = ".";
+        }
+        for (SealPart& part : parts) {
+            if (!part.parsed.ok) {
+                return fail(part.parsed.line == 0 ? 0 : number + part.parsed.line,
+                            std::move(part.parsed.error));
+            }
+            number += part.lines;
+            if (part.announced >= 0) {
+                announced = part.announced;
+            }
+            if (installation && part.installation) {
+                *installation = std::move(*part.installation);
+            }
+            if (parts.size() == 1) {
+                parsed.entries = std::move(part.parsed.entries);
+            } else {
+                if (parsed.entries.empty()) {
+                    std::size_t total = 0;
+                    for (const SealPart& each : parts) {
+                        total += each.parsed.entries.size();
+                    }
+                    parsed.entries.reserve(total);
+                }
+                std::move(part.parsed.entries.begin(), part.parsed.entries.end(),
+                          std::back_inserter(parsed.entries));
+            }
+        }
+        if (parts.back().pending) {
             return fail(number, "a line cut after its continuation");
         }
         if (announced >= 0 && static_cast<std::size_t>(announced) != parsed.entries.size()) {
@@ -710,7 +891,8 @@ ZELSealedCheck ZELCheckWithSeal(ZELINSInstToc& toc, ZELUnicodeString& message,
     ZELSealedCheck out;
     try {
         std::string installation;
-        ZELSealParsed parsed = ParseSeal(sealText, &installation);
+        const int jobs = options.jobs != 0 ? ClampJobs(options.jobs) : CheckJobs();
+        ZELSealParsed parsed = ParseSeal(sealText, &installation, jobs);
         if (!parsed.ok) {
             out.sealError = std::move(parsed.error);
             out.sealLine = parsed.line;
@@ -752,8 +934,7 @@ ZELSealedCheck ZELCheckWithSeal(ZELINSInstToc& toc, ZELUnicodeString& message,
         SealBuilder builder(top,
                             [&comparer](const std::string& path) { return comparer.Taken(path); });
         QueueInstallation(builder, *own, rest);
-        builder.Run(options.jobs != 0 ? options.jobs : CheckJobs(),
-                    [&comparer](PathSeal& found) { comparer.Take(found); });
+        builder.Run(jobs, [&comparer](PathSeal& found) { comparer.Take(found); });
         out.findings = comparer.Finish(true);
     } catch (...) {
         out = ZELSealedCheck{};

@@ -139,8 +139,42 @@ std::string SealRelative(const std::string& path, const std::string& root) {
     return up + path.substr(shared == "/" ? 1 : shared.size() + 1);
 }
 
+namespace {
+
+// "/" and names, none empty, "." or "..": a path that joins its base as it is.
+bool PlainListed(std::string_view listed) {
+    if (listed.size() < 2 || listed.front() != '/' || listed.back() == '/') {
+        return false;
+    }
+    for (std::size_t at = 0; at < listed.size();) {
+        const std::size_t end = std::min(listed.find('/', at + 1), listed.size());
+        const std::string_view name = listed.substr(at + 1, end - at - 1);
+        if (name.empty() || name == "." || name == "..") {
+            return false;
+        }
+        at = end;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string SealPathOf(const UnitBase& base, const std::string& listed, const std::string& root) {
+    const std::string& dir = base.beneath().path();
+    if (PlainListed(listed)) {
+        if (dir == root) {
+            return listed.substr(1);
+        }
+        if (root == "/" || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+                            dir[root.size()] == '/')) {
+            return dir.substr(root == "/" ? 1 : root.size() + 1) + listed;
+        }
+    }
+    return SealRelative(zel::LexicalNormal(base.Resolved(listed)), root);
+}
+
 std::string SealPass::PathOf(const UnitBase& base, const std::string& listed) const {
-    return SealRelative(zel::LexicalNormal(base.Resolved(listed)), root_);
+    return SealPathOf(base, listed, root_);
 }
 
 } // namespace zel::integrity

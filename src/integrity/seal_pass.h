@@ -67,9 +67,13 @@ class SealPass {
     std::unordered_set<std::string> covered_;
 };
 
-// A seal's text read; installation, when given, receives the installation directory its
-// header names relative to the root ("." without one).
-ZELSealParsed ParseSeal(std::string_view text, std::string* installation);
+// The listed path (ParseListedLine's) beneath base, relative to root as SealRelative tells it.
+std::string SealPathOf(const UnitBase& base, const std::string& listed, const std::string& root);
+
+// A seal's text read, on up to jobs threads when it is large; installation, when given,
+// receives the installation directory its header names relative to the root ("." without
+// one).
+ZELSealParsed ParseSeal(std::string_view text, std::string* installation, int jobs);
 
 // path (absolute, lexically normal) relative to root: "." for the root itself, "../" for each
 // level above it.

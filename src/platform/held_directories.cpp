@@ -54,26 +54,40 @@ void HeldDirectories::Hold(std::string_view relative) {
     held_.emplace(std::string(split.dir), std::move(held));
 }
 
-Beneath::Result HeldDirectories::Locate(const std::string& relative) const {
+std::optional<HeldDirectories::Place> HeldDirectories::PlaceOf(const std::string& relative) const {
     const Split split = SplitLast(relative);
-    int dir = -1;
-    if (PlainName(split.leaf)) {
-        if (split.dir.empty()) {
-            dir = beneath_.descriptor();
-        } else if (const auto held = held_.find(split.dir); held != held_.end()) {
-            if (held->second.found.status != Beneath::Status::Ok) {
-                // Not there, outside, or refused: so is every path in it.
-                return held->second.found;
-            }
-            dir = held->second.fd.get();
-        }
+    if (!PlainName(split.leaf)) {
+        return std::nullopt;
+    }
+    Place place;
+    place.leaf = relative.c_str() + (split.leaf.data() - relative.data());
+    if (split.dir.empty()) {
+        place.dir = beneath_.descriptor();
+        return place;
+    }
+    const auto held = held_.find(split.dir);
+    if (held == held_.end()) {
+        return std::nullopt;
+    }
+    if (held->second.found.status != Beneath::Status::Ok) {
+        // Not there, outside, or refused: so is every path in it.
+        place.failed = held->second.found;
+        return place;
+    }
+    place.dir = held->second.fd.get();
+    return place;
+}
+
+Beneath::Result HeldDirectories::Locate(const std::string& relative) const {
+    const std::optional<Place> place = PlaceOf(relative);
+    if (place && place->failed) {
+        return *place->failed;
     }
     Beneath::Result result;
-    if (dir >= 0) {
-        // The name is the tail of relative, and so ended by its NUL.
-        const char* const leaf = relative.c_str() + (split.leaf.data() - relative.data());
+    if (place && place->dir >= 0) {
+        const char* const leaf = place->leaf;
         struct stat st {};
-        if (::fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(place->dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 result.status = Beneath::Status::Ok;
                 return result;

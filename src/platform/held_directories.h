@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,20 @@ class HeldDirectories {
     // held directory when it was held and its last name is a plain name that is no link,
     // else by the full lookup. Safe from several threads at once.
     Beneath::Result Locate(const std::string& relative) const;
+
+    // Where relative's last name lies: its held directory and that name, so that the caller
+    // looks the name up there without following it (what it finds lies beneath too). A
+    // directory whose lookup failed answers that result for every name in it. nullopt when
+    // the directory is not held or the last name is not a plain name: the full lookup then.
+    // Safe from several threads at once.
+    struct Place {
+        int dir = -1;
+        // The tail of relative, and so ended by its NUL.
+        const char* leaf = nullptr;
+        // Set when the directory is not there, is outside, or was refused.
+        std::optional<Beneath::Result> failed;
+    };
+    std::optional<Place> PlaceOf(const std::string& relative) const;
 
   private:
     struct Held {

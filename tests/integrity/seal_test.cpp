@@ -1,5 +1,6 @@
 // Seals: SHA-256 digests, the seal of an installation, its mtree text read back, damaged
 // seals refused, and the differences a verification finds.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "integ_support.h"
+#include "integrity/seal_pass.h"
 #include "zeltoc/check_units.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/seal.h"
@@ -188,6 +190,49 @@ TEST(Seal, DamagedSealsAreRefused) {
         EXPECT_TRUE(parsed.entries.empty());
     }
     EXPECT_TRUE(ZELSealParse(ok).ok);
+}
+
+TEST(Seal, ALargeSealReadInPartsReadsAsAWhole) {
+    // Over a few MiB, so that it is cut into parts read on threads of their own.
+    std::string flat = "#mtree v2.0\n# installation: a/b\n";
+    std::string nested = "/set type=file uid=0 gid=0 mode=0644\n";
+    const std::string digest(64, 'c');
+    for (int i = 0; i < 40000; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const std::string keys =
+            " size=" + std::to_string(i) + " time=1.5 sha256digest=" + digest + "\n";
+        flat += "./d/" + name + " type=file mode=0644 uid=0 gid=0" + keys;
+        // A /set half way, and names below the directory of a line before: the lines after
+        // it mean what they mean only read in order.
+        if (i == 20000) {
+            nested += "/set uid=7\n";
+        }
+        nested +=
+            (i % 1000 == 0 ? "d" + std::to_string(i) + " type=dir mode=0755\n" : "") + name + keys;
+    }
+    ASSERT_GT(flat.size(), std::size_t{4} << 20);
+    for (const std::string* text : {&flat, &nested}) {
+        std::string oneInstallation;
+        std::string manyInstallation;
+        const ZELSealParsed one = zel::integrity::ParseSeal(*text, &oneInstallation, 1);
+        const ZELSealParsed many = zel::integrity::ParseSeal(*text, &manyInstallation, 4);
+        ASSERT_TRUE(one.ok) << one.error;
+        EXPECT_EQ(one.entries.size(), text == &flat ? 40000u : 40040u);
+        EXPECT_EQ(many.entries, one.entries);
+        EXPECT_EQ(manyInstallation, oneInstallation);
+    }
+    EXPECT_EQ(zel::integrity::ParseSeal(nested, nullptr, 4).entries.back().uid, 7u);
+    // Damage far in is told by its line in the whole text.
+    std::string damaged = flat;
+    const std::size_t at = damaged.find("./d/f30000 ");
+    damaged.insert(at, "./bad type=nothing\n");
+    const int line = static_cast<int>(std::count(damaged.begin(), damaged.begin() + at, '\n')) + 1;
+    for (const int jobs : {1, 4}) {
+        const ZELSealParsed parsed = zel::integrity::ParseSeal(damaged, nullptr, jobs);
+        EXPECT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.error, "an unknown type: nothing");
+        EXPECT_EQ(parsed.line, line);
+    }
 }
 
 TEST(Seal, EachDifferenceIsAFindingOfItsOwn) {
