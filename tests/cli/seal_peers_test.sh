@@ -83,8 +83,13 @@ grep -qx '  SealLink: linux64/code/bin/libMathLink.so (sealed libMATH.so, found 
 "$zeltoc" check --seal --changed "$inst" >"$tmp/changed"
 status=$?
 [ "$status" -eq 1 ] || fail "check --seal --changed of damage: exit $status"
-found=$(sort -u "$tmp/changed")
+# Each path once (the filled file differs in size and digest), as the check names its own.
+found=$(sort "$tmp/changed")
 [ "$found" = "$expected" ] || fail "check --seal names $found, expected $expected"
+(cd "$inst" && "$zeltoc" check --seal -i . --changed) >"$tmp/changed.here"
+expected_here=$(printf './%s\n' "${damaged[@]}" | sort)
+[ "$(sort "$tmp/changed.here")" = "$expected_here" ] ||
+  fail "check --seal -i . names $(cat "$tmp/changed.here"), expected $expected_here"
 
 mtree -e -p "$top" -f "$seal" >"$tmp/mtree.damaged" 2>&1 && fail "mtree finds no damage"
 # mtree names a file on a line of its own, its differences indented below it.

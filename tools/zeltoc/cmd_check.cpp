@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include <poll.h>
@@ -177,6 +178,22 @@ double SecondsSinceEpoch() {
         .count();
 }
 
+// The installation directory as the check's findings begin their paths: as given, less its
+// trailing separators.
+std::string ShownDir(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
+
+// The installation directory with its links resolved; empty when it cannot be.
+std::string ResolvedDir(const std::string& dir) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(dir, error);
+    return error ? std::string() : resolved.string();
+}
+
 // A check that cannot run still leaves its metrics, so that the collector does not go on
 // showing the last check that could.
 int FailCheck(const Context& ctx, const CheckOptions& opts, const std::string& reason) {
@@ -263,7 +280,8 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
                     return FailCheck(ctx, opts, SealNotVerified(sealFile, sealed));
                 }
                 report.result = std::move(sealed.check);
-                seal = SealVerdict{sealFile, std::move(sealed.root), std::move(sealed.findings)};
+                seal = SealVerdict{sealFile, std::move(sealed.root), std::move(sealed.findings),
+                                   ShownDir(opts.dir), ResolvedDir(opts.dir)};
             } else {
                 report.result =
                     ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(), opts.level,
@@ -300,16 +318,18 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
             }
             EmitJson(document);
         } else if (opts.changed || opts.null) {
-            for (const std::string& path : ChangedPaths(report.result.findings)) {
-                if (opts.null) {
-                    std::cout << path << '\0';
-                } else {
-                    std::cout << EscapeControls(path) << '\n';
-                }
-            }
+            // Each path once, though the check and the seal, or two of the seal's findings,
+            // tell of it.
+            std::vector<std::string> paths = ChangedPaths(report.result.findings);
+            std::unordered_set<std::string> told(paths.begin(), paths.end());
             for (const ZELSealFinding& finding :
                  seal ? seal->findings : std::vector<ZELSealFinding>{}) {
-                const std::string path = SealFindingPath(*seal, finding);
+                std::string path = SealFindingPath(*seal, finding);
+                if (told.insert(path).second) {
+                    paths.push_back(std::move(path));
+                }
+            }
+            for (const std::string& path : paths) {
                 std::cout << (opts.null ? path : EscapeControls(path)) << (opts.null ? '\0' : '\n');
             }
             std::cout.flush();

@@ -23,6 +23,10 @@ struct SealVerdict {
     // The seal's root, to which the findings' paths are relative.
     std::string root;
     std::vector<ZELSealFinding> findings;
+    // The installation directory as given, and resolved: the paths beneath it are named as
+    // the check names its own.
+    std::string shownDir;
+    std::string resolvedDir;
 };
 
 // The text of the seal in file, a regular file; nullopt with the reason in error when it cannot
@@ -33,7 +37,8 @@ std::string SealNotVerified(const std::string& file, const ZELSealedCheck& seale
 
 // One line of text a finding: "KEY: PATH" with what was sealed and what was found.
 std::string SealFindingLine(const ZELSealFinding& finding);
-// The path of a finding on the file system: beneath the seal's root.
+// The path of a finding on the file system: beneath the installation directory as it was given
+// (as the check's findings name theirs), else beneath the seal's root.
 std::string SealFindingPath(const SealVerdict& verdict, const ZELSealFinding& finding);
 // The verdict for --json.
 Json SealJson(const SealVerdict& verdict);
