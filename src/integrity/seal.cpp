@@ -549,9 +549,11 @@ struct SealPart {
     // Its last line is continued on the next.
     bool pending = false;
     int lines = 0;
+    // The entries written where the caller said.
+    std::size_t count = 0;
 };
 
-SealPart ParsePart(std::string_view text) {
+SealPart ParsePart(std::string_view text, ZELSealEntry* out, std::size_t capacity) {
     SealPart part;
     ZELSealParsed& parsed = part.parsed;
     parsed.ok = true;
@@ -737,7 +739,11 @@ SealPart ParsePart(std::string_view text) {
                 }
                 entry.sha256 = std::string(digest);
             }
-            parsed.entries.push_back(std::move(entry));
+            // Each entry takes a line at least: the caller's room is never short.
+            if (part.count >= capacity) {
+                return fail(number, "more entries than lines");
+            }
+            out[part.count++] = std::move(entry);
         }
         part.pending = !pending.empty();
         part.lines = number;
@@ -790,23 +796,37 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation, int jo
         return parsed;
     };
     try {
-        // Parts read on threads of their own, when no line of one depends on another's.
+        // Parts read on threads of their own, when no line of one depends on another's. Each
+        // writes its entries into its own room of one vector, a line each at most, so that
+        // they are gathered in place.
         std::vector<std::string_view> pieces = CutParts(text, jobs);
+        std::vector<std::size_t> offsets;
+        std::size_t total = 0;
+        for (const std::string_view piece : pieces) {
+            offsets.push_back(total);
+            total += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) +
+                     (piece.empty() || piece.back() == '\n' ? 0 : 1);
+        }
+        offsets.push_back(total);
+        std::vector<ZELSealEntry> entries(total);
         std::vector<SealPart> parts(pieces.size());
+        const auto read = [&](std::size_t i) {
+            parts[i] =
+                ParsePart(pieces[i], entries.data() + offsets[i], offsets[i + 1] - offsets[i]);
+        };
         {
             std::vector<std::thread> threads;
             std::size_t started = 1;
             try {
                 for (; started < pieces.size(); ++started) {
-                    threads.emplace_back(
-                        [&, started] { parts[started] = ParsePart(pieces[started]); });
+                    threads.emplace_back(read, started);
                 }
             } catch (...) {
                 // The parts no thread took are read here.
             }
-            parts[0] = ParsePart(pieces[0]);
+            read(0);
             for (std::size_t i = started; i < pieces.size(); ++i) {
-                parts[i] = ParsePart(pieces[i]);
+                read(i);
             }
             for (std::thread& thread : threads) {
                 thread.join();
@@ -814,15 +834,17 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation, int jo
         }
         if (parts.size() > 1 &&
             std::any_of(parts.begin(), parts.end(), [](const SealPart& p) { return p.stateful; })) {
-            parts.clear();
-            parts.push_back(ParsePart(text));
+            parts.assign(1, ParsePart(text, entries.data(), total));
+            offsets.assign(1, 0);
         }
         long long announced = -1;
         int number = 0;
         if (installation) {
             *installation = ".";
         }
-        for (SealPart& part : parts) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            SealPart& part = parts[i];
             if (!part.parsed.ok) {
                 return fail(part.parsed.line == 0 ? 0 : number + part.parsed.line,
                             std::move(part.parsed.error));
@@ -834,20 +856,14 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation, int jo
             if (installation && part.installation) {
                 *installation = std::move(*part.installation);
             }
-            if (parts.size() == 1) {
-                parsed.entries = std::move(part.parsed.entries);
-            } else {
-                if (parsed.entries.empty()) {
-                    std::size_t total = 0;
-                    for (const SealPart& each : parts) {
-                        total += each.parsed.entries.size();
-                    }
-                    parsed.entries.reserve(total);
+            for (std::size_t k = 0; k < part.count; ++k, ++kept) {
+                if (kept != offsets[i] + k) {
+                    entries[kept] = std::move(entries[offsets[i] + k]);
                 }
-                std::move(part.parsed.entries.begin(), part.parsed.entries.end(),
-                          std::back_inserter(parsed.entries));
             }
         }
+        entries.resize(kept);
+        parsed.entries = std::move(entries);
         if (parts.back().pending) {
             return fail(number, "a line cut after its continuation");
         }
