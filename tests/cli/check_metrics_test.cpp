@@ -142,6 +142,32 @@ TEST(CheckMetrics, TheTextOfEachResult) {
     for (const Case& c : cases) {
         EXPECT_EQ(CheckMetricsText("/opt/i", c.report, c.timing, c.level), c.expected) << c.name;
     }
+    // A seal verified: every kind of difference has its series, those not found at 0.
+    CheckReport sealed = interrupted;
+    sealed.sealFindings = {{ZELSEALF_DIGEST, "a", "", "", ""},
+                           {ZELSEALF_DIGEST, "b", "", "", ""},
+                           {ZELSEALF_GONE, "c", "", "", ""}};
+    std::string seals = "# HELP zeltoc_check_seal_findings Differences of the installation "
+                        "against its seal by kind, when the last integrity check verified one "
+                        "(check --seal); no series otherwise.\n"
+                        "# TYPE zeltoc_check_seal_findings gauge\n";
+    for (const auto& [key, count] : std::vector<std::pair<std::string, int>>{{"SealDigest", 2},
+                                                                             {"SealSize", 0},
+                                                                             {"SealType", 0},
+                                                                             {"SealMode", 0},
+                                                                             {"SealOwner", 0},
+                                                                             {"SealGroup", 0},
+                                                                             {"SealLink", 0},
+                                                                             {"SealTime", 0},
+                                                                             {"SealNotListed", 0},
+                                                                             {"NotSealed", 0},
+                                                                             {"SealGone", 1}}) {
+        seals += "zeltoc_check_seal_findings{" + l + ",kind=\"" + key + "\"} " +
+                 std::to_string(count) + "\n";
+    }
+    EXPECT_EQ(CheckMetricsText("/opt/i", &sealed, {0.000001, 12.0}, 1),
+              Results(l, "interrupted") + Findings(l, interruptedAtOne) + seals +
+                  Tail(l, 1, 2, 7, 9, 0, "0.000001", "12.000"));
     CheckReport coreq = problems;
     coreq.result.status = 2;
     EXPECT_EQ(CheckMetricsText("/opt/i", &coreq, {}, 2).substr(0, Results(l, "x").size()),

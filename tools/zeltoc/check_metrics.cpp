@@ -1,5 +1,6 @@
 #include "check_metrics.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,12 @@
 namespace zeltoc_cli {
 
 namespace {
+
+// The differences a seal's verification tells, in the order of their numbers.
+constexpr std::array<int, 11> kSealKinds = {ZELSEALF_DIGEST,   ZELSEALF_SIZE,  ZELSEALF_TYPE,
+                                            ZELSEALF_MODE,     ZELSEALF_OWNER, ZELSEALF_GROUP,
+                                            ZELSEALF_LINK,     ZELSEALF_TIME,  ZELSEALF_NOT_LISTED,
+                                            ZELSEALF_UNSEALED, ZELSEALF_GONE};
 
 constexpr std::array<const char*, 5> kResults = {"ok", "problems", "corequisite-problems",
                                                  "interrupted", "not-run"};
@@ -127,6 +134,18 @@ std::string CheckMetricsText(const std::string& installDir, const CheckReport* r
                    "kind the check did not look for has no series.");
         for (const auto& [kind, count] : CheckedKindCounts(*report)) {
             out.Sample("zeltoc_check_findings", std::to_string(count), "kind", kind);
+        }
+    }
+    if (report && report->sealFindings) {
+        out.Family("zeltoc_check_seal_findings",
+                   "Differences of the installation against its seal by kind, when the last "
+                   "integrity check verified one (check --seal); no series otherwise.");
+        for (const int kind : kSealKinds) {
+            const auto count = std::count_if(
+                report->sealFindings->begin(), report->sealFindings->end(),
+                [kind](const ZELSealFinding& finding) { return finding.kind == kind; });
+            out.Sample("zeltoc_check_seal_findings", std::to_string(count), "kind",
+                       ZELSealFindingKey(kind));
         }
     }
     const ZELCheckResult none;

@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "zeltoc/check_result.h"
+#include "zeltoc/seal.h"
 
 namespace zeltoc_cli {
 
@@ -26,6 +27,8 @@ struct CheckReport {
     std::vector<std::string> units;
     // The files of control/ that no inventory entry names.
     std::vector<std::string> strayControlFiles;
+    // The differences against the seal, when one was verified.
+    std::optional<std::vector<ZELSealFinding>> sealFindings;
 };
 
 // The paths of the listed files that fail, each once, in the order of the findings: missing,

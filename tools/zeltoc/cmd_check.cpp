@@ -255,7 +255,7 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
         }
     }
 
-    CheckReport report{opts.dir, present, opts.level, opts.records, {}, opts.units, {}};
+    CheckReport report{opts.dir, present, opts.level, opts.records, {}, opts.units, {}, {}};
     CheckTiming timing;
     int caught = 0;
     bool metricsWritten = true;
@@ -311,6 +311,9 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
                                {EscapeControls(DefaultSealOf(opts.dir))}));
         }
         sealBroken = seal && !seal->findings.empty();
+        if (seal) {
+            report.sealFindings = seal->findings;
+        }
         if (ctx.json) {
             Json document = CheckJson(report);
             if (seal) {
