@@ -201,8 +201,8 @@ bool DigestOf(int fd, std::uint64_t size, std::string& hex, int& error, std::uin
         return false;
     }
     static constexpr char kHex[] = "0123456789abcdef";
-    hex.resize(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
+    hex.resize(std::size_t{2} * length);
+    for (std::size_t i = 0; i < length; ++i) {
         hex[2 * i] = kHex[digest[i] >> 4];
         hex[2 * i + 1] = kHex[digest[i] & 0xf];
     }

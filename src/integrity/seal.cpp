@@ -930,7 +930,7 @@ ZELSealedCheck ZELCheckWithSeal(ZELINSInstToc& toc, ZELUnicodeString& message,
                     out.sealError = "its installation directory lies above the root";
                     return out;
                 }
-                top = top.substr(0, std::max<std::size_t>(top.rfind('/'), 1));
+                top.resize(std::max<std::size_t>(top.rfind('/'), 1));
             }
         }
         out.root = top;

@@ -133,7 +133,7 @@ std::string SealRelative(const std::string& path, const std::string& root) {
     while (shared != "/" &&
            !(path.size() > shared.size() && path.compare(0, shared.size(), shared) == 0 &&
              path[shared.size()] == '/')) {
-        shared = shared.substr(0, std::max<std::size_t>(shared.rfind('/'), 1));
+        shared.resize(std::max<std::size_t>(shared.rfind('/'), 1));
         up += "../";
     }
     return up + path.substr(shared == "/" ? 1 : shared.size() + 1);

@@ -203,8 +203,7 @@ std::string SealFindingLine(const ZELSealFinding& finding) {
 }
 
 std::string SealFindingPath(const SealVerdict& verdict, const ZELSealFinding& finding) {
-    const std::string path =
-        (verdict.root == "/" ? std::string() : verdict.root) + "/" + finding.path;
+    std::string path = (verdict.root == "/" ? std::string() : verdict.root) + "/" + finding.path;
     const std::string& dir = verdict.resolvedDir;
     if (!dir.empty() && dir != "/" && path.compare(0, dir.size(), dir) == 0 &&
         (path.size() == dir.size() || path[dir.size()] == '/')) {
