@@ -476,8 +476,16 @@ class QueuedWalk {
         std::unordered_map<const UnitBase*, std::unique_ptr<zel::HeldDirectories>> held;
         if (walk_.checks.seal) {
             ListedLine parsed;
+            const UnitBase* lastBase = nullptr;
+            std::optional<std::string_view> lastDir;
             for (const auto& [at, line] : jobs) {
                 const QueuedEntry& queued = *queue_[at];
+                const std::string_view dir = WrittenDirectory(queued.lines[line]);
+                if (queued.base == lastBase && lastDir == dir) {
+                    continue;
+                }
+                lastBase = queued.base;
+                lastDir = dir;
                 std::unique_ptr<zel::HeldDirectories>& dirs = held[queued.base];
                 if (!dirs) {
                     dirs = std::make_unique<zel::HeldDirectories>(queued.base->beneath());

@@ -409,7 +409,13 @@ void CheckUnitFiles(Reporter& report, InstallRoot& root, const std::string& text
     ListedLine parsed;
     if (checks.checkLevel < 2 || checks.seal) {
         held.emplace(base->beneath());
+        std::optional<std::string_view> last;
         for (const std::string_view line : lines) {
+            const std::string_view dir = WrittenDirectory(line);
+            if (last == dir) {
+                continue;
+            }
+            last = dir;
             ParseListedLine(line, parsed);
             if (!parsed.listed.empty() && parsed.listed.front() == '/') {
                 held->Hold(parsed.listed);

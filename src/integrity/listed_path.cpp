@@ -10,6 +10,12 @@ ListedLine ParseListedLine(std::string_view line) {
     return parsed;
 }
 
+std::string_view WrittenDirectory(std::string_view line) {
+    const std::string_view written = line.substr(0, line.find(' '));
+    const std::size_t separator = written.find_last_of("/\\");
+    return written.substr(0, separator == std::string_view::npos ? 0 : separator);
+}
+
 void ParseListedLine(std::string_view line, ListedLine& parsed) {
     const std::size_t space = line.find(' ');
     parsed.written = line.substr(0, space);

@@ -23,6 +23,11 @@ struct ListedLine {
 };
 
 ListedLine ParseListedLine(std::string_view line);
+
+// The directory of a line's path as the line writes it, either separator ("" for none): two
+// lines whose directories are written alike have their files in one directory, so that the
+// directory is held once without parsing every line.
+std::string_view WrittenDirectory(std::string_view line);
 // The same into parsed, whose path keeps its storage from one line to the next.
 void ParseListedLine(std::string_view line, ListedLine& parsed);
 

@@ -51,18 +51,18 @@ void Attributes(const struct stat& st, ZELSealEntry& entry) {
 }
 
 // The entry of a regular file open for reading as fd, whose status is st.
-void SealOpenFile(int fd, const struct stat& st, const std::string& path, std::uint32_t* sum,
+void SealOpenFile(int fd, const struct stat& st, std::string& path, std::uint32_t* sum,
                   PathSeal& seal) {
     ZELSealEntry entry;
-    entry.path = path;
     entry.type = ZELSEAL_FILE;
     Attributes(st, entry);
     entry.size = static_cast<std::uint64_t>(st.st_size);
     int error = 0;
     if (!DigestOf(fd, entry.size, entry.sha256, error, sum)) {
-        Fail(seal, ZELSEALF_UNREADABLE, path, error);
+        Fail(seal, ZELSEALF_UNREADABLE, std::move(path), error);
         return;
     }
+    entry.path = std::move(path);
     seal.entry = std::move(entry);
 }
 
@@ -93,7 +93,7 @@ void FollowForCheck(const UnitBase& base, const std::string& listed, bool wantSu
 
 // The seal's part where the kernel cannot resolve the path beneath the base on its own: the
 // path's directory is opened beneath the base, its last name looked at without following it.
-void SealSlowly(const UnitBase& base, const std::string& listed, const std::string& path,
+void SealSlowly(const UnitBase& base, const std::string& listed, std::string& path,
                 PathSeal& seal) {
     zel::UniqueFd handle;
     const OpenedListed there = OpenListed(base, listed, false, handle);
@@ -101,13 +101,13 @@ void SealSlowly(const UnitBase& base, const std::string& listed, const std::stri
     case ZELLISTED_PRESENT:
         break;
     case ZELLISTED_MISSING:
-        return Fail(seal, ZELSEALF_MISSING, path, 0);
+        return Fail(seal, ZELSEALF_MISSING, std::move(path), 0);
     case ZELLISTED_OUTSIDE:
         return Fail(seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
     case ZELLISTED_NOT_REGULAR:
-        return Fail(seal, ZELSEALF_NOT_REGULAR, path, 0);
+        return Fail(seal, ZELSEALF_NOT_REGULAR, std::move(path), 0);
     case ZELLISTED_UNREADABLE:
-        return Fail(seal, ZELSEALF_UNREADABLE, path, there.error);
+        return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), there.error);
     }
     const std::size_t slash = listed.rfind('/');
     const std::string parent = listed.substr(0, slash);
@@ -122,7 +122,7 @@ void SealSlowly(const UnitBase& base, const std::string& listed, const std::stri
         if (!parent.empty()) {
             const zel::Beneath::Result opened = base.beneath().Open(parent, false, directory);
             if (opened.status != zel::Beneath::Status::Ok) {
-                return Fail(seal, ZELSEALF_UNREADABLE, path, opened.error);
+                return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), opened.error);
             }
             at = directory.get();
         }
@@ -131,27 +131,27 @@ void SealSlowly(const UnitBase& base, const std::string& listed, const std::stri
             ZELSealEntry entry;
             int error = 0;
             if (!LinkTarget(at, leaf.c_str(), entry.link, error)) {
-                return Fail(seal, ZELSEALF_UNREADABLE, path, error);
+                return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), error);
             }
-            entry.path = path;
+            entry.path = std::move(path);
             entry.type = ZELSEAL_LINK;
             seal.entry = std::move(entry);
             return;
         }
     }
     if (statResult != 0) {
-        return Fail(seal, ZELSEALF_UNREADABLE, path, errno);
+        return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), errno);
     }
     if (S_ISDIR(st.st_mode)) {
         ZELSealEntry entry;
-        entry.path = path;
+        entry.path = std::move(path);
         entry.type = ZELSEAL_DIR;
         Attributes(st, entry);
         seal.entry = std::move(entry);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        return Fail(seal, ZELSEALF_NOT_REGULAR, path, 0);
+        return Fail(seal, ZELSEALF_NOT_REGULAR, std::move(path), 0);
     }
     zel::UniqueFd file;
     const OpenedListed opened = OpenListed(base, listed, true, file);
@@ -159,14 +159,14 @@ void SealSlowly(const UnitBase& base, const std::string& listed, const std::stri
         return Fail(seal,
                     opened.state == ZELLISTED_NOT_REGULAR ? ZELSEALF_NOT_REGULAR
                                                           : ZELSEALF_UNREADABLE,
-                    path, opened.error);
+                    std::move(path), opened.error);
     }
     SealOpenFile(file.get(), st, path, nullptr, seal);
 }
 
 // Both parts the slow way: the seal's as above, the check's by its own lookup.
-void ExamineSlowly(const UnitBase& base, const std::string& listed, const std::string& path,
-                   bool wantSum, ExaminedPath& out) {
+void ExamineSlowly(const UnitBase& base, const std::string& listed, std::string& path, bool wantSum,
+                   ExaminedPath& out) {
     SealSlowly(base, listed, path, out.seal);
     FollowForCheck(base, listed, wantSum, out);
 }
@@ -218,16 +218,16 @@ namespace {
 // (readlinkat's arguments); reopen(fd) opens the path itself for reading, its last link not
 // followed, as Beneath::OpenItself answers.
 template <typename Reopen>
-void ExamineFound(const UnitBase& base, const std::string& listed, const std::string& path,
-                  bool wantSum, const struct stat& st, int linkAt, const char* linkName,
-                  Reopen reopen, ExaminedPath& out) {
+void ExamineFound(const UnitBase& base, const std::string& listed, std::string& path, bool wantSum,
+                  const struct stat& st, int linkAt, const char* linkName, Reopen reopen,
+                  ExaminedPath& out) {
     if (S_ISLNK(st.st_mode)) {
         ZELSealEntry entry;
         int error = 0;
         if (!LinkTarget(linkAt, linkName, entry.link, error)) {
-            Fail(out.seal, ZELSEALF_UNREADABLE, path, error);
+            Fail(out.seal, ZELSEALF_UNREADABLE, std::move(path), error);
         } else {
-            entry.path = path;
+            entry.path = std::move(path);
             entry.type = ZELSEAL_LINK;
             out.seal.entry = std::move(entry);
         }
@@ -237,10 +237,10 @@ void ExamineFound(const UnitBase& base, const std::string& listed, const std::st
         // The check reads only regular files; without a sum to verify, anything there will do.
         out.listed.state = wantSum ? ZELLISTED_NOT_REGULAR : ZELLISTED_PRESENT;
         if (!S_ISDIR(st.st_mode)) {
-            return Fail(out.seal, ZELSEALF_NOT_REGULAR, path, 0);
+            return Fail(out.seal, ZELSEALF_NOT_REGULAR, std::move(path), 0);
         }
         ZELSealEntry entry;
-        entry.path = path;
+        entry.path = std::move(path);
         entry.type = ZELSEAL_DIR;
         Attributes(st, entry);
         out.seal.entry = std::move(entry);
@@ -253,7 +253,7 @@ void ExamineFound(const UnitBase& base, const std::string& listed, const std::st
         // There, but refused for reading (permission): the check names it unreadable.
         out.listed.state = ZELLISTED_PRESENT;
         out.listed.error = opened->error;
-        return Fail(out.seal, ZELSEALF_UNREADABLE, path, opened->error);
+        return Fail(out.seal, ZELSEALF_UNREADABLE, std::move(path), opened->error);
     }
     if (!opened || opened->status != zel::Beneath::Status::Ok || !zel::StatusOf(file.get(), now) ||
         !S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
@@ -270,25 +270,25 @@ void ExamineFound(const UnitBase& base, const std::string& listed, const std::st
 }
 
 // The failure of a lookup: the path missing, outside, or refused.
-void Unfound(const UnitBase& base, const std::string& listed, const std::string& path,
+void Unfound(const UnitBase& base, const std::string& listed, std::string& path,
              const zel::Beneath::Result& result, ExaminedPath& out) {
     switch (result.status) {
     case zel::Beneath::Status::NotFound:
         out.listed.state = ZELLISTED_MISSING;
-        return Fail(out.seal, ZELSEALF_MISSING, path, 0);
+        return Fail(out.seal, ZELSEALF_MISSING, std::move(path), 0);
     case zel::Beneath::Status::Outside:
         out.listed.state = ZELLISTED_OUTSIDE;
         return Fail(out.seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
     default:
         out.listed.state = ZELLISTED_UNREADABLE;
         out.listed.error = result.error;
-        return Fail(out.seal, ZELSEALF_UNREADABLE, path, result.error);
+        return Fail(out.seal, ZELSEALF_UNREADABLE, std::move(path), result.error);
     }
 }
 
 } // namespace
 
-void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const std::string& path,
+void ExaminePathForSeal(const UnitBase& base, const std::string& listed, std::string path,
                         bool wantSum, ExaminedPath& out, const zel::HeldDirectories* held) {
     out = ExaminedPath();
     if (!listed.empty() && listed.front() != '/') {

@@ -28,7 +28,7 @@ struct ExaminedPath {
 // names it. A regular file is read once, for its digest and, when wantSum, its byte sum.
 // held: the base's directories held open, in which the last name is looked up. Touches the
 // file system only: any thread.
-void ExaminePathForSeal(const UnitBase& base, const std::string& listed, const std::string& path,
+void ExaminePathForSeal(const UnitBase& base, const std::string& listed, std::string path,
                         bool wantSum, ExaminedPath& out,
                         const zel::HeldDirectories* held = nullptr);
 

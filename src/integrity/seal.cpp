@@ -55,41 +55,70 @@ class SealBuilder {
     // Queues the listed path (after its leading ".", native separators) beneath base.
     void Add(const UnitBase& base, const std::string& listed) {
         Task task;
-        // Without a path to pass over, the path is made on the threads that examine it.
-        if (skip_) {
-            task.path = SealPathOf(base, listed, root_);
-            if (skip_(task.path) || !seen_.insert(task.path).second) {
-                return;
-            }
-        }
         task.base = &base;
         task.listed = listed;
-        tasks_.push_back(std::move(task));
+        Queue(std::move(task));
+    }
+    // Queues the path of a line of a control text, which outlives the run.
+    void AddLine(const UnitBase& base, std::string_view line) {
+        Task task;
+        task.base = &base;
+        if (skip_) {
+            task.listed = ParseListedLine(line).listed;
+        } else {
+            // Parsed on the threads that examine it.
+            task.line = line;
+        }
+        Queue(std::move(task));
     }
 
+    std::size_t size() const { return tasks_.size(); }
+
     // Examines the queued paths on up to jobs threads, then hands what each found to sink in
-    // the order queued.
+    // the order queued. A path queued twice is handed on twice.
     void Run(int jobs, const std::function<void(PathSeal&)>& sink) {
-        // Each directory looked up once: a file is then a name in it.
+        // Each directory looked up once: a file is then a name in it. Lines written in the
+        // directory of the line before are not parsed for it.
         std::unordered_map<const UnitBase*, std::unique_ptr<zel::HeldDirectories>> held;
+        const UnitBase* lastBase = nullptr;
+        std::optional<std::string_view> lastDir;
+        ListedLine parsed;
         for (Task& task : tasks_) {
             std::unique_ptr<zel::HeldDirectories>& dirs = held[task.base];
             if (!dirs) {
                 dirs = std::make_unique<zel::HeldDirectories>(task.base->beneath());
             }
-            dirs->Hold(task.listed);
             task.held = dirs.get();
+            if (task.line.empty()) {
+                dirs->Hold(task.listed);
+                continue;
+            }
+            const std::string_view dir = WrittenDirectory(task.line);
+            if (task.base != lastBase || lastDir != dir) {
+                lastBase = task.base;
+                lastDir = dir;
+                ParseListedLine(task.line, parsed);
+                dirs->Hold(parsed.listed);
+            }
         }
+        // What each found, apart from the queue, so that queuing moves small tasks only.
+        found_.assign(tasks_.size(), PathSeal());
         std::atomic<std::size_t> next{0};
         const auto work = [this, &next] {
+            // Each thread parses its lines into one buffer, which keeps its storage.
+            ListedLine line;
+            ExaminedPath examined;
             for (std::size_t i = next++; i < tasks_.size(); i = next++) {
                 Task& task = tasks_[i];
-                if (task.path.empty()) {
-                    task.path = SealPathOf(*task.base, task.listed, root_);
+                if (!task.line.empty()) {
+                    ParseListedLine(task.line, line);
                 }
-                ExaminedPath examined;
-                ExaminePathForSeal(*task.base, task.listed, task.path, false, examined, task.held);
-                task.seal = std::move(examined.seal);
+                const std::string& listed = task.line.empty() ? task.listed : line.listed;
+                ExaminePathForSeal(*task.base, listed,
+                                   task.path.empty() ? SealPathOf(*task.base, listed, root_)
+                                                     : std::move(task.path),
+                                   false, examined, task.held);
+                found_[i] = std::move(examined.seal);
             }
         };
         const std::size_t threads =
@@ -107,34 +136,63 @@ class SealBuilder {
         for (std::thread& thread : pool) {
             thread.join();
         }
-        // A path listed twice is handed on once.
-        std::unordered_set<std::string_view> handed;
-        handed.reserve(tasks_.size());
-        for (Task& task : tasks_) {
-            if (handed.insert(task.path).second) {
-                sink(task.seal);
-            }
+        for (PathSeal& found : found_) {
+            sink(found);
         }
         tasks_.clear();
+        found_.clear();
     }
 
   private:
     struct Task {
         const UnitBase* base = nullptr;
         const zel::HeldDirectories* held = nullptr;
+        // The line, when the path is still to be parsed from it; else the path.
+        std::string_view line;
         std::string listed;
         std::string path;
-        PathSeal seal;
     };
     // Fewer paths than this a thread are not worth its start.
     static constexpr std::size_t kPathsPerThread = 64;
+
+    void Queue(Task task) {
+        // With paths to pass over, the path is made here, and each queued once.
+        if (skip_) {
+            task.path = SealPathOf(*task.base, task.listed, root_);
+            if (skip_(task.path) || !seen_.insert(task.path).second) {
+                return;
+            }
+        }
+        tasks_.push_back(std::move(task));
+    }
 
     std::string root_;
     std::function<bool(const std::string&)> skip_;
     // The paths queued, when they are made as they are queued.
     std::unordered_set<std::string> seen_;
     std::vector<Task> tasks_;
+    std::vector<PathSeal> found_;
 };
+
+// The entries in path order, each path once, its first entry kept. The order is made on
+// indexes, so that each entry moves once.
+void SortUnique(std::vector<ZELSealEntry>& entries) {
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+        return entries[a].path < entries[b].path;
+    });
+    std::vector<ZELSealEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::uint32_t i : order) {
+        if (sorted.empty() || sorted.back().path != entries[i].path) {
+            sorted.push_back(std::move(entries[i]));
+        }
+    }
+    entries = std::move(sorted);
+}
 
 // A unit's own control text with the base its own line places.
 struct SealedUnit {
@@ -206,7 +264,7 @@ void QueueInstallation(SealBuilder& builder, const UnitBase& own,
         }
         for (const std::string_view line : SplitLines(unit.text)) {
             if (!line.empty()) {
-                builder.Add(*unit.base, ParseListedLine(line).listed);
+                builder.AddLine(*unit.base, line);
             }
         }
     }
@@ -388,17 +446,19 @@ ZELSeal ZELSealInstallation(const ZELINSInstToc& toc, const char* installDir, in
         seal.installDir = SealRelative(own->beneath().path(), top);
         SealBuilder builder(top, nullptr);
         QueueInstallation(builder, *own, units);
-        builder.Run(jobs, [&seal](PathSeal& found) {
+        // A path listed twice is sealed once, as first found.
+        std::unordered_set<std::string> failed;
+        seal.entries.reserve(builder.size());
+        builder.Run(jobs, [&seal, &failed](PathSeal& found) {
             if (found.entry) {
                 seal.entries.push_back(std::move(*found.entry));
             }
-            if (found.finding) {
+            if (found.finding && failed.insert(found.finding->path).second) {
                 seal.findings.push_back(std::move(*found.finding));
                 seal.status = 0;
             }
         });
-        std::sort(seal.entries.begin(), seal.entries.end(),
-                  [](const ZELSealEntry& a, const ZELSealEntry& b) { return a.path < b.path; });
+        SortUnique(seal.entries);
     } catch (...) {
         seal = ZELSeal{};
         seal.status = 0;
@@ -414,25 +474,33 @@ std::string ZELSealText(const ZELSeal& seal) {
     text += "# entries: " + std::to_string(seal.entries.size()) + "\n";
     text.reserve(text.size() + seal.entries.size() * 160);
     // The directories above the sealed paths, for the peers that walk from the root; marked
-    // optional, they are no part of what is verified.
-    std::unordered_set<std::string_view> held;
-    held.reserve(seal.entries.size());
-    for (const ZELSealEntry& entry : seal.entries) {
-        held.insert(entry.path);
-    }
-    std::unordered_set<std::string_view> parents;
+    // optional, they are no part of what is verified. Entries are in path order, so that a
+    // directory is looked for among them by halves, and only when the directory of a path
+    // differs from the one before.
+    const auto sealed = [&seal](std::string_view path) {
+        const auto at = std::lower_bound(
+            seal.entries.begin(), seal.entries.end(), path,
+            [](const ZELSealEntry& entry, std::string_view key) { return entry.path < key; });
+        return at != seal.entries.end() && at->path == path;
+    };
     std::set<std::string_view> above;
+    std::string_view lastDir;
     for (const ZELSealEntry& entry : seal.entries) {
         const std::string_view path = entry.path;
+        const std::string_view dir = path.substr(0, std::min(path.rfind('/'), path.size()));
+        if (dir == lastDir) {
+            continue;
+        }
+        lastDir = dir;
         for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
              slash = path.find('/', slash + 1)) {
             const std::string_view parent = path.substr(0, slash);
-            if (parents.insert(parent).second && !held.count(parent)) {
+            if (!above.count(parent) && !sealed(parent)) {
                 above.insert(parent);
             }
         }
     }
-    if (!held.count(".")) {
+    if (!sealed(".")) {
         text += ". type=dir optional\n";
     }
     auto next = above.begin();
@@ -450,7 +518,17 @@ std::string ZELSealText(const ZELSeal& seal) {
             text += '\n';
             continue;
         }
-        text += " mode=" + SealModeText(entry.mode);
+        const char mode[] = {' ',
+                             'm',
+                             'o',
+                             'd',
+                             'e',
+                             '=',
+                             static_cast<char>('0' + ((entry.mode >> 9) & 7)),
+                             static_cast<char>('0' + ((entry.mode >> 6) & 7)),
+                             static_cast<char>('0' + ((entry.mode >> 3) & 7)),
+                             static_cast<char>('0' + (entry.mode & 7))};
+        text.append(mode, sizeof mode);
         text += " uid=";
         AppendNumber(text, entry.uid);
         text += " gid=";
@@ -458,8 +536,15 @@ std::string ZELSealText(const ZELSeal& seal) {
         if (entry.type == ZELSEAL_FILE) {
             text += " size=";
             AppendNumber(text, entry.size);
-            text += " time=" + SealTimeText(entry);
-            text += " sha256digest=" + entry.sha256;
+            text += " time=";
+            AppendNumber(text, entry.mtimeSeconds);
+            char nanoseconds[10] = {'.'};
+            for (long n = entry.mtimeNanoseconds, i = 9; i > 0; --i, n /= 10) {
+                nanoseconds[i] = static_cast<char>('0' + n % 10);
+            }
+            text.append(nanoseconds, sizeof nanoseconds);
+            text += " sha256digest=";
+            text += entry.sha256;
         }
         text += '\n';
     }
