@@ -14,6 +14,7 @@
 
 #include "integ_support.h"
 #include "integrity/seal_pass.h"
+#include "zeltoc/check_control.h"
 #include "zeltoc/check_units.h"
 #include "zeltoc/checksum.h"
 #include "zeltoc/seal.h"
@@ -515,6 +516,24 @@ TEST(SealedCheck, EachListedFileIsOpenedForReadingOnce) {
     // b.dat's sum and digest from one read; c.dat, with no sum, read for its digest alone.
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(opened, (std::vector<std::string>{"b.dat", "c.dat"}));
+}
+
+TEST(SealedCheck, AStopLeavesThePathsNotReachedUnjudged) {
+    TwoUnits t;
+    t.inst.Present({Unit("code", "FWK", "A")});
+    ASSERT_EQ(Keys(t.Verify(2, 1).findings),
+              (std::vector<std::string>{
+                  "SealNotListed:inst/control/B", "SealSize:inst/control/PRESENT",
+                  "SealDigest:inst/control/PRESENT", "SealNotListed:inst/data/b.dat",
+                  "SealNotListed:inst/data/c.dat"}));
+    // Stopped before its first entry, the check compared nothing: no path is told as no
+    // longer listed for want of being reached.
+    ZELCheckRequestStop(15);
+    const ZELSealedCheck stopped = t.Verify(2, 1);
+    ZELCheckClearStop();
+    EXPECT_EQ(stopped.sealStatus, 1);
+    EXPECT_TRUE(stopped.check.interrupted);
+    EXPECT_EQ(Keys(stopped.findings), std::vector<std::string>{});
 }
 
 TEST(SealedCheck, ADamagedSealChecksNothingAndACopyVerifiesAgainstItsOwnFiles) {

@@ -280,8 +280,9 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
                     return FailCheck(ctx, opts, SealNotVerified(sealFile, sealed));
                 }
                 report.result = std::move(sealed.check);
-                seal = SealVerdict{sealFile, std::move(sealed.root), std::move(sealed.findings),
-                                   ShownDir(opts.dir), ResolvedDir(opts.dir)};
+                seal = SealVerdict{
+                    sealFile,           std::move(sealed.root), std::move(sealed.findings),
+                    ShownDir(opts.dir), ResolvedDir(opts.dir),  !report.result.interrupted};
             } else {
                 report.result =
                     ZELCheckUnitsWithFindings(*inventory, message, opts.dir.c_str(), opts.level,
@@ -348,9 +349,15 @@ int RunCheck(const Context& ctx, CheckOptions opts) {
         } else {
             RenderCheckText(std::cout, report);
             if (seal) {
-                std::cout << Message("zeltoc.Info_SealFindings", "Seal %s: %s differences",
-                                     {EscapeControls(seal->file),
-                                      std::to_string(seal->findings.size())})
+                const std::string file = EscapeControls(seal->file);
+                const std::string count = std::to_string(seal->findings.size());
+                std::cout << (seal->complete
+                                  ? Message("zeltoc.Info_SealFindings", "Seal %s: %s differences",
+                                            {file, count})
+                                  : Message("zeltoc.Info_SealInterrupted",
+                                            "Seal %s: %s differences until the stop; the paths "
+                                            "not reached were not compared",
+                                            {file, count}))
                           << '\n';
                 for (const ZELSealFinding& finding : seal->findings) {
                     std::cout << "  " << SealFindingLine(finding) << '\n';

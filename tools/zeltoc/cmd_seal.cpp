@@ -217,7 +217,10 @@ Json SealJson(const SealVerdict& verdict) {
     for (const ZELSealFinding& finding : verdict.findings) {
         findings.push_back(FindingJson(finding));
     }
-    return {{"file", verdict.file}, {"root", verdict.root}, {"findings", std::move(findings)}};
+    return {{"file", verdict.file},
+            {"root", verdict.root},
+            {"complete", verdict.complete},
+            {"findings", std::move(findings)}};
 }
 
 Command RegisterSeal(CLI::App& app) {

@@ -27,6 +27,8 @@ struct SealVerdict {
     // the check names its own.
     std::string shownDir;
     std::string resolvedDir;
+    // False when a stop ended the check: the paths not reached were not compared.
+    bool complete = true;
 };
 
 // The text of the seal in file, a regular file; nullopt with the reason in error when it cannot
