@@ -18,6 +18,7 @@
 #include "zeltoc/checksum_jobs.h"
 #include "zeltoc/media_toc.h"
 #include "zeltoc/plan.h"
+#include "zeltoc/seal.h"
 #include "zeltoc/stock_name.h"
 
 namespace {
@@ -359,6 +360,52 @@ TEST_F(Threads, PlansOnDifferentMedia) {
                 << "thread " << t << " round " << round;
         }
     }
+}
+
+// Checks verified against seals on two threads at once, each on its own threads too, the
+// seals large enough to be read in parts: each finds what it finds alone.
+TEST_F(Threads, SealedChecksAtOnceFindWhatEachFindsAlone) {
+    Busy first(5);
+    Busy second(6);
+    Busy* const busy[2] = {&first, &second};
+    std::string seals[2];
+    std::vector<ZELSealedCheck> alone;
+    for (int i = 0; i < 2; ++i) {
+        std::string text = ZELSealText(ZELSealInstallation(busy[i]->toc(), busy[i]->dir().c_str()));
+        // Paths no control file lists, past the size read in one part.
+        text.erase(text.find("# entries: "),
+                   text.find('\n', text.find("# entries: ")) - text.find("# entries: ") + 1);
+        for (int k = 0; text.size() < (std::size_t{5} << 19); ++k) {
+            text += "./zz/sealed-but-no-longer-listed-" + std::to_string(k) +
+                    " type=file mode=0644 uid=0 gid=0 size=1 time=1.0 sha256digest=" +
+                    std::string(64, 'a') + "\n";
+        }
+        seals[i] = text;
+        ZELUnicodeString message;
+        ZELCheckOptions options;
+        options.jobs = 3;
+        alone.push_back(ZELCheckWithSeal(busy[i]->toc(), message, busy[i]->dir().c_str(), 2, 0, {},
+                                         options, seals[i], false));
+        ASSERT_EQ(alone.back().sealStatus, 1) << alone.back().sealError;
+        ASSERT_GT(alone.back().findings.size(), 1000u);
+    }
+    const auto answers = OnThreads<std::vector<std::string>>(2, [&](int t) {
+        std::vector<std::string> wrong;
+        for (int round = 0; round < 3; ++round) {
+            ZELUnicodeString message;
+            ZELCheckOptions options;
+            options.jobs = 3;
+            const ZELSealedCheck sealed =
+                ZELCheckWithSeal(busy[t]->toc(), message, busy[t]->dir().c_str(), 2, 0, {}, options,
+                                 seals[t], false);
+            if (!(sealed == alone[static_cast<std::size_t>(t)])) {
+                wrong.push_back("round " + std::to_string(round));
+            }
+        }
+        return wrong;
+    });
+    EXPECT_EQ(answers[0], std::vector<std::string>());
+    EXPECT_EQ(answers[1], std::vector<std::string>());
 }
 
 TEST_F(Threads, ChecksumsOfDifferentFiles) {
