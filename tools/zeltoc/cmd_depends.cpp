@@ -110,10 +110,7 @@ DotGraph Graph(const DependsOptions& opts, const ZELINSInstToc& inventory,
 
 int RunDepends(const Context& ctx, const DependsOptions& opts) {
     if (ctx.json && opts.dot) {
-        return Fail(ctx, "depends",
-                    Message("zeltoc.Error_DependsJsonAndDot",
-                            "zeltoc: depends: --json and --dot exclude each other"),
-                    kExitUsage);
+        return Fail(ctx, "depends", DotWithJsonError("depends"), kExitUsage);
     }
     int status = kExitOk;
     const std::optional<QueriedInventory> queried =

@@ -334,7 +334,7 @@ int RunInstalledCommand(const Context& ctx, InstalledOptions opts) {
         if (opts.name.empty()) {
             return Fail(ctx, "installed",
                         Message("zeltoc.Error_InstalledUsage",
-                                "zeltoc installed: NAME, a PATTERN or --all is required\nRun "
+                                "zeltoc: installed: NAME, a PATTERN or --all is required\nRun "
                                 "with --help for more information."),
                         kExitUsage);
         }
@@ -344,7 +344,7 @@ int RunInstalledCommand(const Context& ctx, InstalledOptions opts) {
         if (opts.form.names || opts.form.null || !opts.pkg.empty()) {
             return Fail(ctx, "installed",
                         Message("zeltoc.Error_InstalledListOptions",
-                                "zeltoc installed: --pkg, --names and --null list units: give "
+                                "zeltoc: installed: --pkg, --names and --null list units: give "
                                 "--all or a PATTERN"),
                         kExitUsage);
         }

@@ -62,19 +62,17 @@ struct PlanOptions {
 std::string UsageError(const Context& ctx, const PlanOptions& opts) {
     // --json is an option of the tool, so CLI11 cannot exclude it from --dot.
     if (ctx.json && opts.dot) {
-        return Message("zeltoc.Error_DotJson",
-                       "zeltoc plan: --dot writes a Graphviz graph; it does not combine with "
-                       "--json");
+        return DotWithJsonError("plan");
     }
     const ZELINSPlanner planner = opts.planner();
     const bool oneName = planner == ZELINS_PLANNER_SPK || planner == ZELINS_PLANNER_HFX;
     if (oneName && opts.names.size() != 1) {
-        return Message("zeltoc.Error_OneName", "zeltoc plan %s: give exactly one unit name",
+        return Message("zeltoc.Error_OneName", "zeltoc: plan: %s: give exactly one unit name",
                        {planner == ZELINS_PLANNER_SPK ? "--spk" : "--hfx"});
     }
     if (planner == ZELINS_PLANNER_SPK && opts.install.empty() && opts.present.empty()) {
         return Message("zeltoc.Error_SpkNeedsInstallation",
-                       "zeltoc plan --spk: the service-pack planner needs the installation "
+                       "zeltoc: plan: --spk: the service-pack planner needs the installation "
                        "(--install DIR or --present FILE)");
     }
     std::string error;
@@ -145,7 +143,7 @@ int RunPlan(const Context& ctx, const PlanOptions& opts) {
         if (opts.planner() == ZELINS_PLANNER_SPK) {
             return Fail(ctx, "plan",
                         Message("zeltoc.Error_SpkFirstInstallation",
-                                "zeltoc plan --spk: nothing is installed in %s yet; a service "
+                                "zeltoc: plan: --spk: nothing is installed in %s yet; a service "
                                 "pack is planned onto an installation",
                                 {opts.install}),
                         kExitUsage);

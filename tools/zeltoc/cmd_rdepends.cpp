@@ -95,10 +95,7 @@ DotGraph Graph(const RdependsOptions& opts, const ZELINSInstToc& inventory,
 
 int RunRdepends(const Context& ctx, const RdependsOptions& opts) {
     if (ctx.json && opts.dot) {
-        return Fail(ctx, "rdepends",
-                    Message("zeltoc.Error_JsonAndDot",
-                            "zeltoc rdepends: --json and --dot exclude each other"),
-                    kExitUsage);
+        return Fail(ctx, "rdepends", DotWithJsonError("rdepends"), kExitUsage);
     }
     int status = kExitOk;
     const std::optional<QueriedInventory> queried =

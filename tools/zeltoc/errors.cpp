@@ -25,6 +25,12 @@ std::string ErrorText(const std::string& command, const std::string& what, const
     return text;
 }
 
+std::string DotWithJsonError(const std::string& command) {
+    return Message("zeltoc.Error_DotJson",
+                   "zeltoc: %s: --dot writes a Graphviz graph; it does not combine with --json",
+                   {command});
+}
+
 std::string SystemReason(int error) {
     return error == 0 ? std::string() : std::string(std::strerror(error));
 }

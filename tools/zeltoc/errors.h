@@ -33,6 +33,10 @@ InputForms InstallForms(const std::string& command);
 std::string ErrorText(const std::string& command, const std::string& what,
                       const std::string& why = {});
 
+// The refusal of --dot with the tool's --json, which CLI11 cannot exclude from a command's
+// own options: one text for every command that draws a graph.
+std::string DotWithJsonError(const std::string& command);
+
 // The system's reason for an errno ("Permission denied", "No space left on device"); empty
 // for 0.
 std::string SystemReason(int error);
