@@ -1,7 +1,6 @@
 #include "zeltoc/seal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -12,7 +11,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -74,8 +72,8 @@ class SealBuilder {
 
     std::size_t size() const { return tasks_.size(); }
 
-    // Examines the queued paths on up to jobs threads, then hands what each found to sink in
-    // the order queued. A path queued twice is handed on twice.
+    // Examines the queued paths on up to jobs threads, and hands what each found to sink in
+    // the order queued, on this thread. A path queued twice is handed on twice.
     void Run(int jobs, const std::function<void(PathSeal&)>& sink) {
         // Each directory looked up once: a file is then a name in it. Lines written in the
         // directory of the line before are not parsed for it.
@@ -103,12 +101,14 @@ class SealBuilder {
         }
         // What each found, apart from the queue, so that queuing moves small tasks only.
         found_.assign(tasks_.size(), PathSeal());
-        std::atomic<std::size_t> next{0};
-        const auto work = [this, &next] {
-            // Each thread parses its lines into one buffer, which keeps its storage.
-            ListedLine line;
-            ExaminedPath examined;
-            for (std::size_t i = next++; i < tasks_.size(); i = next++) {
+        ExaminePool pool(static_cast<int>(std::min<std::size_t>(
+            static_cast<std::size_t>(ClampJobs(jobs)), tasks_.size() / kPathsPerThread + 1)));
+        pool.Run(
+            tasks_.size(),
+            [this](std::size_t i) {
+                // Each thread parses its lines into one buffer, which keeps its storage.
+                thread_local ListedLine line;
+                thread_local ExaminedPath examined;
                 Task& task = tasks_[i];
                 if (!task.line.empty()) {
                     ParseListedLine(task.line, line);
@@ -119,26 +119,12 @@ class SealBuilder {
                                                      : std::move(task.path),
                                    false, examined, task.held);
                 found_[i] = std::move(examined.seal);
-            }
-        };
-        const std::size_t threads =
-            std::min<std::size_t>(static_cast<std::size_t>(std::clamp(jobs, 1, 1024)),
-                                  tasks_.size() / kPathsPerThread + 1);
-        std::vector<std::thread> pool;
-        try {
-            for (std::size_t t = 1; t < threads; ++t) {
-                pool.emplace_back(work);
-            }
-        } catch (...) {
-            // Without threads, the caller's own does the rest.
-        }
-        work();
-        for (std::thread& thread : pool) {
-            thread.join();
-        }
-        for (PathSeal& found : found_) {
-            sink(found);
-        }
+            },
+            [this, &sink](std::size_t i) {
+                sink(found_[i]);
+                found_[i] = PathSeal();
+                return true;
+            });
         tasks_.clear();
         found_.clear();
     }
@@ -900,22 +886,8 @@ ZELSealParsed ParseSeal(std::string_view text, std::string* installation, int jo
                 ParsePart(pieces[i], entries.data() + offsets[i], offsets[i + 1] - offsets[i]);
         };
         {
-            std::vector<std::thread> threads;
-            std::size_t started = 1;
-            try {
-                for (; started < pieces.size(); ++started) {
-                    threads.emplace_back(read, started);
-                }
-            } catch (...) {
-                // The parts no thread took are read here.
-            }
-            read(0);
-            for (std::size_t i = started; i < pieces.size(); ++i) {
-                read(i);
-            }
-            for (std::thread& thread : threads) {
-                thread.join();
-            }
+            ExaminePool pool(static_cast<int>(pieces.size()));
+            pool.Run(pieces.size(), read, [](std::size_t) { return true; });
         }
         if (parts.size() > 1 &&
             std::any_of(parts.begin(), parts.end(), [](const SealPart& p) { return p.stateful; })) {
