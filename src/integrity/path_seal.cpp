@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -91,85 +92,13 @@ void FollowForCheck(const UnitBase& base, const std::string& listed, bool wantSu
     }
 }
 
-// The seal's part where the kernel cannot resolve the path beneath the base on its own: the
-// path's directory is opened beneath the base, its last name looked at without following it.
-void SealSlowly(const UnitBase& base, const std::string& listed, std::string& path,
-                PathSeal& seal) {
-    zel::UniqueFd handle;
-    const OpenedListed there = OpenListed(base, listed, false, handle);
-    switch (there.state) {
-    case ZELLISTED_PRESENT:
-        break;
-    case ZELLISTED_MISSING:
-        return Fail(seal, ZELSEALF_MISSING, std::move(path), 0);
-    case ZELLISTED_OUTSIDE:
-        return Fail(seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
-    case ZELLISTED_NOT_REGULAR:
-        return Fail(seal, ZELSEALF_NOT_REGULAR, std::move(path), 0);
-    case ZELLISTED_UNREADABLE:
-        return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), there.error);
-    }
-    const std::size_t slash = listed.rfind('/');
-    const std::string parent = listed.substr(0, slash);
-    const std::string leaf = listed.substr(slash + 1);
-    struct stat st {};
-    int statResult = 0;
-    zel::UniqueFd directory;
-    if (leaf.empty() || leaf == "." || leaf == "..") {
-        statResult = ::fstat(handle.get(), &st);
-    } else {
-        int at = base.beneath().descriptor();
-        if (!parent.empty()) {
-            const zel::Beneath::Result opened = base.beneath().Open(parent, false, directory);
-            if (opened.status != zel::Beneath::Status::Ok) {
-                return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), opened.error);
-            }
-            at = directory.get();
-        }
-        statResult = ::fstatat(at, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-        if (statResult == 0 && S_ISLNK(st.st_mode)) {
-            ZELSealEntry entry;
-            int error = 0;
-            if (!LinkTarget(at, leaf.c_str(), entry.link, error)) {
-                return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), error);
-            }
-            entry.path = std::move(path);
-            entry.type = ZELSEAL_LINK;
-            seal.entry = std::move(entry);
-            return;
-        }
-    }
-    if (statResult != 0) {
-        return Fail(seal, ZELSEALF_UNREADABLE, std::move(path), errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ZELSealEntry entry;
-        entry.path = std::move(path);
-        entry.type = ZELSEAL_DIR;
-        Attributes(st, entry);
-        seal.entry = std::move(entry);
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Fail(seal, ZELSEALF_NOT_REGULAR, std::move(path), 0);
-    }
-    zel::UniqueFd file;
-    const OpenedListed opened = OpenListed(base, listed, true, file);
-    if (opened.state != ZELLISTED_PRESENT || !zel::StatusOf(file.get(), st)) {
-        return Fail(seal,
-                    opened.state == ZELLISTED_NOT_REGULAR ? ZELSEALF_NOT_REGULAR
-                                                          : ZELSEALF_UNREADABLE,
-                    std::move(path), opened.error);
-    }
-    SealOpenFile(file.get(), st, path, nullptr, seal);
+// A name looked up without following it: a plain name, not empty, "." or "..".
+bool PlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
 }
 
-// Both parts the slow way: the seal's as above, the check's by its own lookup.
 void ExamineSlowly(const UnitBase& base, const std::string& listed, std::string& path, bool wantSum,
-                   ExaminedPath& out) {
-    SealSlowly(base, listed, path, out.seal);
-    FollowForCheck(base, listed, wantSum, out);
-}
+                   ExaminedPath& out, bool retry);
 
 } // namespace
 
@@ -214,13 +143,39 @@ bool DigestOf(int fd, std::uint64_t size, std::string& hex, int& error, std::uin
 
 namespace {
 
+// The failure of a lookup: the path missing, outside, or refused.
+void Unfound(const UnitBase& base, const std::string& listed, std::string& path,
+             const zel::Beneath::Result& result, ExaminedPath& out) {
+    switch (result.status) {
+    case zel::Beneath::Status::NotFound:
+        out.listed.state = ZELLISTED_MISSING;
+        return Fail(out.seal, ZELSEALF_MISSING, std::move(path), 0);
+    case zel::Beneath::Status::Outside:
+        out.listed.state = ZELLISTED_OUTSIDE;
+        return Fail(out.seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
+    default:
+        out.listed.state = ZELLISTED_UNREADABLE;
+        out.listed.error = result.error;
+        return Fail(out.seal, ZELSEALF_UNREADABLE, std::move(path), result.error);
+    }
+}
+
+zel::Beneath::Result Refused(int error) {
+    zel::Beneath::Result result;
+    result.status = error == ENOENT || error == ENOTDIR ? zel::Beneath::Status::NotFound
+                                                        : zel::Beneath::Status::Failed;
+    result.error = error;
+    return result;
+}
+
 // The rest of a path whose own status is st: linkAt and linkName read a link's target
 // (readlinkat's arguments); reopen(fd) opens the path itself for reading, its last link not
-// followed, as Beneath::OpenItself answers.
+// followed, as Beneath::OpenItself answers. retry: a file replaced between the two looks is
+// looked at once more, the slow way.
 template <typename Reopen>
 void ExamineFound(const UnitBase& base, const std::string& listed, std::string& path, bool wantSum,
                   const struct stat& st, int linkAt, const char* linkName, Reopen reopen,
-                  ExaminedPath& out) {
+                  ExaminedPath& out, bool retry) {
     if (S_ISLNK(st.st_mode)) {
         ZELSealEntry entry;
         int error = 0;
@@ -257,8 +212,11 @@ void ExamineFound(const UnitBase& base, const std::string& listed, std::string& 
     }
     if (!opened || opened->status != zel::Beneath::Status::Ok || !zel::StatusOf(file.get(), now) ||
         !S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-        // Replaced between the two looks: looked at again, the slow way.
-        return ExamineSlowly(base, listed, path, wantSum, out);
+        // Replaced between the two looks.
+        if (retry) {
+            return ExamineSlowly(base, listed, path, wantSum, out, false);
+        }
+        return Unfound(base, listed, path, Refused(EAGAIN), out);
     }
     out.listed.state = ZELLISTED_PRESENT;
     out.listed.size = static_cast<std::uint64_t>(now.st_size);
@@ -269,21 +227,49 @@ void ExamineFound(const UnitBase& base, const std::string& listed, std::string& 
     }
 }
 
-// The failure of a lookup: the path missing, outside, or refused.
-void Unfound(const UnitBase& base, const std::string& listed, std::string& path,
-             const zel::Beneath::Result& result, ExaminedPath& out) {
-    switch (result.status) {
-    case zel::Beneath::Status::NotFound:
-        out.listed.state = ZELLISTED_MISSING;
-        return Fail(out.seal, ZELSEALF_MISSING, std::move(path), 0);
-    case zel::Beneath::Status::Outside:
-        out.listed.state = ZELLISTED_OUTSIDE;
-        return Fail(out.seal, ZELSEALF_OUTSIDE, base.Shown(listed), 0);
-    default:
-        out.listed.state = ZELLISTED_UNREADABLE;
-        out.listed.error = result.error;
-        return Fail(out.seal, ZELSEALF_UNREADABLE, std::move(path), result.error);
+// The path's last name looked up in the directory dir, which lies beneath the base, without
+// following it; only a regular file is then opened there.
+void ExamineIn(const UnitBase& base, const std::string& listed, std::string& path, bool wantSum,
+               int dir, const char* leaf, ExaminedPath& out, bool retry) {
+    struct stat st {};
+    if (::fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Unfound(base, listed, path, Refused(errno), out);
     }
+    const auto reopen = [dir, leaf](zel::UniqueFd& fd) -> std::optional<zel::Beneath::Result> {
+        fd.reset(::openat(dir, leaf, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        return fd ? zel::Beneath::Result{zel::Beneath::Status::Ok, 0, 0} : Refused(errno);
+    };
+    ExamineFound(base, listed, path, wantSum, st, dir, leaf, reopen, out, retry);
+}
+
+// Where the kernel cannot resolve the path beneath the base on its own (a ".." too many, an
+// absolute link, a path too long, no openat2), or a file changed under the first look: the
+// path's directory is found beneath the base by the walk, and its last name looked at there.
+void ExamineSlowly(const UnitBase& base, const std::string& listed, std::string& path, bool wantSum,
+                   ExaminedPath& out, bool retry) {
+    const std::size_t slash = listed.rfind('/');
+    const std::string leaf = listed.substr(slash + 1);
+    zel::UniqueFd handle;
+    if (!PlainName(leaf)) {
+        // A path ending in "/", "." or "..": a directory, if anything, and no name to look
+        // at apart from it.
+        const zel::Beneath::Result there = base.beneath().Open(listed, false, handle);
+        struct stat st {};
+        if (there.status != zel::Beneath::Status::Ok) {
+            return Unfound(base, listed, path, there, out);
+        }
+        if (!zel::StatusOf(handle.get(), st)) {
+            return Unfound(base, listed, path, Refused(errno), out);
+        }
+        const auto none = [](zel::UniqueFd&) { return std::optional<zel::Beneath::Result>(); };
+        return ExamineFound(base, listed, path, wantSum, st, handle.get(), "", none, out, false);
+    }
+    const zel::Beneath::Result directory =
+        base.beneath().Open(listed.substr(0, slash), false, handle);
+    if (directory.status != zel::Beneath::Status::Ok) {
+        return Unfound(base, listed, path, directory, out);
+    }
+    ExamineIn(base, listed, path, wantSum, handle.get(), leaf.c_str(), out, retry);
 }
 
 } // namespace
@@ -303,45 +289,26 @@ void ExaminePathForSeal(const UnitBase& base, const std::string& listed, std::st
         if (place->failed) {
             return Unfound(base, listed, path, *place->failed, out);
         }
-        struct stat st {};
-        if (::fstatat(place->dir, place->leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            zel::Beneath::Result failed;
-            failed.error = errno;
-            failed.status = failed.error == ENOENT || failed.error == ENOTDIR
-                                ? zel::Beneath::Status::NotFound
-                                : zel::Beneath::Status::Failed;
-            return Unfound(base, listed, path, failed, out);
-        }
-        const auto reopen = [&place](zel::UniqueFd& fd) -> std::optional<zel::Beneath::Result> {
-            zel::Beneath::Result result;
-            fd.reset(::openat(place->dir, place->leaf,
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-            result.status = fd ? zel::Beneath::Status::Ok : zel::Beneath::Status::Failed;
-            result.error = fd ? 0 : errno;
-            return result;
-        };
-        return ExamineFound(base, listed, path, wantSum, st, place->dir, place->leaf, reopen, out);
+        return ExamineIn(base, listed, path, wantSum, place->dir, place->leaf, out, true);
     }
     // One lookup of the path itself, its last link not followed.
     zel::UniqueFd handle;
     const std::optional<zel::Beneath::Result> itself =
         base.beneath().OpenItself(listed, false, handle);
     if (!itself) {
-        return ExamineSlowly(base, listed, path, wantSum, out);
+        return ExamineSlowly(base, listed, path, wantSum, out, true);
     }
     if (itself->status != zel::Beneath::Status::Ok) {
         return Unfound(base, listed, path, *itself, out);
     }
     struct stat st {};
     if (!zel::StatusOf(handle.get(), st)) {
-        zel::Beneath::Result failed;
-        failed.error = errno;
-        return Unfound(base, listed, path, failed, out);
+        return Unfound(base, listed, path, Refused(errno), out);
     }
     const auto reopen = [&base, &listed](zel::UniqueFd& fd) {
         return base.beneath().OpenItself(listed, true, fd);
     };
-    ExamineFound(base, listed, path, wantSum, st, handle.get(), "", reopen, out);
+    ExamineFound(base, listed, path, wantSum, st, handle.get(), "", reopen, out, true);
 }
 
 std::string SealModeText(unsigned mode) {

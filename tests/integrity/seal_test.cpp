@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include "integ_support.h"
+#include "integrity/path_seal.h"
 #include "integrity/seal_pass.h"
+#include "platform/beneath.h"
+#include "platform/held_directories.h"
 #include "zeltoc/check_control.h"
 #include "zeltoc/check_units.h"
 #include "zeltoc/checksum.h"
@@ -234,6 +237,69 @@ TEST(Seal, ALargeSealReadInPartsReadsAsAWhole) {
         EXPECT_EQ(parsed.error, "an unknown type: nothing");
         EXPECT_EQ(parsed.line, line);
     }
+}
+
+// What one path is, as text: the check's view and the seal's.
+std::string Described(const zel::integrity::ExaminedPath& e) {
+    std::string text = "state " + std::to_string(e.listed.state) + " error " +
+                       std::to_string(e.listed.error) + " sum " +
+                       (e.sum ? std::to_string(*e.sum) : std::string("-"));
+    if (e.seal.entry) {
+        const ZELSealEntry& entry = *e.seal.entry;
+        text += " entry " + entry.path + " " + std::to_string(entry.type) + " " +
+                std::to_string(entry.mode) + " " + std::to_string(entry.size) + " " + entry.sha256 +
+                " " + entry.link;
+    }
+    if (e.seal.finding) {
+        text += std::string(" finding ") + ZELSealFindingKey(e.seal.finding->kind) + " " +
+                e.seal.finding->path + " " + e.seal.finding->reason;
+    }
+    return text;
+}
+
+TEST(Seal, EveryWayOfLookingAPathUpSeesTheSame) {
+    // The kernel's lookup of the path itself, the same in a held directory, and the walk by
+    // hand where the kernel cannot resolve beneath: one answer for every kind of path.
+    Installation inst{"inst"};
+    inst.File("d/file", "abc");
+    inst.File("d/empty", "");
+    inst.File("outside", "secret");
+    std::filesystem::create_symlink("file", inst.Path("d/link"));
+    std::filesystem::create_symlink("../../outside", inst.Path("d/out"));
+    std::filesystem::create_symlink("nothing", inst.Path("d/dangling"));
+    std::filesystem::create_directories(inst.Path("d/sub"));
+    ::mkfifo(inst.Path("d/fifo").c_str(), 0600);
+    zel::integrity::InstallRoot root(inst.dir() + "/d");
+    const zel::integrity::UnitBase& base = *root.Place(0);
+    const std::vector<std::string> paths = {"/file",     "/empty",      "/link",       "/out",
+                                            "/dangling", "/sub",        "/fifo",       "/gone",
+                                            "/sub/..",   "/../outside", "/sub/../file"};
+    for (const std::string& listed : paths) {
+        for (const bool wantSum : {false, true}) {
+            SCOPED_TRACE(listed + (wantSum ? " with its sum" : ""));
+            zel::integrity::ExaminedPath kernel;
+            zel::integrity::ExaminePathForSeal(base, listed, "p", wantSum, kernel);
+            zel::HeldDirectories held(base.beneath());
+            held.Hold(listed);
+            zel::integrity::ExaminedPath inHeld;
+            zel::integrity::ExaminePathForSeal(base, listed, "p", wantSum, inHeld, &held);
+            zel::testing::DisableOpenat2(true);
+            zel::integrity::ExaminedPath walked;
+            zel::integrity::ExaminePathForSeal(base, listed, "p", wantSum, walked);
+            zel::testing::DisableOpenat2(false);
+            EXPECT_EQ(Described(inHeld), Described(kernel));
+            EXPECT_EQ(Described(walked), Described(kernel));
+        }
+    }
+    // And what they see: a link as a link, the secret outside never read.
+    zel::integrity::ExaminedPath e;
+    zel::integrity::ExaminePathForSeal(base, "/link", "p", true, e);
+    EXPECT_EQ(Described(e), "state 0 error 0 sum 294 entry p 1 0 0  file");
+    zel::integrity::ExaminePathForSeal(base, "/out", "p", true, e);
+    EXPECT_EQ(Described(e), "state 2 error 0 sum - entry p 1 0 0  ../../outside");
+    zel::integrity::ExaminePathForSeal(base, "/../outside", "p", true, e);
+    EXPECT_EQ(Described(e),
+              "state 2 error 0 sum - finding SealOutside " + inst.dir() + "/d/../outside ");
 }
 
 TEST(Seal, EachDifferenceIsAFindingOfItsOwn) {
