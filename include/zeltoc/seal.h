@@ -176,8 +176,9 @@ ZEL_EXPORT ZELSealedCheck ZELCheckWithSeal(ZELINSInstToc& toc, ZELUnicodeString&
                                            const ZELCheckOptions& options,
                                            std::string_view sealText, bool times);
 
-/// Replaces the file at path with content atomically, holding the writers' lock of path.
-/// 1 written; 0 not (error receives why).
+/// Replaces the file at path with content atomically, holding the writers' lock of path. A
+/// symbolic link at path is replaced by the file, never written through: a seal's directory
+/// may be one that other users write. 1 written; 0 not (error receives why).
 ZEL_EXPORT int ZELSealWrite(const char* path, const std::string& content, std::string& error);
 
 /// The short key of a finding's kind ("SealDigest", "NotSealed", ...).

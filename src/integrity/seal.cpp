@@ -1021,7 +1021,9 @@ int ZELSealWrite(const char* path, const std::string& content, std::string& erro
     try {
         const std::string target = path ? path : "";
         zel::StateLock lock;
-        const zel::LockStatus locked = lock.Acquire(target);
+        // The seal's default place is a directory that the installation's writers may write:
+        // a link there is replaced, never written through.
+        const zel::LockStatus locked = lock.Acquire(target, -1, false);
         if (locked != zel::LockStatus::Held) {
             switch (locked) {
             case zel::LockStatus::Busy:
@@ -1047,13 +1049,19 @@ int ZELSealWrite(const char* path, const std::string& content, std::string& erro
                     break;
                 }
                 break;
+            case zel::LockStatus::Unsafe:
+                error = "its lock file " + lock.LockPath() +
+                        " is not a regular file of a single name, so it is not taken";
+                break;
             default:
                 error = "its lock cannot be taken";
                 break;
             }
             return 0;
         }
-        switch (zel::ReplaceFileAtomically(target, content)) {
+        zel::ReplaceOptions options;
+        options.followLinks = false;
+        switch (zel::ReplaceFileAtomically(target, content, options)) {
         case zel::ReplaceResult::Ok:
             return 1;
         case zel::ReplaceResult::BadTarget:

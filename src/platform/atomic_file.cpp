@@ -196,7 +196,7 @@ void SyncDirectory(const std::string& dir) {
 
 ReplaceResult Replace(const std::string& path, const std::string& content,
                       const ReplaceOptions& options) {
-    const WriteTarget resolved = ResolveWriteTarget(path);
+    const WriteTarget resolved = ResolveWriteTarget(path, options.followLinks);
     switch (resolved.problem) {
     case TargetProblem::None:
         break;
@@ -273,7 +273,7 @@ ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& 
     }
 }
 
-WriteTarget ResolveWriteTarget(const std::string& path) {
+WriteTarget ResolveWriteTarget(const std::string& path, bool followLinks) {
     WriteTarget result;
     try {
         std::string current = NativePath(path);
@@ -293,9 +293,9 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
                 // the creation of the file that fails.
                 return result;
             }
-            if (!S_ISLNK(st.st_mode)) {
+            if (!S_ISLNK(st.st_mode) || !followLinks) {
                 result.path = std::move(current);
-                if (!S_ISREG(st.st_mode)) {
+                if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
                     result.problem = TargetProblem::NotRegular;
                 }
                 return result;

@@ -36,6 +36,9 @@ struct ReplaceOptions {
     // Called with the path of the temporary file once the new content is in it whole;
     // false refuses the content: nothing is replaced and the answer is Refused.
     std::function<bool(const std::string& temporary)> accept;
+    // False: the path itself is replaced, a symbolic link there by the new file, so that no
+    // write goes through a link that another writer of its directory may have planted.
+    bool followLinks = true;
 };
 
 // Replaces the file at path ('\' or '/') with content: a temporary file in the same
@@ -51,8 +54,9 @@ struct ReplaceOptions {
 ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& content,
                                     const ReplaceOptions& options = {});
 
-// The file that a replacement of path writes, and what stops a writer from replacing it.
-WriteTarget ResolveWriteTarget(const std::string& path);
+// The file that a replacement of path writes, and what stops a writer from replacing it;
+// without followLinks, the path itself, a symbolic link there included.
+WriteTarget ResolveWriteTarget(const std::string& path, bool followLinks = true);
 
 // The message that tells why path (as the caller was given it) is not written.
 ZELUnicodeString TargetRefusal(const std::string& path, const WriteTarget& target);

@@ -125,13 +125,13 @@ std::string LockPathOf(const std::string& target) {
     return target + ".lock";
 }
 
-LockStatus StateLock::Acquire(const std::string& path, int waitMilliseconds) {
+LockStatus StateLock::Acquire(const std::string& path, int waitMilliseconds, bool followLinks) {
     Release();
     holderPid_ = 0;
     target_ = WriteTarget{};
     lockPath_.clear();
     try {
-        target_ = ResolveWriteTarget(path);
+        target_ = ResolveWriteTarget(path, followLinks);
         switch (target_.problem) {
         case TargetProblem::None:
             break;

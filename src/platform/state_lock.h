@@ -37,8 +37,9 @@ class StateLock {
 
     // Takes the lock of the state file at path ('\' or '/'), polling for at most
     // waitMilliseconds (negative: the library's wait). Once held, the stale temporary
-    // files of earlier replacements of the file are removed.
-    LockStatus Acquire(const std::string& path, int waitMilliseconds = -1);
+    // files of earlier replacements of the file are removed. followLinks: as
+    // ResolveWriteTarget takes it; the lock lies beside the file that is replaced.
+    LockStatus Acquire(const std::string& path, int waitMilliseconds = -1, bool followLinks = true);
     // Lets the lock go (the last release of a re-entrant lock unlocks it).
     void Release();
     bool Held() const { return held_; }

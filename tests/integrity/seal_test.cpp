@@ -655,6 +655,30 @@ TEST(Seal, WrittenAtomicallyAndNeverThroughWhatIsNoRegularFile) {
     EXPECT_EQ(error, "it is not a regular file");
     EXPECT_EQ(ZELSealWrite(inst.Path("none/seal").c_str(), "x", error), 0);
     EXPECT_EQ(error, "its directory does not exist");
+    // A link planted where the seal goes is replaced, and what it led to is left as it was,
+    // and no lock is made beside it.
+    const std::string precious = inst.File("elsewhere/precious", "precious\n");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(precious, path);
+    EXPECT_EQ(ZELSealWrite(path.c_str(), "three\n", error), 1) << error;
+    EXPECT_EQ(integtest::Slurp(precious), "precious\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(integtest::Slurp(path), "three\n");
+    EXPECT_FALSE(std::filesystem::exists(precious + ".lock"));
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(inst.Path("elsewhere/nothing"), path);
+    EXPECT_EQ(ZELSealWrite(path.c_str(), "four\n", error), 1) << error;
+    EXPECT_FALSE(std::filesystem::exists(inst.Path("elsewhere/nothing")));
+    EXPECT_EQ(integtest::Slurp(path), "four\n");
+    // A lock file with another name elsewhere (a hard link planted there) is not taken.
+    const std::string other = inst.File("elsewhere/other", "x");
+    std::filesystem::create_hard_link(other, path + ".lock");
+    EXPECT_EQ(ZELSealWrite(path.c_str(), "five\n", error), 0);
+    EXPECT_EQ(error, "its lock file " + path +
+                         ".lock is not a regular file of a single name, so "
+                         "it is not taken");
+    EXPECT_EQ(integtest::Slurp(path), "four\n");
+    EXPECT_EQ(integtest::Slurp(other), "x");
 }
 
 } // namespace
