@@ -141,22 +141,27 @@ int RunSeal(const Context& ctx, const std::string& dir, std::string output, int 
     return unsealed ? kExitNegative : kExitOk;
 }
 
-// Reads the seal whole, a regular file only; the system's error when it cannot.
-int ReadSeal(const std::string& file, std::string& text) {
+// Reads the seal whole, a regular file only; why not when it cannot, else empty.
+std::string ReadSeal(const std::string& file, std::string& text) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return errno;
+        return std::strerror(errno);
     }
     struct stat st {};
-    int failed = ::fstat(fd, &st) != 0 ? errno : (!S_ISREG(st.st_mode) ? EINVAL : 0);
+    std::string failed;
+    if (::fstat(fd, &st) != 0) {
+        failed = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        failed = "it is not a regular file";
+    }
     char buffer[65536];
-    while (failed == 0) {
+    while (failed.empty()) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            failed = errno;
+            failed = std::strerror(errno);
         } else if (got == 0) {
             break;
         } else {
@@ -171,10 +176,10 @@ int ReadSeal(const std::string& file, std::string& text) {
 
 std::optional<std::string> ReadSealFile(const std::string& file, std::string& error) {
     std::string text;
-    if (const int failed = ReadSeal(file, text)) {
+    if (const std::string failed = ReadSeal(file, text); !failed.empty()) {
         error =
             Message("zeltoc.Error_SealUnreadable", "zeltoc: check: the seal %s cannot be read: %s",
-                    {EscapeControls(file), std::strerror(failed)});
+                    {EscapeControls(file), failed});
         return std::nullopt;
     }
     return text;
