@@ -91,8 +91,12 @@ int RunSeal(const Context& ctx, const std::string& dir, std::string output, int 
         output = DefaultSealOf(dir);
     }
     const ZELSeal seal = ZELSealInstallation(*inventory, dir.c_str(), jobs);
+    // A control file that cannot be read leaves its unit's files unsealed: as much a problem
+    // of the seal as a file it cannot read.
+    bool unsealed = false;
     for (const ZELCheckFindingValue& finding : seal.controlFindings) {
         if (finding.reported) {
+            unsealed = true;
             for (const std::string& line : Lines(finding.message)) {
                 PrintError("zeltoc: seal: " + EscapeControls(line));
             }
@@ -100,7 +104,6 @@ int RunSeal(const Context& ctx, const std::string& dir, std::string output, int 
     }
     // A missing file is the check's to tell (a language not installed may lack its
     // catalogs); what is there and cannot be sealed is a problem of the seal.
-    bool unsealed = false;
     for (const ZELSealFinding& finding : seal.findings) {
         if (finding.kind != ZELSEALF_MISSING) {
             PrintError(NotSealedLine(finding));
