@@ -2,6 +2,7 @@
 // status, observer calls in the same order on the caller's thread, and the same stopping
 // point; and the pool that shares a unit's files out, told back in list order.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +35,19 @@ std::size_t ThreadsOfProcess() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) {
         ++count;
+    }
+    return count;
+}
+
+// The threads of the process once those that were joined have left it: a joined thread can
+// still be listed while the kernel ends it, so the count is read again until it is down to
+// expected, for a generous while at most.
+std::size_t ThreadsOnceJoinedLeft(std::size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::size_t count = ThreadsOfProcess();
+    while (count > expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = ThreadsOfProcess();
     }
     return count;
 }
@@ -288,7 +302,7 @@ TEST_F(ManyOutcomes, TheThreadsAndObserverGivenToACheckAreItsOwn) {
                                                         0, units, options);
             observed.status = observed.result.status;
             observed.message = message.str();
-            EXPECT_EQ(ThreadsOfProcess(), before);
+            EXPECT_EQ(ThreadsOnceJoinedLeft(before), before);
             byJobs.push_back(std::move(observed));
         }
         ASSERT_FALSE(byJobs[0].calls.empty());
@@ -324,6 +338,7 @@ TEST_F(ManyOutcomes, OnlyAskedForThreadsAreStarted) {
     const std::size_t before = ThreadsOfProcess();
     EXPECT_EQ(CheckOn(1, inst.toc(), inst.dir(), 2, 0).threadsDuring, before);
     EXPECT_EQ(CheckOn(4, inst.toc(), inst.dir(), 2, 0).threadsDuring, before + 3);
+    EXPECT_EQ(ThreadsOnceJoinedLeft(before), before);
     EXPECT_EQ(CheckOn(4, inst.toc(), inst.dir(), 0, 0).threadsDuring, before);
     EXPECT_EQ(ThreadsOfProcess(), before);
 }
